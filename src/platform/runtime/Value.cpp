@@ -1,0 +1,299 @@
+#include "Value.h"
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "CodeBlock.h"
+#include "FunctionRegistry.h"
+#include "WorkAreaAccess.h"
+
+namespace rt {
+
+void RaiseArrayBoundError(size_t index1, size_t len);  // Error.cpp
+
+// ---- Date -------------------------------------------------------------------------------------
+
+Date Date::FromYmd(int year, int month, int day) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return Date{};
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  int maxDay = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (day > maxDay) return Date{};
+  // Gregorian calendar to Julian day number (Fliegel and Van Flandern).
+  int a = (14 - month) / 12;
+  int y = year + 4800 - a;
+  int m = month + 12 * a - 3;
+  int jd = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+  return Date{jd};
+}
+
+void Date::ToYmd(int& year, int& month, int& day) const {
+  if (julian == 0) {
+    year = month = day = 0;
+    return;
+  }
+  int a = julian + 32044;
+  int b = (4 * a + 3) / 146097;
+  int c = a - 146097 * b / 4;
+  int d = (4 * c + 3) / 1461;
+  int e = c - 1461 * d / 4;
+  int m = (5 * e + 2) / 153;
+  day = e - (153 * m + 2) / 5 + 1;
+  month = m + 3 - 12 * (m / 10);
+  year = 100 * b + d - 4800 + m / 10;
+}
+
+// ---- Symbol -----------------------------------------------------------------------------------
+
+const std::string Symbol::kEmpty;
+
+Symbol::Symbol(std::string_view name) {
+  static std::mutex mutex;
+  static std::unordered_set<std::string> table;
+  std::string upper(name);
+  for (char& c : upper) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') c = static_cast<char>(u - 32);
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  text_ = &*table.insert(std::move(upper)).first;
+}
+
+// ---- Array ------------------------------------------------------------------------------------
+
+Array Array::New(size_t size) {
+  Array a;
+  a.items_ = std::make_shared<std::vector<Value>>(size);
+  return a;
+}
+
+Array Array::Of(std::initializer_list<Value> items) {
+  Array a;
+  a.items_ = std::make_shared<std::vector<Value>>(items);
+  return a;
+}
+
+size_t Array::Len() const { return items_ ? items_->size() : 0; }
+
+std::vector<Value>& Array::Items() const {
+  if (!items_) RaiseArrayBoundError(0, 0);
+  return *items_;
+}
+
+Value& Array::At(size_t index1) const {
+  if (!items_ || index1 < 1 || index1 > items_->size()) RaiseArrayBoundError(index1, Len());
+  return (*items_)[index1 - 1];
+}
+
+Value& Array::Add(Value v) const {
+  auto& items = Items();
+  items.push_back(std::move(v));
+  return items.back();
+}
+
+void Array::Insert(size_t index1, Value v) const {
+  auto& items = Items();
+  if (index1 < 1 || index1 > items.size() + 1) RaiseArrayBoundError(index1, items.size());
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(index1 - 1), std::move(v));
+}
+
+void Array::Delete(size_t index1) const {
+  auto& items = Items();
+  if (index1 < 1 || index1 > items.size()) RaiseArrayBoundError(index1, items.size());
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(index1 - 1));
+}
+
+void Array::Resize(size_t size) const { Items().resize(size); }
+void Array::Clear() const { Items().clear(); }
+
+// ---- Value ------------------------------------------------------------------------------------
+
+Value::Value(int64_t n) {
+  if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+    v_ = static_cast<int32_t>(n);
+  else
+    v_ = Float{static_cast<double>(n), -1, 0};
+}
+
+char Value::ValType() const {
+  switch (type()) {
+    case Type::Nil: return 'U';
+    case Type::Logical: return 'L';
+    case Type::Long:
+    case Type::Float: return 'N';
+    case Type::String: return 'C';
+    case Type::Date: return 'D';
+    case Type::Array: return 'A';
+    case Type::Object: return 'O';
+    case Type::Block: return 'B';
+    case Type::Symbol: return '#';
+    case Type::Pointer: return 'T';
+  }
+  return 'U';
+}
+
+bool Value::AsLogical() const {
+  const bool* b = std::get_if<bool>(&v_);
+  return b ? *b : false;
+}
+
+int32_t Value::AsLong() const {
+  if (const int32_t* n = std::get_if<int32_t>(&v_)) return *n;
+  if (const Float* f = std::get_if<Float>(&v_)) {
+    double t = std::trunc(f->value);
+    if (!(t == t)) return 0;  // NaN
+    if (t >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (t <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(t);
+  }
+  return 0;
+}
+
+double Value::AsDouble() const {
+  if (const int32_t* n = std::get_if<int32_t>(&v_)) return *n;
+  if (const Float* f = std::get_if<Float>(&v_)) return f->value;
+  return 0;
+}
+
+const std::string& Value::AsString() const {
+  static const std::string kEmptyString;
+  const std::string* s = std::get_if<std::string>(&v_);
+  return s ? *s : kEmptyString;
+}
+
+Date Value::AsDate() const {
+  const Date* d = std::get_if<Date>(&v_);
+  return d ? *d : Date{};
+}
+
+Array Value::AsArray() const {
+  const Array* a = std::get_if<Array>(&v_);
+  return a ? *a : Array{};
+}
+
+const ObjectRef& Value::AsObject() const {
+  static const ObjectRef kNull;
+  const ObjectRef* o = std::get_if<ObjectRef>(&v_);
+  return o ? *o : kNull;
+}
+
+const BlockRef& Value::AsBlock() const {
+  static const BlockRef kNull;
+  const BlockRef* b = std::get_if<BlockRef>(&v_);
+  return b ? *b : kNull;
+}
+
+Symbol Value::AsSymbol() const {
+  const Symbol* s = std::get_if<Symbol>(&v_);
+  return s ? *s : Symbol{};
+}
+
+Pointer Value::AsPointer() const {
+  const Pointer* p = std::get_if<Pointer>(&v_);
+  return p ? *p : Pointer{};
+}
+
+bool Value::ExactlyEquals(const Value& other) const {
+  if (IsNumber() && other.IsNumber()) {
+    if (IsLong() && other.IsLong()) return AsLong() == other.AsLong();
+    return AsDouble() == other.AsDouble();
+  }
+  if (type() != other.type()) return false;
+  switch (type()) {
+    case Type::Nil: return true;
+    case Type::Logical: return AsLogical() == other.AsLogical();
+    case Type::String: return AsString() == other.AsString();
+    case Type::Date: return AsDate() == other.AsDate();
+    case Type::Array: return AsArray().SameAs(other.AsArray());
+    case Type::Object: return AsObject() == other.AsObject();
+    case Type::Block: return AsBlock() == other.AsBlock();
+    case Type::Symbol: return AsSymbol() == other.AsSymbol();
+    case Type::Pointer: return AsPointer() == other.AsPointer();
+    default: return false;
+  }
+}
+
+const Value& NilValue() {
+  static const Value kNil;
+  return kNil;
+}
+
+// ---- Codeblocks -------------------------------------------------------------------------------
+
+const std::string& CodeBlock::Text() const {
+  static const std::string kNoText;
+  return kNoText;
+}
+
+namespace {
+class NativeBlock final : public CodeBlock {
+ public:
+  NativeBlock(std::function<Value(Args)> body, std::string text)
+      : body_(std::move(body)), text_(std::move(text)) {}
+  Value Eval(Args args) override { return body_(args); }
+  const std::string& Text() const override { return text_; }
+
+ private:
+  std::function<Value(Args)> body_;
+  std::string text_;
+};
+}  // namespace
+
+BlockRef MakeBlock(std::function<Value(Args)> body, std::string text) {
+  return std::make_shared<NativeBlock>(std::move(body), std::move(text));
+}
+
+BlockRef ConstBlock(Value value) {
+  return MakeBlock([value](Args) { return value; });
+}
+
+Value EvalIfBlock(const Value& v) {
+  if (v.IsBlock() && v.AsBlock()) return v.AsBlock()->Eval();
+  return v;
+}
+
+// ---- Function registry ------------------------------------------------------------------------
+
+namespace {
+std::string UpperAscii(std::string_view name) {
+  std::string s(name);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+}  // namespace
+
+FunctionRegistry& FunctionRegistry::Global() {
+  static FunctionRegistry registry;
+  return registry;
+}
+
+void FunctionRegistry::Register(std::string_view name, NativeFunction fn) {
+  functions_[UpperAscii(name)] = fn;
+}
+
+NativeFunction FunctionRegistry::Find(std::string_view name) const {
+  auto it = functions_.find(UpperAscii(name));
+  return it == functions_.end() ? nullptr : it->second;
+}
+
+void FunctionRegistry::Unregister(std::string_view name) { functions_.erase(UpperAscii(name)); }
+
+// ---- Work-area access -------------------------------------------------------------------------
+
+namespace {
+WorkAreaAccess* gWorkAreaAccess = nullptr;
+}
+
+WorkAreaAccess* SetWorkAreaAccess(WorkAreaAccess* access) {
+  WorkAreaAccess* previous = gWorkAreaAccess;
+  gWorkAreaAccess = access;
+  return previous;
+}
+
+WorkAreaAccess* GetWorkAreaAccess() { return gWorkAreaAccess; }
+
+}  // namespace rt
