@@ -1,0 +1,91 @@
+#include "core/Paths.h"
+
+#include <cctype>
+
+namespace kw {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+// Upper case of Windows-1252 text: ASCII, the Latin-1 letters and the four extra pairs.
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z')
+      u = static_cast<unsigned char>(u - 32);
+    else if (u >= 0xE0 && u <= 0xFE && u != 0xF7)
+      u = static_cast<unsigned char>(u - 32);
+    else if (u == 0x9A || u == 0x9C || u == 0x9E)
+      u = static_cast<unsigned char>(u - 16);
+    else if (u == 0xFF)
+      u = 0x9F;
+    c = static_cast<char>(u);
+  }
+  return s;
+}
+
+size_t LastSeparator(const std::string& s) {  // npos when none
+  return s.find_last_of("\\/");
+}
+
+// Position just after the later of the last separator and the last colon (0 when neither).
+size_t NameStart(const std::string& s) {
+  size_t sep = LastSeparator(s);
+  size_t colon = s.rfind(':');
+  size_t start = 0;
+  if (sep != std::string::npos) start = sep + 1;
+  if (colon != std::string::npos && colon + 1 > start) start = colon + 1;
+  return start;
+}
+
+}  // namespace
+
+std::string ParseDrive(const std::string& name) {
+  std::string s = Trim(name);
+  size_t colon = s.find(':');
+  if (colon != 1 || !std::isalpha(static_cast<unsigned char>(s[0]))) return {};
+  return Upper(s.substr(0, 2));
+}
+
+std::string ParsePath(const std::string& name) {
+  std::string s = Trim(name);
+  size_t sep = LastSeparator(s);
+  if (sep == std::string::npos) return {};
+  size_t colon = s.rfind(':');
+  size_t from = colon == std::string::npos ? 0 : colon + 1;
+  if (colon != std::string::npos && sep < colon) return {};
+  return Upper(s.substr(from, sep + 1 - from));
+}
+
+std::string ParseWoExt(const std::string& name) {
+  std::string s = Trim(name);
+  std::string part = s.substr(NameStart(s));
+  size_t dot = part.rfind('.');
+  if (dot != std::string::npos) part.resize(dot);
+  return Upper(part);
+}
+
+std::string ParseExt(const std::string& name) {
+  std::string s = Trim(name);
+  size_t dot = s.rfind('.');
+  if (dot == std::string::npos || dot < NameStart(s)) return {};
+  return Upper(s.substr(dot, 4));
+}
+
+std::string ParseName(const std::string& name) {
+  return ParseWoExt(name) + ParseExt(name);
+}
+std::string ParseFilePath(const std::string& name) {
+  return ParseDrive(name) + ParsePath(name);
+}
+std::string ParseAllWoExt(const std::string& name) {
+  return ParseDrive(name) + ParsePath(name) + ParseWoExt(name);
+}
+
+}  // namespace kw
