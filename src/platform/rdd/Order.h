@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rdd/Status.h"
 #include "platform/runtime/CodeBlock.h"
 #include "platform/runtime/Value.h"
 
@@ -27,16 +28,17 @@ enum class IndexKind : uint8_t { Ntx, Cdx, Mdx };
 // The bag extension of a kind, upper case with the dot: ".NTX", ".CDX", ".MDX".
 std::string_view BagExtension(IndexKind kind);
 
-// What an order needs of its table. The table implements it; the order uses it only during the
-// call it was handed to (open, create, maintenance) and keeps no pointer past the bag's lifetime.
+// What an order needs of its table. The table implements it and owns the bags it opens: a bag
+// keeps a pointer to its source for its whole lifetime, so the source must outlive the bag.
 class KeySource {
  public:
   virtual ~KeySource() = default;
   // The number of records in the table (LastRec).
   virtual uint32_t RecordCount() = 0;
-  // Makes record recno (1..RecordCount()) current, raw: whatever the filter, without moving
-  // related areas, with the table's area selected; then evaluates block there and answers its
-  // value. When recno is already current, its contents as they are now (including changes not
+  // Makes record recno (1..RecordCount(), or RecordCount()+1 for the blank ghost record, used
+  // to learn a key's type and length on an empty table) current, raw: whatever the filter, without
+  // moving related areas, with the table's area selected; then evaluates block there and answers
+  // its value. When recno is already current, its contents as they are now (including changes not
   // yet written) count. May leave the table on recno: callers that care save and restore.
   virtual rt::Value EvalAt(uint32_t recno, rt::CodeBlock& block) = 0;
   // The deleted flag of record recno.
@@ -48,12 +50,12 @@ class KeySource {
 
 // What to build: OrdCreate's arguments.
 struct OrderSpec {
-  std::string tag;  // empty: the bag's base name upper-cased
-  std::string keyText;  // stored in the file; compiled again when the file is reopened
+  std::string tag;        // empty: the bag's base name upper-cased
+  std::string keyText;    // stored in the file; compiled again when the file is reopened
   rt::BlockRef keyBlock;  // nullptr: compiled from keyText through the KeySource
-  std::string forText;  // empty: every record
+  std::string forText;    // empty: every record
   rt::BlockRef forBlock;  // nullptr with a forText: compiled from forText
-  bool unique = false;  // one entry per key value: the first record in physical order
+  bool unique = false;    // one entry per key value: the first record in physical order
   bool descending = false;
 };
 
@@ -104,10 +106,11 @@ class Order {
   // Maintenance, called by the table. BeforeChange(recno) before the first field of recno is
   // changed, AfterChange(recno) once the change is done (the key is then evaluated again and
   // the entry moved when it differs). Appended(recno) after a record was added. Orders of a
-  // read-only bag ignore these.
-  virtual void BeforeChange(uint32_t recno, KeySource& source) = 0;
-  virtual void AfterChange(uint32_t recno, KeySource& source) = 0;
-  virtual void Appended(uint32_t recno, KeySource& source) = 0;
+  // read-only bag ignore these. Changes are kept in memory and written by OrderBag::Flush (and
+  // when the bag is destroyed).
+  virtual void BeforeChange(uint32_t recno) = 0;
+  virtual void AfterChange(uint32_t recno) = 0;
+  virtual void Appended(uint32_t recno) = 0;
 
   // Empty when all is well; otherwise what went wrong, naming the file.
   virtual const std::string& Fault() const = 0;
@@ -127,13 +130,15 @@ class OrderBag {
   // The order of that tag name (case-insensitive), nullptr when none.
   Order* Find(std::string_view tag) const;
 
-  // Builds a new order over all records of the source (whatever its filter) and adds it, replacing
-  // an order of the same tag. Answers the order, or nullptr with *error set (a bag opened
-  // read-only, NTX which holds one order, a key too long for the format, a key that is not
-  // C/N/D/L). The file is written before this answers.
-  virtual Order* AddOrder(const OrderSpec& spec, KeySource& source, std::string* error) = 0;
-  // Rebuilds every order from the records (after a zap, or to repair).
-  virtual bool Rebuild(KeySource& source, std::string* error) = 0;
+  // Builds a new order over all records of the bag's source (whatever its filter) and adds it,
+  // replacing an order of the same tag; *created receives it. Fails for a bag opened read-only,
+  // NTX (which holds one order), a key too long for the format or a key that is not C/N/D/L.
+  // The file is written before this answers. Pointers to the other orders stay valid.
+  virtual Status AddOrder(const OrderSpec& spec, Order** created) = 0;
+  // Rebuilds every order from the records (after a zap, or to repair) and writes the file.
+  virtual Status Rebuild() = 0;
+  // Writes changes made through the maintenance hooks; nothing to do when there are none.
+  virtual Status Flush() = 0;
 };
 
 struct BagOpenOptions {
@@ -141,21 +146,17 @@ struct BagOpenOptions {
   bool shared = false;
 };
 
-// Opens an existing index file for a table. The stored key and FOR expressions are compiled through
-// the source. Answers nullptr with *error set (naming the file) when the file is missing,
-// damaged, or an expression does not compile.
-std::unique_ptr<OrderBag> OpenBag(IndexKind kind, const std::string& path, KeySource& source,
-                                  const BagOpenOptions& options, std::string* error);
+// Opens an existing index file for a table into *bag. The stored key and FOR expressions are
+// compiled through the source. Fails (naming the file) when the file is missing, damaged, or an
+// expression does not compile.
+Status OpenBag(IndexKind kind, const std::string& path, KeySource& source,
+               const BagOpenOptions& options, std::unique_ptr<OrderBag>* bag);
 
 // OrdCreate: builds the order spec.tag (empty: the bag's base name upper-cased) over all records.
 // NTX and a missing file: a new file. CDX / MDX and an existing file: the tag is added to it
-// (replacing a tag of that name). Answers the bag and its new order, or a null bag with *error
-// set. A table that already has this bag open calls its AddOrder instead.
-struct CreatedOrder {
-  std::unique_ptr<OrderBag> bag;
-  Order* order = nullptr;  // owned by bag
-};
-CreatedOrder CreateOrder(IndexKind kind, const std::string& path, const OrderSpec& spec,
-                         KeySource& source, std::string* error);
+// (replacing a tag of that name). *bag receives the bag, *created its new order (owned by the
+// bag). A table that already has this bag open calls its AddOrder instead.
+Status CreateOrder(IndexKind kind, const std::string& path, const OrderSpec& spec,
+                   KeySource& source, std::unique_ptr<OrderBag>* bag, Order** created);
 
 }  // namespace rdd
