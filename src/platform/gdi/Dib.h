@@ -1,0 +1,69 @@
+#pragma once
+// Device-independent bitmaps: a BITMAPINFOHEADER (or the older 12-byte core header), an optional
+// palette or bit-field masks, then rows of pixels (bottom-up for a positive height, top-down for a
+// negative one). Reading checks every size against the bytes given; a header that disagrees
+// with its data is an error, never a read past the end.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Types.h"
+
+namespace gdi {
+
+struct BITMAPINFOHEADER {
+  std::uint32_t biSize = 40;
+  std::int32_t biWidth = 0;
+  std::int32_t biHeight = 0;  // > 0 bottom-up, < 0 top-down
+  std::uint16_t biPlanes = 1;
+  std::uint16_t biBitCount = 0;
+  std::uint32_t biCompression = BI_RGB;
+  std::uint32_t biSizeImage = 0;
+  std::int32_t biXPelsPerMeter = 0;
+  std::int32_t biYPelsPerMeter = 0;
+  std::uint32_t biClrUsed = 0;
+  std::uint32_t biClrImportant = 0;
+};
+
+// A decoded bitmap: 32-bit pixels 0xAARRGGBB (alpha 255), top row first.
+class Dib {
+ public:
+  // Largest accepted width x height; bigger bitmaps are refused rather than allocated.
+  static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+
+  Dib() = default;
+  Dib(int width, int height, std::uint32_t fill = 0xFFFFFFFFu);
+
+  // Decodes a packed BITMAPINFO (header, colour table) plus separate bits. Answers false with a
+  // message when the header is unsupported or disagrees with the sizes. `bits` may be null only
+  // when bitsSize is 0 (then the check fails for any non-empty bitmap).
+  static bool Decode(const std::uint8_t* info, std::size_t infoSize, const std::uint8_t* bits,
+                     std::size_t bitsSize, Dib* out, std::string* error);
+  // Decodes a packed DIB: BITMAPINFO immediately followed by the bits.
+  static bool DecodePacked(const std::uint8_t* data, std::size_t size, Dib* out,
+                           std::string* error);
+  // Decodes a .bmp file image (BITMAPFILEHEADER + packed DIB).
+  static bool DecodeFile(const std::uint8_t* data, std::size_t size, Dib* out, std::string* error);
+  // Size of the BITMAPINFO (header, masks, palette) that a header announces; 0 when invalid.
+  // `available` bounds the palette that can be read.
+  static std::size_t InfoSize(const std::uint8_t* info, std::size_t available);
+
+  // Encodes as a packed 32-bit BI_RGB top-down DIB (BITMAPINFOHEADER + bits).
+  std::vector<std::uint8_t> EncodePacked() const;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool empty() const { return width_ <= 0 || height_ <= 0; }
+  const std::uint32_t* pixels() const { return px_.data(); }
+  std::uint32_t* pixels() { return px_.data(); }
+  std::uint32_t pixel(int x, int y) const { return px_[static_cast<std::size_t>(y) * width_ + x]; }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint32_t> px_;
+};
+
+}  // namespace gdi
