@@ -1,0 +1,364 @@
+#include "platform/runtime/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "platform/runtime/Settings.h"
+
+namespace rt {
+namespace {
+
+Value F(double v, int width = -1, int dec = -1) {
+  return Value::FromFloat(v, width, dec);
+}
+Value L(int32_t v) {
+  return Value(v);
+}
+
+// Every test starts from the default settings and leaves them as it found them.
+class FormatTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RestoreSettings(SettingsState{}); }
+  SettingsGuard guard_;
+};
+
+TEST_F(FormatTest, StrWidthDecimalsRoundingAndOverflow) {
+  struct Case {
+    Value n;
+    std::optional<int> w, d;
+    const char* expected;
+  } cases[] = {
+      {L(5), {}, {}, "         5"},
+      {L(-2147483647 - 1), {}, {}, "-2147483648"},  // default width grows, never stars
+      {F(1.5, -1, 1), {}, {}, "         1.5"},      // digits 10 + "." + 1
+      {F(1.0 / 3), {}, {}, "         0.33"},        // decimals setting
+      {F(123.456, 8, 3), {}, {}, " 123.456"},       // the float's own width
+      {F(-1.5), 6, 1, "  -1.5"},
+      {L(123456), 3, {}, "***"},
+      {F(99.995), 5, 2, "*****"},  // rounds up to 100.00, which no longer fits
+      {F(99.994), 5, 2, "99.99"},
+      {F(2.675), 6, 2, "  2.68"},  // decimal-correct half away from zero
+      {F(-2.675), 6, 2, " -2.68"},
+      {F(1.005), 5, 2, " 1.01"},
+      {F(0.5), 3, 0, "  1"},
+      {F(-0.5), 3, 0, " -1"},
+      {F(-0.001), 5, 2, " 0.00"},   // no negative zero
+      {F(1234.5), 4, {}, "1235"},   // width without decimals: none
+      {L(7), 0, {}, "         7"},  // width below 1 is the default 10
+      {L(7), 5, 2, " 7.00"},
+      {F(1.25), 3, 5, "1.3"},  // decimals cut to fit the width
+      {F(1e20, -1, 0), {}, {}, "100000000000000000000"},
+      {F(std::nan("")), 4, {}, "****"},
+      {Value("x"), 5, {}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Str(c.n, c.w, c.d), c.expected) << c.expected;
+}
+
+TEST_F(FormatTest, StrZeroPutsSignFirst) {
+  struct Case {
+    Value n;
+    int w, d;
+    const char* expected;
+  } cases[] = {
+      {L(5), 4, 0, "0005"},    {L(-5), 5, 0, "-0005"}, {F(-1.5), 6, 2, "-01.50"},
+      {L(12345), 3, 0, "***"}, {L(0), 3, 0, "000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StrZero(c.n, c.w, c.d), c.expected) << c.expected;
+}
+
+TEST_F(FormatTest, StrFollowsDecimalSeparatorAndDigits) {
+  SetDecimalSep(',');
+  EXPECT_EQ(Str(F(1.25), 6, 2), "  1,25");
+  SetDigits(4);
+  SetDecimals(1);
+  EXPECT_EQ(Str(F(2.25)), "   2,3");
+}
+
+TEST_F(FormatTest, ValParsesLeadingNumber) {
+  struct Case {
+    const char* text;
+    char type;  // 'L' LONG, 'F' float
+    double value;
+    int decimals;
+  } cases[] = {
+      {"", 'L', 0, 0},
+      {"abc", 'L', 0, 0},
+      {"  42", 'L', 42, 0},
+      {"\t-17xyz", 'L', -17, 0},
+      {"+3", 'L', 3, 0},
+      {"12.50", 'F', 12.5, 2},
+      {".5", 'F', 0.5, 1},
+      {"-0.25", 'F', -0.25, 2},
+      {"1,5", 'L', 1, 0},  // "," is not the decimal separator by default
+      {"1.2.3", 'F', 1.2, 1},
+      {"1e5", 'L', 1, 0},
+      {"2147483647", 'L', 2147483647, 0},
+      {"2147483648", 'F', 2147483648.0, 0},  // beyond LONG
+      {"-", 'L', 0, 0},
+      {"   ", 'L', 0, 0},
+      {"5.", 'L', 5, 0},
+  };
+  for (const auto& c : cases) {
+    Value v = Val(c.text);
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(c.type == 'L' ? v.IsLong() : v.IsFloat(), true);
+    EXPECT_DOUBLE_EQ(v.AsDouble(), c.value);
+    if (c.type == 'F') {
+      EXPECT_EQ(v.FloatPtr()->decimals, c.decimals);
+    }
+  }
+}
+
+TEST_F(FormatTest, ValUsesDecimalSeparatorSetting) {
+  SetDecimalSep(',');
+  EXPECT_DOUBLE_EQ(Val("1,5").AsDouble(), 1.5);
+  EXPECT_TRUE(Val("1.5").IsLong());  // "." now ends the number
+  EXPECT_EQ(Val("1.5").AsLong(), 1);
+}
+
+TEST_F(FormatTest, RoundHalfAwayFromZero) {
+  struct Case {
+    double x;
+    int d;
+    double expected;
+  } cases[] = {
+      {2.5, 0, 3},        {-2.5, 0, -3},     {2.675, 2, 2.68},      {1.005, 2, 1.01},
+      {-1.005, 2, -1.01}, {0.285, 2, 0.29},  {1234.5, -2, 1200},    {1250, -2, 1300},
+      {-1250, -2, -1300}, {0.0004, 3, 0},    {123.456, 5, 123.456}, {0.1 + 0.2, 2, 0.3},
+      {999.5, 0, 1000},   {1e300, 2, 1e300}, {49.9, -2, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(RoundHalfAway(c.x, c.d), c.expected) << c.x << " at " << c.d;
+}
+
+TEST_F(FormatTest, RoundKeepsIntegerAndFloatApart) {
+  Value r = Round(L(1250), -2);
+  ASSERT_TRUE(r.IsLong());
+  EXPECT_EQ(r.AsLong(), 1300);
+  r = Round(L(17), 2);
+  ASSERT_TRUE(r.IsLong());
+  EXPECT_EQ(r.AsLong(), 17);
+  r = Round(L(-15), -1);
+  EXPECT_EQ(r.AsLong(), -20);
+  r = Round(L(2147483647), -1);  // leaves the LONG range
+  ASSERT_TRUE(r.IsFloat());
+  EXPECT_DOUBLE_EQ(r.AsDouble(), 2147483650.0);
+  r = Round(F(2.5), 0);
+  ASSERT_TRUE(r.IsFloat());
+  EXPECT_DOUBLE_EQ(r.AsDouble(), 3);
+  EXPECT_EQ(Str(r), "         3");  // shows no decimals
+  EXPECT_EQ(Str(Round(F(3.14159), 2)), "         3.14");
+  EXPECT_TRUE(Round(Value("1"), 0).IsNil());
+}
+
+TEST_F(FormatTest, AsTextIsThePlainForm) {
+  struct Case {
+    Value v;
+    const char* expected;
+  } cases[] = {
+      {Value(), ""},
+      {Value(true), "T"},
+      {Value(false), "F"},
+      {L(-3), "-3"},
+      {F(1.5, -1, 2), "1.50"},
+      {F(1.0 / 3), "0.33"},
+      {Value("  text  "), "  text  "},
+      {Value(Date::FromYmd(2026, 12, 5)), "12/05/2026"},
+      {Value(Date{}), "  /  /    "},
+      {Value(Array::New(2)), ""},
+      {Value(Symbol("abc")), "ABC"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AsText(c.v), c.expected) << c.expected;
+}
+
+TEST_F(FormatTest, DatesFollowFormatCenturyAndEpoch) {
+  Date d = Date::FromYmd(2026, 3, 7);
+  EXPECT_EQ(DToC(d), "03/07/2026");
+  SetCentury(false);
+  EXPECT_EQ(DToC(d), "03/07/26");
+  EXPECT_EQ(DToC(Date{}), "  /  /  ");
+  EXPECT_EQ(CToD("03/07/26"), Date::FromYmd(1926, 3, 7));  // epoch 1900
+  SetEpoch(1950);
+  EXPECT_EQ(CToD("03/07/26"), Date::FromYmd(2026, 3, 7));
+  EXPECT_EQ(CToD("03/07/51"), Date::FromYmd(1951, 3, 7));
+  SetDateFormat("DD.MM.YYYY");
+  EXPECT_EQ(DToC(d), "07.03.2026");
+  EXPECT_EQ(CToD("7.3.2026"), d);
+  SetDateFormat("YYYYMMDD");
+  EXPECT_EQ(DToC(d), "20260307");
+  EXPECT_EQ(CToD("20260307"), d);
+}
+
+TEST_F(FormatTest, CToDRejectsBadText) {
+  const char* bad[] = {"",      "   ",        "  /  /    ", "13/01/2026",  "02/30/2026",
+                       "12/25", "ab/cd/efgh", "1/1/0000",   "99999999/1/1"};
+  for (const char* t : bad) EXPECT_TRUE(CToD(t).IsEmpty()) << t;
+  EXPECT_EQ(CToD(" 2/29/2024"), Date::FromYmd(2024, 2, 29));
+}
+
+TEST_F(FormatTest, DToSAndSToD) {
+  EXPECT_EQ(DToS(Date::FromYmd(987, 1, 2)), "09870102");
+  EXPECT_EQ(DToS(Date{}), "        ");
+  EXPECT_EQ(SToD("20040229"), Date::FromYmd(2004, 2, 29));
+  EXPECT_EQ(SToD("20040229000000"), Date::FromYmd(2004, 2, 29));
+  EXPECT_TRUE(SToD("        ").IsEmpty());
+  EXPECT_TRUE(SToD("20030229").IsEmpty());
+  EXPECT_TRUE(SToD("2004022").IsEmpty());
+  EXPECT_TRUE(SToD("2004-02-29").IsEmpty());
+}
+
+TEST_F(FormatTest, TransformNumbers) {
+  struct Case {
+    Value v;
+    const char* picture;
+    const char* expected;
+  } cases[] = {
+      {L(1234), "9999", "1234"},
+      {L(5), "9999", "   5"},
+      {L(-5), "9999", "  -5"},
+      {L(12345), "9999", "****"},
+      {L(-1234), "9999", "****"},  // the sign needs a place too
+      {F(1234.567), "9,999.99", "1,234.57"},
+      {F(12.5), "9,999.99", "   12.50"},
+      {F(-1234.5), "99,999.99", "-1,234.50"},
+      {F(-123.0), "9,999", " -123"},
+      {F(1234567.891), "999,999.99", "*******.**"},
+      {F(0.5), "999.99", "  0.50"},
+      {F(0.5), ".99", ".50"},
+      {L(5), "***9", "***5"},
+      {L(5), "$$,$$9", "$$$$$5"},
+      {L(1234567), "999-9999", "123-4567"},
+      {L(0), "@Z 9999", "    "},
+      {F(0.001), "@Z 9.99", "    "},  // blank when it shows as zero
+      {L(7), "@Z 9999", "   7"},
+      {F(1234.5), "@E 9,999.99", "1.234,50"},
+      {L(-123), "@( 9999", "(123)"},
+      {L(-5), "@( 9999", "(  5)"},
+      {L(-5), "@) 9999", "  (5)"},
+      {L(123), "@( 9999", " 123 "},
+      {L(-1234), "@( 9999", "(1234)"},
+      {L(50), "@C 9999", "  50 CR"},
+      {L(-50), "@X 9999", "  50 DB"},
+      {L(-50), "@C 9999", " -50   "},
+      {L(50), "@X 9999", "  50   "},
+      {L(42), "@B 9999", "42  "},
+      {L(42), "@B", "42        "},
+      {L(-3), "@(", "(        3)"},
+      {F(1.5, -1, 2), "@E", "         1,50"},
+      {F(123456.789), "@S4 999999.99", "1234"},
+      {L(123), "999999999", "      123"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Transform(c.v, c.picture), c.expected) << c.picture;
+}
+
+TEST_F(FormatTest, TransformNumbersShowSeparatorSettings) {
+  SetDecimalSep(',');
+  SetThousandSep('.');
+  EXPECT_EQ(Transform(F(1234.5), "9,999.99"), "1.234,50");
+  EXPECT_EQ(Transform(F(1234.5), "@E 9,999.99"), "1.234,50");
+}
+
+TEST_F(FormatTest, TransformTextDatesAndLogicals) {
+  Date d = Date::FromYmd(2026, 12, 25);
+  struct Case {
+    Value v;
+    const char* picture;
+    const char* expected;
+  } cases[] = {
+      {Value("abc"), "@!", "ABC"},
+      {Value("abc\xe9"), "!!!!", "ABC\xc9"},  // cp1252 upper case
+      {Value("abcdef"), "XXX", "abc"},
+      {Value("ab"), "XXXX", "ab  "},
+      {Value("5551234"), "@R 999-9999", "555-1234"},
+      {Value("555-1234"), "999-9999", "555-1234"},  // without R the literal takes the place
+      {Value("abcdef"), "@S3", "abc"},
+      {Value("abc"), "@R! (XX)", "(AB)"},
+      {Value(d), "", "12/25/2026"},
+      {Value(d), "@D", "12/25/2026"},
+      {Value(d), "@E", "25/12/2026"},
+      {Value(d), "99/99/9999", "12/25/2026"},
+      {Value(Date{}), "@D", "  /  /    "},
+      {Value(true), "L", "T"},
+      {Value(false), "L", "F"},
+      {Value(true), "Y", "Y"},
+      {Value(false), "Y", "N"},
+      {Value(true), "", "T"},
+      {Value(), "999", ""},
+      {L(12), "", "12"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Transform(c.v, c.picture), c.expected) << c.picture;
+}
+
+TEST_F(FormatTest, UnformatUndoesThePicture) {
+  struct Case {
+    const char* text;
+    const char* picture;
+    char type;
+    Value expected;
+  } cases[] = {
+      {"1,234", "999,999,999,999", 'N', L(1234)},
+      {"    1,234", "", 'N', L(1234)},
+      {"1,234.50", "9,999.99", 'N', F(1234.5)},
+      {"1.234,50", "@E 9,999.99", 'N', F(1234.5)},
+      {"(  123)", "@( 9999", 'N', L(-123)},
+      {"  50 DB", "@X 9999", 'N', L(-50)},
+      {"  50 CR", "@C 9999", 'N', L(50)},
+      {"-1,234", "99,999", 'N', L(-1234)},
+      {"", "9999", 'N', L(0)},
+      {"****", "9999", 'N', L(0)},
+      {"12/25/2026", "", 'D', Value(Date::FromYmd(2026, 12, 25))},
+      {"25/12/2026", "@E", 'D', Value(Date::FromYmd(2026, 12, 25))},
+      {"  /  /    ", "", 'D', Value(Date{})},
+      {"T", "L", 'L', Value(true)},
+      {"y", "Y", 'L', Value(true)},
+      {"N", "Y", 'L', Value(false)},
+      {"", "L", 'L', Value(false)},
+      {" as is ", "@!", 'C', Value(" as is ")},
+      {"x", "", 'U', Value()},
+  };
+  for (const auto& c : cases) {
+    Value v = Unformat(c.text, c.picture, c.type);
+    EXPECT_TRUE(v.ExactlyEquals(c.expected)) << c.text << " with " << c.picture;
+    EXPECT_EQ(v.type(), c.expected.type()) << c.text;
+  }
+}
+
+TEST_F(FormatTest, TransformThenUnformatRoundTrips) {
+  Date d = Date::FromYmd(1999, 7, 4);
+  struct Case {
+    Value v;
+    const char* picture;
+  } cases[] = {
+      {L(1234567), "999,999,999,999"},
+      {L(-42), "999,999"},
+      {F(-1234.56), "@E 99,999.99"},
+      {F(1234.56), "9999999999.99"},
+      {L(-77), "@( 9999"},
+      {L(-77), "@X 9999"},
+      {L(0), "9999"},
+      {Value(d), ""},
+      {Value(d), "@E"},
+      {Value(d), "99/99/9999"},
+      {Value(Date{}), "99/99/9999"},
+      {Value(true), "L"},
+      {Value(false), "Y"},
+      {Value("text "), ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = Transform(c.v, c.picture);
+    Value back = Unformat(text, c.picture, c.v.ValType());
+    EXPECT_TRUE(back.ExactlyEquals(c.v)) << c.picture << " -> '" << text << "'";
+  }
+  // With century off and a European date format as well.
+  SetDateFormat("DD.MM.YY");
+  SetEpoch(1950);
+  std::string text = Transform(Value(d), "");
+  EXPECT_EQ(text, "04.07.99");
+  EXPECT_EQ(Unformat(text, "", 'D').AsDate(), d);
+}
+
+}  // namespace
+}  // namespace rt
