@@ -6,27 +6,6 @@
 
 namespace gdi {
 
-// Outcome of a printing-layer operation that can fail: success, or a message that names what
-// failed (the printer, the file, the damaged block). Callers must look at it.
-class [[nodiscard]] PrintStatus {
- public:
-  static PrintStatus Ok() { return PrintStatus(); }
-  static PrintStatus Fail(std::string message) { return PrintStatus(std::move(message)); }
-
-  bool ok() const { return !message_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  // The failure text; empty on success.
-  const std::string& message() const {
-    static const std::string kNone;
-    return message_ ? *message_ : kNone;
-  }
-
- private:
-  PrintStatus() = default;
-  explicit PrintStatus(std::string m) : message_(std::move(m)) {}
-  std::optional<std::string> message_;
-};
-
 // A value or the failure text that explains why there is none.
 template <typename T>
 class [[nodiscard]] PrintResult {

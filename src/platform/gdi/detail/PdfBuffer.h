@@ -1,0 +1,113 @@
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gdi::detail {
+
+// Appends PDF tokens to a byte string: numbers without locale or printf overhead (content
+// streams of text-heavy pages are written by the thousand per second), names and strings
+// escaped as PDF syntax wants them.
+class PdfBuffer {
+ public:
+  std::string& str() { return s_; }
+  const std::string& str() const { return s_; }
+  void clear() { s_.clear(); }
+  size_t size() const { return s_.size(); }
+
+  PdfBuffer& raw(std::string_view t) {
+    s_.append(t);
+    return *this;
+  }
+  PdfBuffer& ch(char c) {
+    s_.push_back(c);
+    return *this;
+  }
+  PdfBuffer& integer(int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    s_.append(buf, r.ptr);
+    return *this;
+  }
+  // A real with at most three decimals, trailing zeros dropped ("12", "0.5", "-3.125").
+  PdfBuffer& real(double v) {
+    if (!std::isfinite(v)) v = 0;
+    if (v > 1e9) v = 1e9;
+    if (v < -1e9) v = -1e9;
+    int64_t m = std::llround(v * 1000.0);
+    if (m < 0) {
+      s_.push_back('-');
+      m = -m;
+    }
+    integer(m / 1000);
+    int frac = int(m % 1000);
+    if (frac) {
+      char d[4] = {'.', char('0' + frac / 100), char('0' + frac / 10 % 10), char('0' + frac % 10)};
+      int n = 4;
+      while (d[n - 1] == '0') --n;
+      s_.append(d, size_t(n));
+    }
+    return *this;
+  }
+  // Number followed by a blank: the common case inside operators.
+  PdfBuffer& num(double v) {
+    real(v);
+    s_.push_back(' ');
+    return *this;
+  }
+  PdfBuffer& inum(int64_t v) {
+    integer(v);
+    s_.push_back(' ');
+    return *this;
+  }
+  // A literal string: the bytes as they are, with ( ) \ and line ends escaped.
+  PdfBuffer& string(std::string_view t) {
+    s_.push_back('(');
+    for (char c : t) {
+      switch (c) {
+        case '(':
+        case ')':
+        case '\\':
+          s_.push_back('\\');
+          s_.push_back(c);
+          break;
+        case '\r':
+          s_.append("\\r");
+          break;
+        case '\n':
+          s_.append("\\n");
+          break;
+        default:
+          s_.push_back(c);
+      }
+    }
+    s_.push_back(')');
+    return *this;
+  }
+  // A text string for the document information: printable ASCII as it is, the rest octal.
+  PdfBuffer& textString(std::string_view t) {
+    s_.push_back('(');
+    for (unsigned char c : t) {
+      if (c == '(' || c == ')' || c == '\\') {
+        s_.push_back('\\');
+        s_.push_back(char(c));
+      } else if (c >= 0x20 && c < 0x7F) {
+        s_.push_back(char(c));
+      } else {
+        char o[5] = {'\\', char('0' + (c >> 6)), char('0' + ((c >> 3) & 7)), char('0' + (c & 7)),
+                     0};
+        s_.append(o, 4);
+      }
+    }
+    s_.push_back(')');
+    return *this;
+  }
+
+ private:
+  std::string s_;
+};
+
+}  // namespace gdi::detail
