@@ -75,6 +75,7 @@ class ClassInfo {
       return std::hash<const void*>()(&s.Name());
     }
   };
+  friend class ClassRegistry;
   template <class Fn>
   using Table = std::unordered_map<Symbol, Fn, SymbolHash>;
 

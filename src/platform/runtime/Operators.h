@@ -4,11 +4,17 @@
 // (so a substituting handler decides the value). Number operations do not allocate.
 //
 // Numbers: LONG op LONG stays LONG when the exact result fits in 32 bits and becomes a float
-// otherwise. Float results carry the width/decimals Str shows by default: for + and - the larger
-// decimals of the operands, for * the sum of the decimals, for / and ** the decimals setting
-// (a LONG operand counts 0 decimals; a float with no decimals recorded counts the decimals
-// setting).
+// otherwise. Float results carry the decimals Str shows by default: for + and - the larger
+// decimals of the operands, for * their sum (a LONG counts 0 decimals); when an operand has no
+// recorded decimals, and for / and ** with a fractional result, the result records none, so Str
+// uses the decimals setting. The width is never recorded (Str derives it).
+//
+// Dates: date + n, n + date and date - n move by whole days (n truncated toward zero); an empty
+// date stays empty, and a result outside the years 1-9999 is the empty date. date - date answers
+// the difference in days as a LONG (an empty date counts as day 0).
 #pragma once
+
+#include <string_view>
 
 #include "Value.h"
 
@@ -21,12 +27,13 @@ Value Plus(const Value& a, const Value& b);
 Value Minus(const Value& a, const Value& b);
 // *  numbers.
 Value Times(const Value& a, const Value& b);
-// /  numbers; a zero divisor raises EG_ZERODIV. LONG / LONG that divides evenly stays LONG.
+// /  numbers; a zero divisor raises EG_ZERODIV (canSubstitute). LONG / LONG that divides evenly
+// stays LONG.
 Value Divide(const Value& a, const Value& b);
 // %  numbers, the result has the sign of the dividend; a zero divisor raises EG_ZERODIV.
 Value Modulo(const Value& a, const Value& b);
-// ** and ^  numbers; a result that is not a number (negative base, fractional exponent) raises
-// EG_NUMERR.
+// ** and ^  numbers; LONG ** LONG with an exact 32-bit result stays LONG. A result that is not a
+// finite number (negative base with a fractional exponent, overflow) raises EG_NUMERR.
 Value Power(const Value& a, const Value& b);
 // unary -  numbers.
 Value Negate(const Value& a);

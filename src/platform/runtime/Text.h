@@ -20,8 +20,9 @@ std::string Lower(std::string_view s);
 void UpperInPlace(std::string& s);
 void LowerInPlace(std::string& s);
 
-// Character classes of one cp1252 byte. Letters are A-Z, a-z and the accented letters above
-// (0xAA and 0xBA, the ordinal indicators, are letters too); digits are 0-9 only.
+// Character classes of one cp1252 byte. Letters are A-Z, a-z, the accented letters above, 0x83
+// (f hook), 0xB5 (micro) and 0xAA / 0xBA (ordinal indicators, neither upper nor lower case);
+// digits are 0-9 only.
 bool IsAlpha(char c);
 bool IsUpper(char c);
 bool IsLower(char c);

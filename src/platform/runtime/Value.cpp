@@ -7,12 +7,11 @@
 #include <unordered_set>
 
 #include "CodeBlock.h"
+#include "Error.h"
 #include "FunctionRegistry.h"
 #include "WorkAreaAccess.h"
 
 namespace rt {
-
-void RaiseArrayBoundError(size_t index1, size_t len);  // Error.cpp
 
 // ---- Date -------------------------------------------------------------------------------------
 
@@ -76,7 +75,9 @@ Array Array::Of(std::initializer_list<Value> items) {
   return a;
 }
 
-size_t Array::Len() const { return items_ ? items_->size() : 0; }
+size_t Array::Len() const {
+  return items_ ? items_->size() : 0;
+}
 
 std::vector<Value>& Array::Items() const {
   if (!items_) RaiseArrayBoundError(0, 0);
@@ -106,8 +107,12 @@ void Array::Delete(size_t index1) const {
   items.erase(items.begin() + static_cast<std::ptrdiff_t>(index1 - 1));
 }
 
-void Array::Resize(size_t size) const { Items().resize(size); }
-void Array::Clear() const { Items().clear(); }
+void Array::Resize(size_t size) const {
+  Items().resize(size);
+}
+void Array::Clear() const {
+  Items().clear();
+}
 
 // ---- Value ------------------------------------------------------------------------------------
 
@@ -120,17 +125,27 @@ Value::Value(int64_t n) {
 
 char Value::ValType() const {
   switch (type()) {
-    case Type::Nil: return 'U';
-    case Type::Logical: return 'L';
+    case Type::Nil:
+      return 'U';
+    case Type::Logical:
+      return 'L';
     case Type::Long:
-    case Type::Float: return 'N';
-    case Type::String: return 'C';
-    case Type::Date: return 'D';
-    case Type::Array: return 'A';
-    case Type::Object: return 'O';
-    case Type::Block: return 'B';
-    case Type::Symbol: return '#';
-    case Type::Pointer: return 'T';
+    case Type::Float:
+      return 'N';
+    case Type::String:
+      return 'C';
+    case Type::Date:
+      return 'D';
+    case Type::Array:
+      return 'A';
+    case Type::Object:
+      return 'O';
+    case Type::Block:
+      return 'B';
+    case Type::Symbol:
+      return '#';
+    case Type::Pointer:
+      return 'T';
   }
   return 'U';
 }
@@ -203,16 +218,26 @@ bool Value::ExactlyEquals(const Value& other) const {
   }
   if (type() != other.type()) return false;
   switch (type()) {
-    case Type::Nil: return true;
-    case Type::Logical: return AsLogical() == other.AsLogical();
-    case Type::String: return AsString() == other.AsString();
-    case Type::Date: return AsDate() == other.AsDate();
-    case Type::Array: return AsArray().SameAs(other.AsArray());
-    case Type::Object: return AsObject() == other.AsObject();
-    case Type::Block: return AsBlock() == other.AsBlock();
-    case Type::Symbol: return AsSymbol() == other.AsSymbol();
-    case Type::Pointer: return AsPointer() == other.AsPointer();
-    default: return false;
+    case Type::Nil:
+      return true;
+    case Type::Logical:
+      return AsLogical() == other.AsLogical();
+    case Type::String:
+      return AsString() == other.AsString();
+    case Type::Date:
+      return AsDate() == other.AsDate();
+    case Type::Array:
+      return AsArray().SameAs(other.AsArray());
+    case Type::Object:
+      return AsObject() == other.AsObject();
+    case Type::Block:
+      return AsBlock() == other.AsBlock();
+    case Type::Symbol:
+      return AsSymbol() == other.AsSymbol();
+    case Type::Pointer:
+      return AsPointer() == other.AsPointer();
+    default:
+      return false;
   }
 }
 
@@ -280,7 +305,9 @@ NativeFunction FunctionRegistry::Find(std::string_view name) const {
   return it == functions_.end() ? nullptr : it->second;
 }
 
-void FunctionRegistry::Unregister(std::string_view name) { functions_.erase(UpperAscii(name)); }
+void FunctionRegistry::Unregister(std::string_view name) {
+  functions_.erase(UpperAscii(name));
+}
 
 // ---- Work-area access -------------------------------------------------------------------------
 
@@ -294,6 +321,8 @@ WorkAreaAccess* SetWorkAreaAccess(WorkAreaAccess* access) {
   return previous;
 }
 
-WorkAreaAccess* GetWorkAreaAccess() { return gWorkAreaAccess; }
+WorkAreaAccess* GetWorkAreaAccess() {
+  return gWorkAreaAccess;
+}
 
 }  // namespace rt

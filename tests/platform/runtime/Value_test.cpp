@@ -1,0 +1,114 @@
+#include "platform/runtime/Value.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/runtime/Error.h"
+#include "platform/runtime/ExitProcedures.h"
+
+namespace rt {
+namespace {
+
+TEST(Value, TypeLettersAndNullObject) {
+  struct Case {
+    Value v;
+    char letter;
+  };
+  const Case kCases[] = {
+      {Value(), 'U'},
+      {Value(true), 'L'},
+      {Value(int32_t(1)), 'N'},
+      {Value(1.5), 'N'},
+      {Value("x"), 'C'},
+      {Value(Date{}), 'D'},
+      {Value(Array{}), 'A'},
+      {Value::NullObject(), 'O'},
+      {Value(ConstBlock(Value())), 'B'},
+      {Value(Symbol("a")), '#'},
+      {Value(Pointer{}), 'T'},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.v.ValType(), c.letter);
+  EXPECT_FALSE(Value::NullObject().IsNil());
+  EXPECT_FALSE(Value::NullObject().ExactlyEquals(Value()));
+}
+
+TEST(Value, Int64OutsideLongBecomesFloat) {
+  EXPECT_TRUE(Value(int64_t(2147483647)).IsLong());
+  EXPECT_TRUE(Value(int64_t(2147483648LL)).IsFloat());
+  EXPECT_TRUE(Value(int64_t(-2147483648LL)).IsLong());
+  EXPECT_EQ(Value(uint32_t(4000000000u)).AsDouble(), 4e9);
+}
+
+TEST(Value, DatesRoundTripAndRejectImpossibleDays) {
+  struct Case {
+    int y, m, d;
+    bool valid;
+  };
+  const Case kCases[] = {{2024, 2, 29, true}, {2023, 2, 29, false}, {1900, 2, 29, false},
+                         {2000, 2, 29, true}, {1, 1, 1, true},      {9999, 12, 31, true},
+                         {0, 1, 1, false},    {2024, 13, 1, false}, {2024, 4, 31, false}};
+  for (const Case& c : kCases) {
+    Date d = Date::FromYmd(c.y, c.m, c.d);
+    EXPECT_EQ(!d.IsEmpty(), c.valid) << c.y << "-" << c.m << "-" << c.d;
+    if (!c.valid) continue;
+    int y, m, dd;
+    d.ToYmd(y, m, dd);
+    EXPECT_EQ(y * 10000 + m * 100 + dd, c.y * 10000 + c.m * 100 + c.d);
+  }
+}
+
+TEST(Value, ArraysAreSharedAndNullDiffersFromEmpty) {
+  Array a = Array::New(1);
+  Value v(a);
+  v.AsArray().At(1) = Value("shared");
+  EXPECT_EQ(a.At(1).AsString(), "shared");
+  EXPECT_TRUE(Array{}.IsNull());
+  EXPECT_FALSE(Array::New().IsNull());
+  EXPECT_FALSE(Value(Array{}).ExactlyEquals(Value(Array::New())));
+}
+
+TEST(Value, StringsAreBinarySafe) {
+  std::string bytes;
+  for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
+  Value v(bytes);
+  EXPECT_EQ(v.AsString().size(), 256u);
+  EXPECT_TRUE(v.ExactlyEquals(Value(bytes)));
+  EXPECT_FALSE(v.ExactlyEquals(Value(bytes.substr(0, 255))));
+}
+
+TEST(ExitProcedures, RunOnceInOrderAndSurviveFailures) {
+  std::string trail;
+  RegisterExit("first", [&] { trail += "1"; });
+  RegisterExit("failing", [&] {
+    trail += "F";
+    throw std::runtime_error("x");
+  });
+  RegisterExit("breaking", [&] {
+    trail += "B";
+    Break();
+  });
+  RegisterExit("FIRST", [&] { trail += "again"; });  // same name: kept once
+  RegisterExit("last", [&] {
+    trail += "L";
+    RegisterExit("late", [&] { trail += "+"; });
+  });
+  EXPECT_TRUE(IsExitRegistered("First"));
+  RunExitProcedures();
+  EXPECT_EQ(trail, "1FBL+");
+  EXPECT_FALSE(IsExitRegistered("first"));
+  RunExitProcedures();
+  EXPECT_EQ(trail, "1FBL+");
+}
+
+TEST(ExitProcedures, InitProceduresRunOnceInTheOrderAdded) {
+  std::string trail;
+  RegisterInit("testA", [&] { trail += "a"; });
+  RegisterInit("testB", [&] { trail += "b"; });
+  RegisterInit("testA", [&] { trail += "x"; });
+  RunInitProcedures();
+  RegisterInit("testA", [&] { trail += "y"; });  // already ran
+  RunInitProcedures();
+  EXPECT_EQ(trail, "ab");
+}
+
+}  // namespace
+}  // namespace rt
