@@ -1,0 +1,47 @@
+#include "platform/runtime/MacroCompiler.h"
+
+#include "platform/runtime/Error.h"
+#include "platform/runtime/detail/MacroBlock.h"
+#include "platform/runtime/detail/MacroParser.h"
+
+namespace rt {
+
+namespace {
+
+BlockRef MakeCompiledBlock(std::shared_ptr<detail::Program> program, const detail::BlockDef* top) {
+  // The outermost block needs no captured levels; a block literal standing for the whole text
+  // sits one level down, below an outer block without parameters.
+  std::vector<detail::EnvRef> outers(static_cast<size_t>(top->level));
+  const std::string* text = &program->source;
+  return std::make_shared<detail::MacroBlock>(std::move(program), top, std::move(outers), text);
+}
+
+}  // namespace
+
+BlockRef MacroCompile(std::string_view text) {
+  std::shared_ptr<detail::Program> program;
+  const detail::BlockDef* top = nullptr;
+  detail::ParseFailure failure;
+  if (detail::ParseMacro(text, program, top, failure))
+    return MakeCompiledBlock(std::move(program), top);
+  Value arg{std::string(text)};
+  RaiseError(MakeError(failure.genCode, detail::MacroTextForMessage(text), failure.description,
+                       Args(&arg, 1)));
+  return nullptr;
+}
+
+bool MacroCompileNoRaise(std::string_view text, BlockRef& out, std::string& error) {
+  std::shared_ptr<detail::Program> program;
+  const detail::BlockDef* top = nullptr;
+  detail::ParseFailure failure;
+  out.reset();
+  if (!detail::ParseMacro(text, program, top, failure)) {
+    error = failure.description + ": " + detail::MacroTextForMessage(text);
+    return false;
+  }
+  out = MakeCompiledBlock(std::move(program), top);
+  error.clear();
+  return true;
+}
+
+}  // namespace rt

@@ -1,0 +1,55 @@
+// The macro compiler: turns xBase expression text into a codeblock.
+//
+// Accepted text is an expression ("Upper(NAME) = 'A'"), a comma list of expressions (answering
+// the last), or a block literal ("{|a, b| a + b}", "{ || kwFieldGet(3,12) * 2 }"). A plain
+// expression becomes a block without parameters. The text is parsed once; evaluating the block
+// walks the compiled tree and never parses again.
+//
+// The language:
+// - Literals: integers (a LONG when the value fits, otherwise a float), decimals (a float that
+//   keeps the literal's number of decimals), strings in '...', "..." or [...] (brackets open a
+//   string only where an operand is expected; after an operand they index), .T. .F. .Y. .N.,
+//   NIL, dates written 0dYYYYMMDD (0d00000000 is the empty date), arrays {a, b}, blocks {|x| ...}.
+// - Operators, from the tightest binding to the loosest: postfix ++ -- a[i] a[i,j] obj:Msg(...)
+//   obj:Var; prefix ++ -- - + !; ** and ^; * / %; + -; the comparisons = == != <> # < <= > >= and
+//   $; .NOT. (also !); .AND.; .OR.; the assignments := += -= *= /= (right to left). Binary
+//   operators of one level group left to right. .AND., .OR. and IIf()/If() evaluate only what
+//   decides the result. Operator semantics are those of Operators.h (exact setting included).
+// - Names are case-insensitive. A name followed by "(" is a function of FunctionRegistry::Global(),
+//   resolved when compiling: an unknown function fails the compile, and functions registered
+//   after a compile are not seen by that block. Any other name is a parameter of an enclosing
+//   block, else a field of the work area selected when the block runs (no such field: an
+//   EG_NOVAR error). Nested blocks keep the parameters they use, also after the enclosing block
+//   has returned.
+// - Work areas: alias->field, FIELD->field and _FIELD->field (the selected area), (n)->field,
+//   alias->(expr) and (n)->(expr) (n a work-area number or an alias text). The last two select
+//   the area, evaluate, and select the previous area again on every path, errors included.
+// - Nesting is limited (parentheses, calls, blocks: EG_COMPLEXITY); long flat text compiles in
+//   time proportional to its length.
+//
+// Errors: compile errors are EG_SYNTAX (bad text; the description says what and at which
+// column), EG_NOFUNC (unknown function) or EG_COMPLEXITY (nested too deeply); the error's
+// operation is the text. Run-time errors (type mismatch, missing field or alias, bad index) are
+// raised through rt::RaiseError; when the error block answers a value instead of breaking, the
+// failing operation answers that value and evaluation goes on. C++ exceptions thrown by a called
+// function become runtime errors of that call (EG_MEM for allocation failures, else EG_ARG).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/CodeBlock.h"
+#include "platform/runtime/Value.h"
+
+namespace rt {
+
+// Compiles text into a block whose Text() is text. A compile error is raised through
+// rt::RaiseError; inside a guarded region it breaks to the recover point. When the error block
+// answers instead of breaking, answers a null BlockRef.
+BlockRef MacroCompile(std::string_view text);
+
+// Compiles without raising: answers true and the block in out, or false with out reset and the
+// error's description (naming the text) in error.
+bool MacroCompileNoRaise(std::string_view text, BlockRef& out, std::string& error);
+
+}  // namespace rt
