@@ -166,6 +166,8 @@ BlockRef& InstalledBlock() {
   return block;
 }
 int gEvalDepth = 0;
+int gHandlerDepth = 0;  // error blocks running, one inside the other
+constexpr int kMaxHandlerDepth = 8;
 }  // namespace
 
 BlockRef ErrorBlock() {
@@ -189,7 +191,13 @@ Value RaiseError(const ErrorRef& error) {
   if (error) ++error->tries;
   // Hold the block while it runs: the handler may install another one.
   BlockRef block = InstalledBlock();
-  if (!block) Break(std::move(e));
+  // A handler that keeps failing inside itself would recurse until the stack runs out; past a
+  // few nested errors the error goes straight to the recover point instead.
+  if (!block || gHandlerDepth >= kMaxHandlerDepth) Break(std::move(e));
+  struct DepthGuard {
+    DepthGuard() { ++gHandlerDepth; }
+    ~DepthGuard() { --gHandlerDepth; }
+  } depth;
   return block->Eval(Args(&e, 1));
 }
 

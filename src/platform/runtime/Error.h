@@ -128,7 +128,8 @@ BlockRef TrapErrorBlock();
 
 // Raises the error: evaluates the installed error block with the error and answers what the
 // block answers (a default or substitute value). With no block installed the error breaks to the
-// innermost recover point. Increments the error's tries first.
+// innermost recover point. Increments the error's tries first. An error raised while 8 error
+// blocks are already running (a handler that fails in itself) breaks without calling the block.
 Value RaiseError(const ErrorRef& error);
 // Raises the error for an operation that cannot continue: when the error block answers instead of
 // breaking, breaks with the error object anyway.

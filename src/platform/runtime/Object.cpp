@@ -28,8 +28,8 @@ const ClassInfo* ClassOf(const Value& v) {
   return &v.AsObject()->Class();
 }
 
-Value Missing(int32_t genCode, const Value& receiver, Symbol name, Args args) {
-  ErrorRef e = MakeError(genCode, name.Name());
+Value Missing(std::string_view what, const Value& receiver, Symbol name, Args args) {
+  ErrorRef e = MakeError(EG_NOMETHOD, name.Name(), what);
   e->args = Array::New();
   e->args.Add(receiver);
   for (const Value& a : args) e->args.Add(a);
@@ -223,7 +223,7 @@ bool IsAssign(const Value& v, Symbol name) {
 Value Send(const Value& receiver, Symbol name, Args args) {
   const ClassInfo* c = ClassOf(receiver);
   const MethodFn* fn = c ? c->FindMethod(name) : nullptr;
-  if (!fn) return Missing(EG_NOMETHOD, receiver, name, args);
+  if (!fn) return Missing("No exported method", receiver, name, args);
   // Hold the receiver while the method runs, in case the method drops the last other reference.
   ObjectRef self = receiver.AsObject();
   return (*fn)(*self, args);
@@ -232,7 +232,7 @@ Value Send(const Value& receiver, Symbol name, Args args) {
 Value IVarGet(const Value& receiver, Symbol name) {
   const ClassInfo* c = ClassOf(receiver);
   const AccessFn* fn = c ? c->FindAccess(name) : nullptr;
-  if (!fn) return Missing(EG_NOVARMETHOD, receiver, name, {});
+  if (!fn) return Missing("No exported access", receiver, name, {});
   ObjectRef self = receiver.AsObject();
   return (*fn)(*self);
 }
@@ -240,7 +240,7 @@ Value IVarGet(const Value& receiver, Symbol name) {
 Value IVarPut(const Value& receiver, Symbol name, const Value& value) {
   const ClassInfo* c = ClassOf(receiver);
   const AssignFn* fn = c ? c->FindAssign(name) : nullptr;
-  if (!fn) return Missing(EG_NOVARMETHOD, receiver, name, Args(&value, 1));
+  if (!fn) return Missing("No exported assign", receiver, name, Args(&value, 1));
   ObjectRef self = receiver.AsObject();
   (*fn)(*self, value);
   return value;

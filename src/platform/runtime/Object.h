@@ -123,9 +123,11 @@ bool IsAssign(const Value& v, Symbol name);
 // Calls the named method. A receiver that is not an object, or lacks the method, raises an
 // EG_NOMETHOD error (operation = the name); the error handler's answer is then the result.
 Value Send(const Value& receiver, Symbol name, Args args = {});
-// Reads the named access; raises EG_NOVARMETHOD when missing (answering the handler's value).
+// Reads the named access; raises EG_NOMETHOD ("No exported access") when missing, answering the
+// handler's value.
 Value IVarGet(const Value& receiver, Symbol name);
-// Calls the named assign and answers the value assigned; raises EG_NOVARMETHOD when missing.
+// Calls the named assign and answers the value assigned; raises EG_NOMETHOD ("No exported
+// assign") when missing.
 Value IVarPut(const Value& receiver, Symbol name, const Value& value);
 
 namespace detail {

@@ -165,6 +165,22 @@ TEST_F(ErrorTest, HandlerThatChainsToTheSavedBlock) {
   EXPECT_NE(AsError(guarded), nullptr);
 }
 
+TEST_F(ErrorTest, AHandlerThatFailsInItselfEndsAtTheRecoverPoint) {
+  int calls = 0;
+  ErrorBlockGuard faulty(MakeBlock([&](Args) {
+    ++calls;
+    return RaiseArgError("handler", {});  // raises again, through this same block
+  }));
+  Value recovered =
+      Sequence([] { return RaiseArgError("+", {}); }, [](const Value& v) { return v; });
+  ASSERT_NE(AsError(recovered), nullptr);
+  EXPECT_EQ(calls, 8);
+  // The handler can be used again afterwards: the nesting count unwound with the break.
+  calls = 0;
+  Sequence([] { return RaiseArgError("+", {}); }, [](const Value& v) { return v; });
+  EXPECT_EQ(calls, 8);
+}
+
 TEST_F(ErrorTest, ArrayBoundErrorsCannotBeIgnored) {
   // Even a handler that answers a value cannot make a missing element appear.
   ErrorBlockGuard lenient(MakeBlock([](Args) { return Value(int32_t(0)); }));

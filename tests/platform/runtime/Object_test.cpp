@@ -132,23 +132,25 @@ TEST_F(ObjectTest, SendGetAndPutByNameReachInheritedEntries) {
 struct MissingCase {
   const char* what;
   std::function<void(const Value&)> call;
-  int32_t genCode;
+  const char* description;
   const char* operation;
 };
 
 TEST_F(ObjectTest, MissingEntriesRaiseNamedErrors) {
   const MissingCase kCases[] = {
-      {"method", [](const Value& o) { Send(o, Symbol("Fly")); }, EG_NOMETHOD, "FLY"},
-      {"access", [](const Value& o) { IVarGet(o, Symbol("Colour")); }, EG_NOVARMETHOD, "COLOUR"},
-      {"assign", [](const Value& o) { IVarPut(o, Symbol("Colour"), Value()); }, EG_NOVARMETHOD,
+      {"method", [](const Value& o) { Send(o, Symbol("Fly")); }, "No exported method", "FLY"},
+      {"access", [](const Value& o) { IVarGet(o, Symbol("Colour")); }, "No exported access",
        "COLOUR"},
+      {"assign", [](const Value& o) { IVarPut(o, Symbol("Colour"), Value()); },
+       "No exported assign", "COLOUR"},
   };
   Value shape{ClassRegistry::Global().CreateInstance("testShape")};
   for (const MissingCase& c : kCases) {
     for (const Value& receiver : {shape, Value(), Value::NullObject()}) {
       ErrorRef e = Caught([&] { c.call(receiver); });
       ASSERT_NE(e, nullptr) << c.what;
-      EXPECT_EQ(e->genCode, c.genCode) << c.what;
+      EXPECT_EQ(e->genCode, EG_NOMETHOD) << c.what;
+      EXPECT_EQ(e->Description(), c.description) << c.what;
       EXPECT_EQ(e->operation, c.operation) << c.what;
       EXPECT_GE(e->args.Len(), 1u) << c.what;
     }

@@ -2,11 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Settings.h"
+
+// Counts heap allocations so a test can show that number operations make none.
+namespace {
+std::atomic<long> gAllocations{0};
+}
+
+void* operator new(std::size_t size) {
+  ++gAllocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace rt {
 namespace {
@@ -311,6 +331,26 @@ TEST(Operators, SubstitutingHandlerSuppliesTheResult) {
   ErrorBlockGuard guard(MakeBlock([](Args) { return Value(int32_t(0)); }));
   ExpectSame(Divide(L(1), L(0)), L(0), "zero divide");
   ExpectSame(Plus(Value("a"), L(1)), L(0), "mismatch");
+}
+
+TEST(Operators, NumberOperationsDoNotAllocate) {
+  Value a = L(7), b = F(2.5, 1), d = Value(D(2024, 1, 1));
+  Value strings[] = {Value("ABC"), Value("AB")};
+  long before = gAllocations.load();
+  Value r = Plus(a, b);
+  r = Minus(r, a);
+  r = Times(r, b);
+  r = Divide(r, b);
+  r = Modulo(a, L(3));
+  r = Power(a, L(2));
+  r = Negate(r);
+  r = Plus(d, a);
+  r = Minus(d, r);
+  bool t = ExactEqual(a, b) || Less(a, b).AsLogical() || Equal(a, b).AsLogical() ||
+           GreaterEq(strings[0], strings[1]).AsLogical() ||
+           Equal(strings[0], strings[1]).AsLogical();
+  EXPECT_EQ(gAllocations.load() - before, 0);
+  EXPECT_TRUE(t);
 }
 
 TEST(Operators, CompareStringsIsConsistentWithEqual) {
