@@ -1,0 +1,141 @@
+// One DBF table file (with its memo file): header, columns and the current record buffer.
+// Reads dBase III, dBase IV, FoxPro, Visual FoxPro and Clipper files; writes dBase III style
+// tables with DBT (dBase III or IV layout) or FPT memos.
+//
+// Text is passed through as the bytes stored in the file: no OEM/ANSI translation is made,
+// whatever the table's code-page byte or the runtime's ANSI setting. Tables written here carry
+// code-page byte 0x03 (Windows ANSI), which is what the engine's text is.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rdd/DbfField.h"
+#include "platform/rdd/MemoFile.h"
+#include "platform/rdd/Status.h"
+#include "platform/runtime/Value.h"
+
+namespace rdd {
+
+class DbfTable {
+ public:
+  struct OpenOptions {
+    bool shared = true;
+    bool readOnly = true;
+  };
+
+  ~DbfTable();
+  DbfTable(const DbfTable&) = delete;
+  DbfTable& operator=(const DbfTable&) = delete;
+
+  // Opens an existing table (path already resolved) and its memo file when it has memo columns.
+  // A damaged header (sizes that disagree with the file, a field count or record length out of
+  // range, a truncated last record) fails naming the file; nothing is written to the file.
+  // Shared opens take no lock; exclusive opens take an advisory exclusive lock and fail when
+  // another process holds one.
+  static Status Open(const std::string& path, const OpenOptions& options,
+                     std::unique_ptr<DbfTable>& out);
+  // Writes a new empty table with the given columns (replacing any file of that name) and, when
+  // there are memo columns, its memo file of the given layout (None: dBase III DBT).
+  // Validates names (1-10 characters), types and sizes.
+  static Status Create(const std::string& path, const std::vector<FieldDef>& fields,
+                       MemoKind memoKind);
+
+  const std::string& path() const { return path_; }
+  uint8_t version() const { return version_; }
+  uint8_t codePage() const { return codePage_; }
+  bool readOnly() const { return readOnly_; }
+  bool shared() const { return shared_; }
+  bool hasProductionFlag() const { return (tableFlags_ & 0x01) != 0; }
+  MemoKind memoKind() const { return memo_ ? memo_->kind() : MemoKind::None; }
+  // The columns a program sees (FoxPro system columns such as _NullFlags are left out).
+  const std::vector<DbfField>& fields() const { return fields_; }
+  // The 0-based index of the column of that name (case-insensitive), -1 when none.
+  int FieldIndex(std::string_view name) const;
+
+  // The number of records known. A shared open learns of records that another program appended
+  // meanwhile only through RefreshRecCount.
+  uint32_t recCount() const { return recCount_; }
+  // Re-reads the record count from the header (shared opens), keeping to whole records that the
+  // file really holds; answers the new count. A reader thus sees records another program
+  // appended once it goes top, bottom or past the end it knew; a record still being written reads
+  // as the bytes that are there.
+  uint32_t RefreshRecCount();
+
+  // Makes record recno current (1..recCount); any other number gives the ghost record (blank
+  // fields, not deleted). Writes back a changed current record first.
+  Status Load(uint32_t recno);
+  // The current record number (recCount + 1 on the ghost record).
+  uint32_t current() const { return current_; }
+  bool ghost() const { return ghost_; }
+  bool deleted() const { return !ghost_ && record_[0] == '*'; }
+  // The raw bytes of a column of the current record.
+  std::string_view Raw(size_t field) const {
+    const DbfField& f = fields_[field];
+    return std::string_view(record_.data() + f.offset, f.length);
+  }
+  const char* RecordBytes() const { return record_.data(); }
+  uint16_t recordLength() const { return recordLength_; }
+
+  // The typed value of a column of the current record (C string, N/F/B/Y float, I long, D/T
+  // date, L logical, memo string). Null FoxPro values read as the column's blank value.
+  Status Get(size_t field, rt::Value& out);
+  // The blank value of a column: spaces, 0, empty date, FALSE or "".
+  rt::Value Blank(size_t field) const;
+  // Assigns a column of the current record, converting the value to the column's type (text cut
+  // to the column's length; a number too wide for the column fails). Fails on the ghost record or
+  // a read-only table.
+  Status Put(size_t field, const rt::Value& v);
+  // Sets or clears the deletion mark of the current record.
+  Status SetDeleted(bool deleted);
+  // Adds a blank record at the end and makes it current.
+  Status Append();
+  // Writes a changed current record and the header.
+  Status Flush();
+  // Removes every record (and empties the memo file). Needs an exclusive, writable open.
+  Status Zap();
+
+ private:
+  DbfTable() = default;
+  Status ParseHeader(const std::vector<unsigned char>& header, uint64_t fileSize);
+  Status ReadWindow(uint32_t recno);
+  Status WriteRecord();
+  Status WriteHeader();
+  Status ReadMemo(const DbfField& f, std::string& out);
+  Status PutMemo(const DbfField& f, std::string_view value);
+  bool IsNull(const DbfField& f) const;
+  uint32_t MemoBlock(const DbfField& f) const;
+  Status Fail(const char* op, std::string description) const {
+    return Status::Fail(op, path_, std::move(description));
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  bool readOnly_ = true;
+  bool shared_ = true;
+  uint8_t version_ = 0x03;
+  uint8_t tableFlags_ = 0;
+  uint8_t codePage_ = 0;
+  uint16_t headerLength_ = 0;
+  uint16_t recordLength_ = 0;
+  uint32_t recCount_ = 0;
+  std::vector<DbfField> fields_;
+  int nullFlagsField_ = -1;  // offset of the _NullFlags column, -1 when none
+  std::unique_ptr<MemoFile> memo_;
+
+  uint32_t current_ = 1;
+  bool ghost_ = true;
+  bool dirty_ = false;
+  bool headerDirty_ = false;
+  std::vector<char> record_;
+  std::vector<char> blank_;
+  // A window of consecutive records read in one call, so scans cost one read per window.
+  std::vector<char> window_;
+  uint32_t windowFirst_ = 0;
+  uint32_t windowCount_ = 0;
+};
+
+}  // namespace rdd

@@ -1,0 +1,397 @@
+#include "platform/rdd/DbfTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "TestFiles.h"
+#include "platform/rdd/FileNames.h"
+
+namespace rdd {
+namespace {
+
+using rddtest::LE;
+using rddtest::RawDbf;
+using rddtest::RawField;
+using rddtest::ScratchDir;
+
+std::unique_ptr<DbfTable> OpenOrDie(const std::string& path, bool readOnly = true) {
+  std::unique_ptr<DbfTable> t;
+  DbfTable::OpenOptions o;
+  o.readOnly = readOnly;
+  o.shared = readOnly;
+  Status s = DbfTable::Open(path, o, t);
+  EXPECT_TRUE(s.ok()) << s.Message();
+  return t;
+}
+
+std::string AllBytes() {
+  std::string s;
+  for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
+  return s;
+}
+
+// Each memo layout keeps binary values byte for byte, large ones spanning blocks included.
+TEST(DbfTableTest, MemoRoundTripEveryLayout) {
+  const MemoKind kKinds[] = {MemoKind::Dbt3, MemoKind::Dbt4, MemoKind::Fpt};
+  const std::string kValues[] = {AllBytes(), std::string(5000, 'x') + AllBytes(), "short", ""};
+  for (MemoKind kind : kKinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    ScratchDir dir;
+    std::string path = dir / "memo.dbf";
+    ASSERT_TRUE(DbfTable::Create(path, {{"ID", 'N', 4, 0}, {"NOTE", 'M', 10, 0}}, kind).ok());
+    {
+      auto t = OpenOrDie(path, false);
+      for (size_t i = 0; i < std::size(kValues); ++i) {
+        ASSERT_TRUE(t->Append().ok());
+        ASSERT_TRUE(t->Put(0, rt::Value(static_cast<int32_t>(i))).ok());
+        Status s = t->Put(1, rt::Value(kValues[i]));
+        ASSERT_TRUE(s.ok()) << s.Message();
+      }
+    }
+    auto t = OpenOrDie(path);
+    EXPECT_EQ(t->memoKind(), kind);
+    ASSERT_EQ(t->recCount(), std::size(kValues));
+    for (size_t i = 0; i < std::size(kValues); ++i) {
+      ASSERT_TRUE(t->Load(static_cast<uint32_t>(i + 1)).ok());
+      rt::Value v;
+      ASSERT_TRUE(t->Get(1, v).ok());
+      EXPECT_EQ(v.AsString(), kValues[i]) << "record " << i + 1;
+    }
+  }
+}
+
+TEST(DbfTableTest, DbaseThreeMemoRefusesItsTerminator) {
+  ScratchDir dir;
+  std::string path = dir / "m3.dbf";
+  ASSERT_TRUE(DbfTable::Create(path, {{"NOTE", 'M', 10, 0}}, MemoKind::Dbt3).ok());
+  auto t = OpenOrDie(path, false);
+  ASSERT_TRUE(t->Append().ok());
+  Status s = t->Put(0, rt::Value(std::string("a\x1A\x1A"
+                                             "b")));
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(s.Message().find("m3.dbt"), std::string::npos) << s.Message();
+}
+
+// Every column type we write reads back with its type, width and decimals.
+TEST(DbfTableTest, WriteAndReadEachColumnType) {
+  ScratchDir dir;
+  std::string path = dir / "types.dbf";
+  std::vector<FieldDef> defs = {
+      {"NAME", 'C', 10, 0}, {"LONGTEXT", 'C', 300, 0}, {"AMOUNT", 'N', 12, 3}, {"COUNT", 'N', 5, 0},
+      {"RATIO", 'F', 8, 2}, {"DAY", 'D', 8, 0},        {"OK", 'L', 1, 0}};
+  ASSERT_TRUE(DbfTable::Create(path, defs, MemoKind::None).ok());
+  struct Case {
+    size_t field;
+    rt::Value in;
+    std::string raw;
+  };
+  const Case kCases[] = {
+      {0, rt::Value("Hello world, too long"), "Hello worl"},
+      {0, rt::Value("ab"), "ab        "},
+      {1, rt::Value(std::string(310, 'z')), std::string(300, 'z')},
+      {2, rt::Value(-12.3456), "     -12.346"},
+      {3, rt::Value(int32_t{42}), "   42"},
+      {3, rt::Value("17"), "   17"},
+      {4, rt::Value(0.5), "    0.50"},
+      {5, rt::Value(rt::Date::FromYmd(2005, 3, 3)), "20050303"},
+      {5, rt::Value(rt::Date{}), "        "},
+      {6, rt::Value(true), "T"},
+  };
+  auto t = OpenOrDie(path, false);
+  ASSERT_TRUE(t->Append().ok());
+  for (const Case& c : kCases) {
+    ASSERT_TRUE(t->Put(c.field, c.in).ok()) << c.raw;
+    EXPECT_EQ(t->Raw(c.field), c.raw);
+  }
+  EXPECT_EQ(t->fields()[1].length, 300);
+  // A number too wide for its column is refused, not stored as stars.
+  EXPECT_FALSE(t->Put(3, rt::Value(123456)).ok());
+  EXPECT_FALSE(t->Put(5, rt::Value(true)).ok());
+  ASSERT_TRUE(t->Flush().ok());
+  t.reset();
+
+  auto r = OpenOrDie(path);
+  ASSERT_TRUE(r->Load(1).ok());
+  rt::Value v;
+  ASSERT_TRUE(r->Get(2, v).ok());
+  ASSERT_TRUE(v.IsFloat());
+  EXPECT_DOUBLE_EQ(v.AsDouble(), -12.346);
+  EXPECT_EQ(v.FloatPtr()->width, 12);
+  EXPECT_EQ(v.FloatPtr()->decimals, 3);
+  ASSERT_TRUE(r->Get(5, v).ok());
+  EXPECT_TRUE(v.AsDate().IsEmpty());
+  ASSERT_TRUE(r->Get(6, v).ok());
+  EXPECT_TRUE(v.AsLogical());
+  ASSERT_TRUE(r->Get(1, v).ok());
+  EXPECT_EQ(v.AsString(), std::string(300, 'z'));
+}
+
+// Visual FoxPro binary columns, null flags and a 4-byte memo pointer into an FPT.
+TEST(DbfTableTest, ReadsVisualFoxProTypes) {
+  ScratchDir dir;
+  std::vector<RawField> fields = {{"ID", 'I', 4},          {"PRICE", 'Y', 8},
+                                  {"RATE", 'B', 8, 2},     {"STAMP", 'T', 8},
+                                  {"NAME", 'V', 10, 0, 0}, {"OPT", 'C', 3, 0, 0x02},
+                                  {"NOTE", 'M', 4},        {"_NullFlags", '0', 1, 0, 0x05}};
+  double rate = 2.5;
+  uint64_t rateBits;
+  std::memcpy(&rateBits, &rate, 8);
+  int32_t jdn = rt::Date::FromYmd(2024, 2, 29).julian;
+  std::string rec1 = LE(static_cast<uint32_t>(-7), 4) + LE(123450000, 8) + LE(rateBits, 8) +
+                     LE(static_cast<uint32_t>(jdn), 4) + LE(0, 4) +
+                     std::string("abc\0\0\0\0\0\0\x03", 10) + "xyz" + LE(8, 4) +
+                     std::string("\x01", 1);  // NAME shorter than its column
+  std::string rec2 = LE(1, 4) + LE(0, 8) + LE(0, 8) + LE(0, 4) + LE(0, 4) + std::string(10, 'q') +
+                     "zzz" + LE(0, 4) + std::string("\x02", 1);  // OPT null
+  rddtest::WriteFile(dir / "vfp.dbf", RawDbf(0x30, fields, {rec1, rec2}, {}, 0x03, 263));
+  // FPT: block size 64, value at block 8 (offset 512).
+  std::string fpt(512, '\0');
+  rddtest::PutBE(fpt, 0, 9, 4);
+  rddtest::PutBE(fpt, 6, 64, 2);
+  std::string payload = AllBytes();
+  std::string block(8, '\0');
+  rddtest::PutBE(block, 0, 0, 4);
+  rddtest::PutBE(block, 4, payload.size(), 4);
+  fpt += block + payload;
+  rddtest::WriteFile(dir / "VFP.FPT", fpt);
+
+  auto t = OpenOrDie(dir / "vfp.dbf");
+  ASSERT_EQ(t->fields().size(), 7u);  // _NullFlags stays hidden
+  ASSERT_TRUE(t->Load(1).ok());
+  rt::Value v;
+  ASSERT_TRUE(t->Get(0, v).ok());
+  EXPECT_EQ(v.AsLong(), -7);
+  ASSERT_TRUE(t->Get(1, v).ok());
+  EXPECT_DOUBLE_EQ(v.AsDouble(), 12345.0);
+  ASSERT_TRUE(t->Get(2, v).ok());
+  EXPECT_DOUBLE_EQ(v.AsDouble(), 2.5);
+  ASSERT_TRUE(t->Get(3, v).ok());
+  EXPECT_EQ(v.AsDate(), rt::Date::FromYmd(2024, 2, 29));
+  ASSERT_TRUE(t->Get(4, v).ok());
+  EXPECT_EQ(v.AsString(), "abc");
+  ASSERT_TRUE(t->Get(5, v).ok());
+  EXPECT_EQ(v.AsString(), "xyz");
+  ASSERT_TRUE(t->Get(6, v).ok());
+  EXPECT_EQ(v.AsString(), payload);
+  ASSERT_TRUE(t->Load(2).ok());
+  ASSERT_TRUE(t->Get(5, v).ok());
+  EXPECT_EQ(v.AsString(), "   ");  // null reads blank
+  ASSERT_TRUE(t->Get(4, v).ok());
+  EXPECT_EQ(v.AsString(), std::string(10, 'q'));
+}
+
+// dBase IV memo blocks carry their length; dBase III values may end with a single 0x1A.
+TEST(DbfTableTest, ReadsForeignMemoFraming) {
+  struct Case {
+    uint8_t version;
+    const char* ext;
+    std::string memoBlock;  // the bytes at block 1
+    std::string expected;
+  };
+  std::string db4(8, '\0');
+  db4[0] = '\xFF', db4[1] = '\xFF', db4[2] = 0x08;
+  rddtest::PutLE(db4, 4, 8 + 6, 4);
+  const Case kCases[] = {
+      {0x8B, ".dbt",
+       db4 +
+           "ab\x1A\x1A"
+           "cd" +
+           "garbage",
+       "ab\x1A\x1A"
+       "cd"},
+      {0x83, ".dbt", "hello\x1Atrailing", "hello"},
+      {0x83, ".dbt", "pair\x1A\x1A", "pair"},
+  };
+  for (const Case& c : kCases) {
+    ScratchDir dir;
+    std::string dbf = RawDbf(c.version, {{"NOTE", 'M', 10}}, {"         1"});
+    rddtest::WriteFile(dir / "t.dbf", dbf);
+    std::string memo(512, '\0');
+    memo[0] = 2;
+    rddtest::WriteFile(dir / (std::string("t") + c.ext), memo + c.memoBlock);
+    auto t = OpenOrDie(dir / "t.dbf");
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->Load(1).ok());
+    rt::Value v;
+    ASSERT_TRUE(t->Get(0, v).ok());
+    EXPECT_EQ(v.AsString(), c.expected);
+  }
+}
+
+// Clipper keeps the length of long character columns in two bytes.
+TEST(DbfTableTest, ReadsClipperLongCharacterColumn) {
+  ScratchDir dir;
+  rddtest::WriteFile(dir / "c.dbf", RawDbf(0x03, {{"TEXT", 'C', 1000}, {"N", 'N', 3}},
+                                           {std::string(1000, 'k') + "  7"}));
+  auto t = OpenOrDie(dir / "c.dbf");
+  EXPECT_EQ(t->fields()[0].length, 1000);
+  ASSERT_TRUE(t->Load(1).ok());
+  rt::Value v;
+  ASSERT_TRUE(t->Get(1, v).ok());
+  EXPECT_EQ(v.AsDouble(), 7);
+}
+
+// The code-page byte never changes the bytes a program reads: text passes through as stored.
+TEST(DbfTableTest, TextPassesThroughWhateverTheCodePage) {
+  const uint8_t kPages[] = {0x01 /* DOS 437 */, 0x02 /* DOS 850 */, 0x03 /* Windows ANSI */, 0x00};
+  for (uint8_t page : kPages) {
+    ScratchDir dir;
+    std::string text = "\x81\xE4\xFC\xDF";
+    rddtest::WriteFile(dir / "cp.dbf", RawDbf(0x03, {{"T", 'C', 4}}, {text}, {}, page));
+    auto t = OpenOrDie(dir / "cp.dbf");
+    EXPECT_EQ(t->codePage(), page);
+    ASSERT_TRUE(t->Load(1).ok());
+    rt::Value v;
+    ASSERT_TRUE(t->Get(0, v).ok());
+    EXPECT_EQ(v.AsString(), text);
+  }
+}
+
+TEST(DbfTableTest, ZapNeedsExclusiveWritableUse) {
+  ScratchDir dir;
+  std::string path = dir / "z.dbf";
+  ASSERT_TRUE(DbfTable::Create(path, {{"A", 'C', 2, 0}, {"M", 'M', 10, 0}}, MemoKind::Fpt).ok());
+  {
+    auto t = OpenOrDie(path, false);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(t->Append().ok());
+      ASSERT_TRUE(t->Put(1, rt::Value("memo")).ok());
+    }
+  }
+  {
+    std::unique_ptr<DbfTable> shared;
+    DbfTable::OpenOptions o;
+    o.shared = true;
+    o.readOnly = false;
+    ASSERT_TRUE(DbfTable::Open(path, o, shared).ok());
+    EXPECT_FALSE(shared->Zap().ok());
+    EXPECT_EQ(shared->recCount(), 3u);
+  }
+  auto t = OpenOrDie(path, false);
+  ASSERT_TRUE(t->Zap().ok());
+  EXPECT_EQ(t->recCount(), 0u);
+  EXPECT_TRUE(t->ghost());
+  ASSERT_TRUE(t->Append().ok());
+  ASSERT_TRUE(t->Put(1, rt::Value("again")).ok());
+  t.reset();
+  auto r = OpenOrDie(path);
+  EXPECT_EQ(r->recCount(), 1u);
+  ASSERT_TRUE(r->Load(1).ok());
+  rt::Value v;
+  ASSERT_TRUE(r->Get(1, v).ok());
+  EXPECT_EQ(v.AsString(), "again");
+}
+
+// Damaged headers fail naming the file, and the file is left exactly as it was.
+TEST(DbfTableTest, DamagedHeadersFailCleanly) {
+  std::string good = RawDbf(0x03, {{"A", 'C', 4}, {"D", 'D', 8}}, {"abcd20200101", "efgh20200102"});
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  };
+  const Case kCases[] = {
+      {"truncated last record", [](std::string& s) { s.resize(s.size() - 5); }},
+      {"count beyond the file", [](std::string& s) { rddtest::PutLE(s, 4, 0x7FFFFFFF, 4); }},
+      {"header length too small", [](std::string& s) { rddtest::PutLE(s, 8, 20, 2); }},
+      {"header length beyond the file", [](std::string& s) { rddtest::PutLE(s, 8, 60000, 2); }},
+      {"record length too small", [](std::string& s) { rddtest::PutLE(s, 10, 5, 2); }},
+      {"record length zero", [](std::string& s) { rddtest::PutLE(s, 10, 0, 2); }},
+      {"column length zero", [](std::string& s) { s[32 + 16] = 0; }},
+      {"date of wrong length", [](std::string& s) { s[64 + 16] = 7; }},
+      {"unknown version", [](std::string& s) { s[0] = 0x77; }},
+      {"shorter than a header", [](std::string& s) { s.resize(20); }},
+      {"no columns", [](std::string& s) { s[32] = 0x0D; }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::string bytes = good;
+    c.damage(bytes);
+    std::string path = dir / "bad.dbf";
+    rddtest::WriteFile(path, bytes);
+    for (bool readOnly : {true, false}) {
+      std::unique_ptr<DbfTable> t;
+      DbfTable::OpenOptions o;
+      o.readOnly = readOnly;
+      o.shared = readOnly;
+      Status s = DbfTable::Open(path, o, t);
+      EXPECT_FALSE(s.ok());
+      EXPECT_EQ(t, nullptr);
+      EXPECT_NE(s.Message().find("bad.dbf"), std::string::npos) << s.Message();
+    }
+    EXPECT_EQ(rddtest::ReadFile(path), bytes);
+  }
+}
+
+TEST(DbfTableTest, DamagedMemoPointersFailCleanly) {
+  struct Case {
+    const char* what;
+    std::string pointer;   // the record's 10-byte memo column
+    std::string memoTail;  // bytes after the 512-byte header
+  };
+  std::string hugeLength(8, '\0');
+  rddtest::PutBE(hugeLength, 4, 0xFFFFFFF0u, 4);
+  const Case kCases[] = {
+      {"block beyond the file", "     99999", ""},
+      {"block in the header", "         0" /* empty, fine */, ""},
+      {"length beyond the file", "         8", std::string(0, '\0')},
+      {"not a number", "   12x4567", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    rddtest::WriteFile(dir / "m.dbf", RawDbf(0xF5, {{"NOTE", 'M', 10}}, {c.pointer}));
+    std::string fpt(512, '\0');
+    rddtest::PutBE(fpt, 0, 9, 4);
+    rddtest::PutBE(fpt, 6, 64, 2);
+    rddtest::WriteFile(dir / "m.fpt", fpt + hugeLength + c.memoTail);
+    std::string before = rddtest::ReadFile(dir / "m.fpt");
+    auto t = OpenOrDie(dir / "m.dbf");
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->Load(1).ok());
+    rt::Value v;
+    Status s = t->Get(0, v);
+    if (c.pointer == "         0") {
+      EXPECT_TRUE(s.ok());
+    } else {
+      EXPECT_FALSE(s.ok());
+      EXPECT_NE(s.Message().find("m."), std::string::npos) << s.Message();
+    }
+    EXPECT_EQ(v.AsString(), "");
+    EXPECT_EQ(rddtest::ReadFile(dir / "m.fpt"), before);
+  }
+}
+
+TEST(DbfTableTest, MissingMemoFileFailsTheOpen) {
+  ScratchDir dir;
+  rddtest::WriteFile(dir / "nomemo.dbf", RawDbf(0x83, {{"NOTE", 'M', 10}}, {"          "}));
+  std::unique_ptr<DbfTable> t;
+  Status s = DbfTable::Open(dir / "nomemo.dbf", {}, t);
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(s.Message().find("memo"), std::string::npos);
+}
+
+// A shared reader sees records another program appended once it refreshes the count.
+TEST(DbfTableTest, SharedReaderSeesAppendsAfterRefresh) {
+  ScratchDir dir;
+  std::string path = dir / "s.dbf";
+  ASSERT_TRUE(DbfTable::Create(path, {{"A", 'C', 3, 0}}, MemoKind::None).ok());
+  auto reader = OpenOrDie(path, true);
+  std::unique_ptr<DbfTable> writer;
+  DbfTable::OpenOptions o;
+  o.shared = true;
+  o.readOnly = false;
+  ASSERT_TRUE(DbfTable::Open(path, o, writer).ok());
+  ASSERT_TRUE(writer->Append().ok());
+  ASSERT_TRUE(writer->Put(0, rt::Value("new")).ok());
+  ASSERT_TRUE(writer->Flush().ok());
+  EXPECT_EQ(reader->recCount(), 0u);
+  EXPECT_EQ(reader->RefreshRecCount(), 1u);
+  ASSERT_TRUE(reader->Load(1).ok());
+  EXPECT_EQ(reader->Raw(0), "new");
+}
+
+}  // namespace
+}  // namespace rdd
