@@ -1,0 +1,315 @@
+#include "platform/gui/ListBox.h"
+
+#include <algorithm>
+
+#include "platform/gui/Desktop.h"
+#include "platform/gui/Resources.h"
+#include "platform/gui/detail/Draw.h"
+
+namespace gui {
+
+namespace {
+
+int SortedPosition(const std::vector<std::string>& texts, const std::string& t) {
+  const std::string key = UpperName(t);
+  int pos = 0;
+  for (const std::string& s : texts) {
+    if (UpperName(s) > key) break;
+    ++pos;
+  }
+  return pos;
+}
+
+void NotifyParent(Window& w, int code) {
+  if (Window* p = w.Parent())
+    w.GetDesktop().SendMessage(p->GetHandle(), WM_COMMAND,
+                               static_cast<std::uintptr_t>(MakeLParam(w.Id(), code)),
+                               static_cast<std::intptr_t>(w.GetHandle()));
+}
+
+}  // namespace
+
+ListBox::ListBox(Window& parent, int id, Rect rect, std::uint32_t style)
+    : Window(parent, id, rect, style) {
+  SetBackground(GetSysColor(COLOR_WINDOW));
+}
+
+int ListBox::AddItem(const std::string& text, const std::string& value) {
+  int pos = static_cast<int>(items_.size());
+  if (IsSorted()) {
+    std::vector<std::string> texts;
+    for (const Item& i : items_) texts.push_back(i.text);
+    pos = SortedPosition(texts, text);
+  }
+  items_.insert(items_.begin() + pos, Item{text, value, false});
+  if (current_ >= pos) ++current_;
+  Invalidate();
+  return pos;
+}
+
+void ListBox::Clear() {
+  items_.clear();
+  current_ = -1;
+  top_ = 0;
+  Invalidate();
+}
+
+std::string ListBox::ItemText(int row) const {
+  return row >= 0 && row < ItemCount() ? items_[row].text : std::string();
+}
+std::string ListBox::ItemValue(int row) const {
+  return row >= 0 && row < ItemCount() ? items_[row].value : std::string();
+}
+
+bool ListBox::SelectItem(int row) {
+  if (row < -1 || row >= ItemCount()) return false;
+  if (!IsMultiple())
+    for (Item& i : items_) i.selected = false;
+  current_ = row;
+  if (row >= 0) {
+    items_[row].selected = true;
+    EnsureVisible(row);
+  }
+  Invalidate();
+  return true;
+}
+
+bool ListBox::IsSelected(int row) const {
+  return row >= 0 && row < ItemCount() && items_[row].selected;
+}
+
+std::vector<int> ListBox::SelectedRows() const {
+  std::vector<int> out;
+  for (int i = 0; i < ItemCount(); ++i)
+    if (items_[i].selected) out.push_back(i);
+  return out;
+}
+
+int ListBox::VisibleRows() const {
+  return std::max(1, CanvasArea().height / RowHeight());
+}
+
+void ListBox::EnsureVisible(int row) {
+  if (row < top_)
+    top_ = row;
+  else if (row >= top_ + VisibleRows())
+    top_ = row - VisibleRows() + 1;
+  top_ = std::max(0, top_);
+}
+
+void ListBox::Notify(int code) {
+  if (Style() & LBS_NOTIFY) NotifyParent(*this, code);
+}
+
+void ListBox::UserSelect(int row) {
+  if (row < 0 || row >= ItemCount() || !IsEnabled()) return;
+  if (IsMultiple()) {
+    items_[row].selected = !items_[row].selected;
+    current_ = row;
+    EnsureVisible(row);
+    Invalidate();
+  } else {
+    SelectItem(row);
+  }
+  Notify(LBN_SELCHANGE);
+}
+
+bool ListBox::WantsKey(int vk) const {
+  switch (vk) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END:
+    case VK_SPACE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Result ListBox::Dispatch(Message& m) {
+  switch (m.msg) {
+    case WM_LBUTTONDOWN: {
+      GetDesktop().SetFocus(this);
+      const int row = top_ + PointFromLParam(m.lParam).y / RowHeight();
+      if (row < ItemCount()) UserSelect(row);
+      return Result::Handled(0);
+    }
+    case WM_LBUTTONDBLCLK: {
+      const int row = top_ + PointFromLParam(m.lParam).y / RowHeight();
+      if (row < ItemCount() && row == current_) Notify(LBN_DBLCLK);
+      return Result::Handled(0);
+    }
+    case WM_KEYDOWN: {
+      if (ItemCount() == 0) return Result::Handled(0);
+      int row = current_;
+      switch (static_cast<int>(m.wParam)) {
+        case VK_UP:
+          row = std::max(0, current_ - 1);
+          break;
+        case VK_DOWN:
+          row = std::min(ItemCount() - 1, current_ + 1);
+          break;
+        case VK_PRIOR:
+          row = std::max(0, current_ - VisibleRows());
+          break;
+        case VK_NEXT:
+          row = std::min(ItemCount() - 1, std::max(0, current_) + VisibleRows());
+          break;
+        case VK_HOME:
+          row = 0;
+          break;
+        case VK_END:
+          row = ItemCount() - 1;
+          break;
+        case VK_SPACE:
+          if (IsMultiple() && current_ >= 0) UserSelect(current_);
+          return Result::Handled(0);
+        default:
+          return Result::Handled(0);
+      }
+      if (row != current_) {
+        if (IsMultiple()) {
+          current_ = row;
+          EnsureVisible(row);
+          Invalidate();
+        } else {
+          UserSelect(row);
+        }
+      }
+      return Result::Handled(0);
+    }
+    case LB_SETHORIZONTALEXTENT:
+      SetHorizontalExtent(static_cast<int>(m.wParam));
+      return Result::Handled(0);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+      Invalidate();
+      break;
+    default:
+      break;
+  }
+  return Window::Dispatch(m);
+}
+
+void ListBox::Paint(gdi::DC& dc) {
+  const Rect c = ClientRect();
+  detail::Fill(dc, c, GetSysColor(COLOR_WINDOW));
+  if (Style() & WS_BORDER) detail::Frame3D(dc, c, true);
+  const auto& f = GetFont();
+  gdi::HFONT font = detail::DialogFont(dc.GetDeviceCaps(gdi::LOGPIXELSY), f.face, f.points, f.bold);
+  // Tab stops are in dialog units: 4 units per base character width.
+  const int baseX = DialogBaseUnits::ForFont(f.points, dc.GetDeviceCaps(gdi::LOGPIXELSY)).x;
+  for (int row = top_, y = 1; row < ItemCount() && y < c.bottom; ++row, y += RowHeight()) {
+    const Rect r{2, y, c.right - 2, y + RowHeight()};
+    const bool sel = items_[row].selected;
+    if (sel) detail::Fill(dc, r, GetSysColor(COLOR_HIGHLIGHT));
+    const Color ink = sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);
+    // Draw column by column at the tab stops.
+    const std::string& t = items_[row].text;
+    std::size_t start = 0;
+    int col = 0, x = r.left + 2;
+    while (start <= t.size()) {
+      const std::size_t tab = (Style() & LBS_USETABSTOPS) ? t.find('\t', start) : std::string::npos;
+      const std::string part =
+          t.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+      detail::Text(dc, {x, r.top, r.right, r.bottom}, part, detail::Align::Left, ink, font);
+      if (tab == std::string::npos) break;
+      ++col;
+      const int stopDlu =
+          col - 1 < static_cast<int>(tabStops_.size()) ? tabStops_[col - 1] : 32 * col;
+      x = r.left + 2 + stopDlu * baseX / 4;
+      start = tab + 1;
+    }
+    if (row == current_ && GetDesktop().Focus() == this) detail::FocusRect(dc, r);
+  }
+}
+
+ComboBox::ComboBox(Window& parent, int id, Rect rect, std::uint32_t style)
+    : Window(parent, id, rect, style) {}
+
+int ComboBox::AddItem(const std::string& text, const std::string& value) {
+  int pos = static_cast<int>(items_.size());
+  if (IsSorted()) {
+    std::vector<std::string> texts;
+    for (const Item& i : items_) texts.push_back(i.text);
+    pos = SortedPosition(texts, text);
+  }
+  items_.insert(items_.begin() + pos, Item{text, value});
+  if (current_ >= pos) ++current_;
+  Invalidate();
+  return pos;
+}
+
+void ComboBox::Clear() {
+  items_.clear();
+  current_ = -1;
+  Invalidate();
+}
+
+std::string ComboBox::ItemText(int row) const {
+  return row >= 0 && row < ItemCount() ? items_[row].text : std::string();
+}
+std::string ComboBox::ItemValue(int row) const {
+  return row >= 0 && row < ItemCount() ? items_[row].value : std::string();
+}
+std::string ComboBox::CurrentText() const {
+  return ItemText(current_);
+}
+
+bool ComboBox::SelectItem(int row) {
+  if (row < -1 || row >= ItemCount()) return false;
+  current_ = row;
+  Invalidate();
+  return true;
+}
+
+void ComboBox::UserSelect(int row) {
+  if (row < 0 || row >= ItemCount() || !IsEnabled() || row == current_) return;
+  SelectItem(row);
+  NotifyParent(*this, CBN_SELCHANGE);
+}
+
+Result ComboBox::Dispatch(Message& m) {
+  switch (m.msg) {
+    case WM_LBUTTONDOWN:
+      GetDesktop().SetFocus(this);
+      return Result::Handled(0);
+    case WM_KEYDOWN:
+      if (static_cast<int>(m.wParam) == VK_DOWN)
+        UserSelect(std::min(ItemCount() - 1, current_ + 1));
+      if (static_cast<int>(m.wParam) == VK_UP) UserSelect(std::max(0, current_ - 1));
+      return Result::Handled(0);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+      Invalidate();
+      break;
+    default:
+      break;
+  }
+  return Window::Dispatch(m);
+}
+
+void ComboBox::Paint(gdi::DC& dc) {
+  const Rect c = ClientRect();
+  const int h = std::min(c.Height(), 21);
+  const Rect box{0, 0, c.right, h};
+  detail::Fill(dc, box, GetSysColor(COLOR_WINDOW));
+  detail::Frame3D(dc, box, true);
+  const Rect arrow{c.right - h + 2, 2, c.right - 2, h - 2};
+  detail::Fill(dc, arrow, GetSysColor(COLOR_BTNFACE));
+  detail::Frame3D(dc, arrow, false);
+  const int ax = (arrow.left + arrow.right) / 2, ay = (arrow.top + arrow.bottom) / 2 - 1;
+  for (int i = 0; i < 4; ++i)
+    detail::Fill(dc, {ax - 3 + i, ay + i, ax + 4 - i, ay + i + 1}, Color{0, 0, 0});
+  const auto& f = GetFont();
+  detail::Text(dc, {4, 0, arrow.left - 2, h}, CurrentText(), detail::Align::Left,
+               IsEnabled() ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT),
+               detail::DialogFont(dc.GetDeviceCaps(gdi::LOGPIXELSY), f.face, f.points, f.bold));
+}
+
+}  // namespace gui

@@ -1,0 +1,180 @@
+#include "platform/gui/Paint.h"
+
+#include <algorithm>
+
+#include "platform/gdi/GdiObjects.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/Window.h"
+
+namespace gui {
+
+namespace {
+
+// Offset of w's client origin inside its top-level window's client area, and the part of
+// that area where w may draw (its client clipped by every parent's client).
+Rect VisibleClientInTop(Window& w, Point& origin) {
+  Window* top = w.TopLevel();
+  const Point s = w.ClientToScreen({0, 0});
+  const Point t = top->ClientToScreen({0, 0});
+  origin = {s.x - t.x, s.y - t.y};
+  Rect vis = w.ClientRect().Offset(origin.x, origin.y);
+  for (Window* p = w.Parent(); p; p = p->Parent()) {
+    const Point ps = p->ClientToScreen({0, 0});
+    vis = vis.Intersect(p->ClientRect().Offset(ps.x - t.x, ps.y - t.y));
+  }
+  return vis;
+}
+
+}  // namespace
+
+int PrepareWindowDC(gdi::DC& dc, Window& w, const std::vector<Rect>* clip) {
+  Point origin;
+  const Rect vis = VisibleClientInTop(w, origin);
+  const int level = dc.SaveDC();
+  gdi::HRGN rgn = gdi::CreateRectRgn(0, 0, 0, 0);
+  if (clip && !clip->empty()) {
+    for (const Rect& r : *clip) {
+      const Rect d = r.Offset(origin.x, origin.y).Intersect(vis);
+      if (d.IsEmpty()) continue;
+      gdi::HRGN part = gdi::CreateRectRgn(d.left, d.top, d.right, d.bottom);
+      gdi::CombineRgn(rgn, rgn, part, gdi::RGN_OR);
+      gdi::DeleteObject(part);
+    }
+  } else if (!vis.IsEmpty()) {
+    gdi::HRGN part = gdi::CreateRectRgn(vis.left, vis.top, vis.right, vis.bottom);
+    gdi::CombineRgn(rgn, rgn, part, gdi::RGN_OR);
+    gdi::DeleteObject(part);
+  }
+  dc.SelectClipRgn(rgn);
+  gdi::DeleteObject(rgn);
+  dc.SetViewportOrgEx(origin.x, origin.y);
+  return level;
+}
+
+gdi::ImageDC* Desktop::SurfaceFor(Window& topLevel) {
+  if (topLevel.IsDestroyed()) return nullptr;
+  const Dimension c = topLevel.CanvasArea();
+  if (c.width <= 0 || c.height <= 0) return nullptr;
+  auto& slot = surfaces_[topLevel.GetHandle()];
+  if (!slot || slot->width() != c.width || slot->height() != c.height) {
+    slot = gdi::ImageDC::Create(std::min(c.width, 32768), std::min(c.height, 32768), ppi_,
+                                topLevel.Background().ColorRef());
+    // A new surface holds nothing: everything on it must be painted again.
+    std::vector<Window*> stack{&topLevel};
+    while (!stack.empty()) {
+      Window* w = stack.back();
+      stack.pop_back();
+      w->Invalidate(nullptr, true);
+      for (Window* k : w->Children()) stack.push_back(k);
+    }
+  }
+  return slot.get();
+}
+
+Desktop::PaintState* Desktop::CurrentPaint(const Window& w) {
+  for (auto it = paints_.rbegin(); it != paints_.rend(); ++it)
+    if ((*it)->window == &w) return *it;
+  return nullptr;
+}
+
+void Desktop::PaintOne(Window& w) {
+  Window* top = w.TopLevel();
+  gdi::ImageDC* surface = SurfaceFor(*top);
+  if (!surface || !w.HasUpdateRegion()) {
+    w.ValidateAll();
+    return;
+  }
+  PaintState st;
+  st.window = &w;
+  st.dc = surface;
+  st.region = w.UpdateRegion();
+  st.bounds = w.UpdateBounds();
+  const bool erase = w.UpdateNeedsErase();
+  w.ValidateAll();
+  const int level = PrepareWindowDC(*surface, w, &st.region);
+  paints_.push_back(&st);
+  struct Pop {
+    Desktop& d;
+    PaintState* s;
+    gdi::DC& dc;
+    int level;
+    ~Pop() {
+      d.paints_.erase(std::remove(d.paints_.begin(), d.paints_.end(), s), d.paints_.end());
+      dc.RestoreDC(level);
+    }
+  } pop{*this, &st, *surface, level};
+  const Handle h = w.GetHandle();
+  if (erase) SendMessage(h, WM_ERASEBKGND, reinterpret_cast<std::uintptr_t>(surface), 0);
+  if (FromHandle(h)) SendMessage(h, WM_PAINT, 0, 0);
+  // What the parent drew may cover its children: they paint again, after it.
+  if (FromHandle(h))
+    for (Window* c : w.Children()) {
+      if (!c->IsVisible()) continue;
+      const Rect cr = c->WindowRect();
+      for (const Rect& r : st.region) {
+        const Rect hit = r.Intersect(cr);
+        if (hit.IsEmpty()) continue;
+        const Rect nc = c->NonClientInsets();
+        const Rect local = hit.Offset(-cr.left - nc.left, -cr.top - nc.top);
+        c->Invalidate(&local, true);
+      }
+    }
+}
+
+PaintDC::PaintDC(Window& w) : window_(w) {
+  if (w.IsDestroyed()) return;
+  Desktop& d = w.GetDesktop();
+  if (Desktop::PaintState* st = d.CurrentPaint(w)) {
+    dc_ = st->dc;
+    rect_ = st->bounds;
+    st->begun = true;
+    return;
+  }
+  // BeginPaint outside a generated paint: paint the update region (or the client) now.
+  gdi::ImageDC* surface = d.SurfaceFor(*w.TopLevel());
+  if (!surface) return;
+  std::vector<Rect> region = w.UpdateRegion();
+  rect_ = region.empty() ? w.ClientRect() : w.UpdateBounds();
+  w.ValidateAll();
+  dc_ = surface;
+  saved_ = PrepareWindowDC(*surface, w, region.empty() ? nullptr : &region);
+}
+
+PaintDC::~PaintDC() {
+  if (dc_ && saved_ > 0) dc_->RestoreDC(saved_);
+  if (dc_ && saved_ > 0 && !window_.IsDestroyed())
+    if (Backend* b = window_.GetDesktop().GetBackend()) b->Present(*window_.TopLevel());
+}
+
+WindowDC::WindowDC(Window& w) {
+  if (w.IsDestroyed()) return;
+  gdi::ImageDC* surface = w.GetDesktop().SurfaceFor(*w.TopLevel());
+  if (!surface) return;
+  dc_ = surface;
+  saved_ = PrepareWindowDC(*surface, w, nullptr);
+}
+
+WindowDC::~WindowDC() {
+  if (dc_) dc_->RestoreDC(saved_);
+}
+
+gdi::ImageDC* SurfaceOf(Window& w) {
+  if (w.IsDestroyed()) return nullptr;
+  return w.GetDesktop().SurfaceFor(*w.TopLevel());
+}
+
+gdi::COLORREF PixelAt(Window& w, Point p) {
+  gdi::ImageDC* s = SurfaceOf(w);
+  if (!s || !w.ClientRect().Contains(p)) return gdi::CLR_INVALID;
+  Point origin;
+  VisibleClientInTop(w, origin);
+  return s->GetPixel(p.x + origin.x, p.y + origin.y);
+}
+
+gdi::Status SaveSnapshot(Window& w, const std::string& path) {
+  gdi::ImageDC* s = SurfaceOf(w);
+  if (!s) return gdi::Status::Fail("no surface for window: " + path);
+  return s->SavePng(path);
+}
+
+}  // namespace gui
