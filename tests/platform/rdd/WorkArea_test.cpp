@@ -1,0 +1,472 @@
+#include "platform/rdd/WorkArea.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+
+#include "TestFiles.h"
+#include "platform/rdd/Db.h"
+#include "platform/rdd/WorkAreas.h"
+#include "platform/runtime/Error.h"
+#include "platform/runtime/Settings.h"
+
+namespace rdd {
+namespace {
+
+using rddtest::ScratchDir;
+
+// Collects the errors raised through the error block; the block answers NIL instead of
+// breaking, so each function's failure value can be checked too.
+class ErrorLog {
+ public:
+  ErrorLog()
+      : guard_(rt::MakeBlock([this](rt::Args args) {
+          if (!args.empty() && args[0].IsObject())
+            errors.push_back(std::static_pointer_cast<rt::Error>(args[0].AsObject()));
+          return rt::Value();
+        })) {}
+  std::vector<rt::ErrorRef> errors;
+
+ private:
+  rt::ErrorBlockGuard guard_;
+};
+
+class WorkAreaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WorkAreas::Install();
+    WorkAreas::Global().CloseAll();
+    WorkAreas::Global().Select(1);
+  }
+  void TearDown() override { WorkAreas::Global().CloseAll(); }
+
+  // Six records NAME "A".."F", N 1..6, records 2 and 5 deleted; left open as alias T.
+  void MakeSix(const std::string& driver = "DBFNTX") {
+    std::vector<FieldDef> defs = {{"NAME", 'C', 5, 0},
+                                  {"N", 'N', 4, 0},
+                                  {"DAY", 'D', 8, 0},
+                                  {"OK", 'L', 1, 0},
+                                  {"NOTE", 'M', 10, 0}};
+    ASSERT_TRUE(DbCreate(dir_ / "six", defs, driver));
+    ASSERT_TRUE(DbUseArea(true, driver, dir_ / "six", "T", false, false));
+    for (int i = 1; i <= 6; ++i) {
+      ASSERT_TRUE(DbAppend());
+      ASSERT_TRUE(FieldPut(1, rt::Value(std::string(1, static_cast<char>('A' + i - 1)))));
+      ASSERT_TRUE(FieldPut(2, rt::Value(int32_t{i})));
+      ASSERT_TRUE(FieldPut(3, rt::Value(rt::Date::FromYmd(2020, 1, i))));
+      ASSERT_TRUE(FieldPut(4, rt::Value(i % 2 == 0)));
+      ASSERT_TRUE(FieldPut(5, rt::Value("note " + std::to_string(i))));
+      if (i == 2 || i == 5) ASSERT_TRUE(DbDelete());
+    }
+    ASSERT_TRUE(DbCommit());
+  }
+
+  ScratchDir dir_;
+  rt::SettingsGuard settings_;
+};
+
+struct Step {
+  const char* op;  // "top", "bottom", "skip", "goto"
+  int arg;
+  uint32_t recno;
+  bool eof;
+  bool bof;
+};
+
+struct NavCase {
+  const char* name;
+  bool hideDeleted;
+  int filterMod;  // 0: no filter; 2: odd N only; -1: a filter nothing passes
+  std::vector<Step> steps;
+};
+
+TEST_F(WorkAreaTest, NavigationTable) {
+  MakeSix();
+  const NavCase kCases[] = {
+      {"plain",
+       false,
+       0,
+       {{"top", 0, 1, false, false},
+        {"skip", -1, 1, false, true},
+        {"skip", 1, 2, false, false},
+        {"bottom", 0, 6, false, false},
+        {"skip", 1, 7, true, false},
+        {"skip", 1, 7, true, false},
+        {"skip", -1, 6, false, false},
+        {"skip", -10, 1, false, true},
+        {"skip", 3, 4, false, false},
+        {"goto", 0, 7, true, false},
+        {"goto", 7, 7, true, false},
+        {"goto", 3, 3, false, false}}},
+      {"deleted hidden",
+       true,
+       0,
+       {{"top", 0, 1, false, false},
+        {"skip", 1, 3, false, false},
+        {"skip", 2, 6, false, false},
+        {"skip", 1, 7, true, false},
+        {"skip", -1, 6, false, false},
+        {"skip", -2, 3, false, false},
+        {"goto", 2, 2, false, false},
+        {"skip", 1, 3, false, false},
+        {"goto", 2, 2, false, false},
+        {"skip", -1, 1, false, false},
+        {"skip", -1, 1, false, true}}},
+      {"odd filter",
+       false,
+       2,
+       {{"top", 0, 1, false, false},
+        {"skip", 1, 3, false, false},
+        {"skip", 1, 5, false, false},
+        {"skip", 1, 7, true, false},
+        {"bottom", 0, 5, false, false},
+        {"goto", 4, 4, false, false},
+        {"skip", 1, 5, false, false},
+        {"goto", 2, 2, false, false},
+        {"skip", -1, 1, false, false}}},
+      {"odd filter, deleted hidden",
+       true,
+       2,
+       {{"bottom", 0, 3, false, false},
+        {"skip", 1, 7, true, false},
+        {"top", 0, 1, false, false},
+        {"skip", -1, 1, false, true}}},
+      {"nothing passes",
+       false,
+       -1,
+       {{"top", 0, 7, true, true},
+        {"bottom", 0, 7, true, true},
+        {"skip", -1, 7, true, true},
+        {"goto", 2, 2, false, false},
+        {"skip", 1, 7, true, false}}},
+  };
+  for (const NavCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    rt::SetDeleted(c.hideDeleted);
+    if (c.filterMod == 0) {
+      DbClearFilter();
+    } else {
+      int mod = c.filterMod;
+      DbSetFilter(rt::MakeBlock([mod](rt::Args) {
+                    if (mod < 0) return rt::Value(false);
+                    return rt::Value(FieldGet(2).AsLong() % mod == 1);
+                  }),
+                  "filter");
+    }
+    for (const Step& s : c.steps) {
+      SCOPED_TRACE(std::string(s.op) + " " + std::to_string(s.arg));
+      std::string op = s.op;
+      if (op == "top") DbGoTop();
+      if (op == "bottom") DbGoBottom();
+      if (op == "skip") DbSkip(s.arg);
+      if (op == "goto") DbGoto(s.arg);
+      EXPECT_EQ(RecNo(), s.recno);
+      EXPECT_EQ(Eof(), s.eof);
+      EXPECT_EQ(Bof(), s.bof);
+    }
+  }
+}
+
+TEST_F(WorkAreaTest, GhostRecordFieldsAreBlank) {
+  for (bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty table" : "after the last record");
+    ScratchDir dir;
+    ASSERT_TRUE(DbCreate(dir / "g", std::vector<FieldDef>{{"C", 'C', 4, 0},
+                                                          {"N", 'N', 6, 2},
+                                                          {"D", 'D', 8, 0},
+                                                          {"L", 'L', 1, 0},
+                                                          {"M", 'M', 10, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "DBFNTX", dir / "g", "G", false, false));
+    if (!empty) {
+      DbAppend();
+      FieldPut(1, rt::Value("full"));
+      FieldPut(2, rt::Value(1.5));
+      FieldPut(4, rt::Value(true));
+      FieldPut(5, rt::Value("memo"));
+      DbGoBottom();
+      DbSkip(1);
+    } else {
+      DbGoTop();
+    }
+    EXPECT_TRUE(Eof());
+    EXPECT_EQ(RecNo(), LastRec() + 1);
+    EXPECT_EQ(FieldGet(1).AsString(), "    ");
+    EXPECT_TRUE(FieldGet(2).IsNumber());
+    EXPECT_EQ(FieldGet(2).AsDouble(), 0);
+    EXPECT_TRUE(FieldGet(3).IsDate());
+    EXPECT_TRUE(FieldGet(3).AsDate().IsEmpty());
+    EXPECT_TRUE(FieldGet(4).IsLogical());
+    EXPECT_FALSE(FieldGet(4).AsLogical());
+    EXPECT_EQ(FieldGet(5).AsString(), "");
+    if (empty) EXPECT_TRUE(Bof());
+    DbCloseArea();
+  }
+}
+
+TEST_F(WorkAreaTest, UnusedAreasFailHarmlessly) {
+  ErrorLog log;
+  for (int area : {0, 7}) {
+    SCOPED_TRACE(area);
+    WorkAreas::Global().Select(area);
+    EXPECT_EQ(WorkAreas::Global().Current(), nullptr);
+    EXPECT_FALSE(DbGoTop());
+    EXPECT_FALSE(DbSkip(1));
+    EXPECT_FALSE(DbGoto(3));
+    EXPECT_FALSE(DbSeek(rt::Value("x")));
+    EXPECT_FALSE(DbAppend());
+    EXPECT_TRUE(Eof());
+    EXPECT_TRUE(Bof());
+    EXPECT_EQ(RecNo(), 0u);
+    EXPECT_EQ(RecCount(), 0u);
+    EXPECT_EQ(FCount(), 0);
+    EXPECT_TRUE(FieldGet(1).IsNil());
+    EXPECT_EQ(Alias(), "");
+    EXPECT_EQ(IndexOrd(), 0);
+    EXPECT_EQ(DbFilter(), "");
+  }
+  EXPECT_TRUE(log.errors.empty());
+}
+
+TEST_F(WorkAreaTest, FailingOpenRaisesAndAnswersFalse) {
+  MakeSix();
+  int before = Select();
+  struct Case {
+    const char* driver;
+    std::string file;
+    const char* alias;
+  };
+  const Case kCases[] = {
+      {"DBFNTX", dir_ / "missing", "M"},
+      {"NODRIVER", dir_ / "six", "M"},
+      {"DBFNTX", dir_ / "six", "T"},  // alias in use
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.driver + std::string(" ") + c.file);
+    ErrorLog log;
+    EXPECT_FALSE(DbUseArea(true, c.driver, c.file, c.alias, true, true));
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0]->genCode, rt::EG_OPEN);
+    EXPECT_FALSE(log.errors[0]->fileName.empty());
+    EXPECT_EQ(Select(), before);
+  }
+  // Inside a guarded region the error breaks to the recover point instead.
+  rt::ErrorBlockGuard trap(rt::TrapErrorBlock());
+  bool recovered = rt::Sequence([&] { return DbUseArea(true, "DBFNTX", dir_ / "nope", "N"); },
+                                [](const rt::Value&) { return false; });
+  EXPECT_FALSE(recovered);
+}
+
+TEST_F(WorkAreaTest, FileNamesAreWindowsNamesFoundInAnyCase) {
+  std::filesystem::create_directories(dir_ / "Data");
+  ASSERT_TRUE(DbCreate(dir_ / "Data/Cust.DBF", std::vector<FieldDef>{{"A", 'C', 1, 0}}));
+  std::string windowsName = dir_.path() + "\\data\\CUST";
+  ASSERT_TRUE(DbUseArea(true, "DBFNTX", windowsName, "", true, true));
+  EXPECT_EQ(Alias(), "CUST");
+}
+
+TEST_F(WorkAreaTest, AliasesAndSelection) {
+  MakeSix();
+  int t = Select("t");
+  EXPECT_EQ(t, 1);
+  EXPECT_EQ(WorkAreas::Global().LowestFree(), 2);
+  ASSERT_TRUE(DbUseArea(true, "DBFNTX", dir_ / "six", "SECOND", true, true));
+  EXPECT_EQ(Select(), 2);
+  EXPECT_EQ(Select("second"), 2);
+  EXPECT_EQ(Select("nothere"), 0);
+  EXPECT_EQ(Alias(1), "T");
+  DbSelectArea(0);  // the lowest free area
+  EXPECT_EQ(Select(), 3);
+  EXPECT_EQ(WorkAreas::Global().FieldPos(1, "n"), 2);
+  EXPECT_EQ(WorkAreas::Global().FieldGet(1, 1).AsString(), "F    ");
+}
+
+TEST_F(WorkAreaTest, GotoOutsideTheTableRaises) {
+  MakeSix();
+  struct Case {
+    int64_t recno;
+    bool raises;
+    uint32_t at;
+  };
+  const Case kCases[] = {{0, false, 7}, {7, false, 7}, {8, true, 7}, {-1, true, 7}, {6, false, 6}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.recno);
+    ErrorLog log;
+    EXPECT_EQ(DbGoto(c.recno), !c.raises);
+    EXPECT_EQ(log.errors.size(), c.raises ? 1u : 0u);
+    if (c.raises) EXPECT_EQ(log.errors[0]->genCode, rt::EG_BOUND);
+    EXPECT_EQ(RecNo(), c.at);
+  }
+}
+
+TEST_F(WorkAreaTest, FieldAccessAndInfo) {
+  MakeSix();
+  DbGoto(3);
+  EXPECT_EQ(FCount(), 5);
+  EXPECT_EQ(FieldName(2), "N");
+  EXPECT_EQ(FieldName(9), "");
+  EXPECT_EQ(FieldPos("note"), 5);
+  EXPECT_EQ(FieldPos("nothing"), 0);
+  EXPECT_EQ(FieldGet(5).AsString(), "note 3");
+  EXPECT_EQ(DbFieldInfo(DBS_TYPE, 2).AsString(), "N");
+  EXPECT_EQ(DbFieldInfo(DBS_LEN, 1).AsLong(), 5);
+  EXPECT_EQ(DbFieldInfo(DBS_DEC, 2).AsLong(), 0);
+  EXPECT_EQ(DbFieldInfo(DBS_NAME, 4).AsString(), "OK");
+  ErrorLog log;
+  EXPECT_TRUE(FieldGet(6).IsNil());
+  ASSERT_EQ(log.errors.size(), 1u);
+  EXPECT_EQ(log.errors[0]->genCode, rt::EG_BOUND);
+}
+
+TEST_F(WorkAreaTest, SettingAFilterDoesNotMove) {
+  MakeSix();
+  DbGoto(4);
+  DbSetFilter(rt::MakeBlock([](rt::Args) { return rt::Value(false); }), "FALSE");
+  EXPECT_EQ(RecNo(), 4u);
+  EXPECT_EQ(DbFilter(), "FALSE");
+  DbClearFilter();
+  EXPECT_EQ(RecNo(), 4u);
+  EXPECT_EQ(DbFilter(), "");
+}
+
+TEST_F(WorkAreaTest, AppendAndZap) {
+  MakeSix();
+  EXPECT_EQ(LastRec(), 6u);
+  ASSERT_TRUE(DbAppend());
+  EXPECT_EQ(RecNo(), 7u);
+  EXPECT_FALSE(Eof());
+  EXPECT_EQ(FieldGet(1).AsString(), "     ");
+  ASSERT_TRUE(DbZap());
+  EXPECT_EQ(LastRec(), 0u);
+  EXPECT_TRUE(Eof());
+  // Zap needs exclusive use.
+  ASSERT_TRUE(DbUseArea(true, "DBFNTX", dir_ / "six", "SH", true, false));
+  ErrorLog log;
+  EXPECT_FALSE(DbZap());
+  ASSERT_EQ(log.errors.size(), 1u);
+  EXPECT_EQ(log.errors[0]->genCode, rt::EG_SHARED);
+}
+
+TEST_F(WorkAreaTest, RelationByRecordNumber) {
+  MakeSix();
+  int child = Select();
+  ASSERT_TRUE(DbCreate(dir_ / "parent", std::vector<FieldDef>{{"CREC", 'N', 3, 0}}));
+  ASSERT_TRUE(DbUseArea(true, "DBFNTX", dir_ / "parent", "P", false, false));
+  for (int r : {3, 0, 6, 99}) {
+    DbAppend();
+    FieldPut(1, rt::Value(int32_t{r}));
+  }
+  ASSERT_TRUE(
+      DbSetRelation(rt::Value("T"), rt::MakeBlock([](rt::Args) { return FieldGet(1); }), "CREC"));
+  EXPECT_EQ(DbRelation(1), "CREC");
+  EXPECT_EQ(DbRelation(2), "");
+  EXPECT_EQ(DbRSelect(1), child);
+  struct Case {
+    int parentRec;
+    uint32_t childRec;
+    bool childEof;
+  };
+  const Case kCases[] = {{1, 3, false}, {2, 7, true}, {3, 6, false}, {4, 7, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.parentRec);
+    DbGoto(c.parentRec);
+    EXPECT_EQ(WorkAreas::Global().Get(child)->RecNo(), c.childRec);
+    EXPECT_EQ(WorkAreas::Global().Get(child)->Eof(), c.childEof);
+  }
+  DbGoTop();
+  EXPECT_EQ(WorkAreas::Global().Get(child)->RecNo(), 3u);
+  ASSERT_TRUE(DbClearRelation());
+  EXPECT_EQ(DbRelation(1), "");
+}
+
+TEST_F(WorkAreaTest, RelationSeeksInTheChildsOrder) {
+  MakeSix();
+  int child = Select();
+  ASSERT_TRUE(OrdCreate(dir_ / "byname", "", "NAME"));
+  ASSERT_TRUE(DbCreate(dir_ / "parent", std::vector<FieldDef>{{"KEY", 'C', 5, 0}}));
+  ASSERT_TRUE(DbUseArea(true, "DBFNTX", dir_ / "parent", "P", false, false));
+  for (const char* k : {"D", "Z", "B"}) {
+    DbAppend();
+    FieldPut(1, rt::Value(k));
+  }
+  ASSERT_TRUE(DbSetRelation(rt::Value(int32_t{child}),
+                            rt::MakeBlock([](rt::Args) { return FieldGet(1); }), "KEY"));
+  struct Case {
+    int parentRec;
+    uint32_t childRec;
+  };
+  const Case kCases[] = {{1, 4}, {2, 7}, {3, 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.parentRec);
+    DbGoto(c.parentRec);
+    EXPECT_EQ(WorkAreas::Global().Get(child)->RecNo(), c.childRec);
+  }
+}
+
+TEST_F(WorkAreaTest, SeekHonoursFilterAndMissingOrder) {
+  MakeSix();
+  // No controlling order: not found, no error.
+  {
+    ErrorLog log;
+    EXPECT_FALSE(DbSeek(rt::Value("C")));
+    EXPECT_TRUE(Eof());
+    EXPECT_TRUE(log.errors.empty());
+  }
+  ASSERT_TRUE(OrdCreate(dir_ / "byname", "", "NAME"));
+  EXPECT_EQ(IndexOrd(), 1);
+  EXPECT_EQ(OrdName(), "BYNAME");
+  EXPECT_EQ(OrdKey(1), "NAME");
+  EXPECT_EQ(OrdBagExt(), ".NTX");
+  struct Case {
+    const char* key;
+    bool soft;
+    bool hideDeleted;
+    bool found;
+    uint32_t recno;
+  };
+  const Case kCases[] = {
+      {"C", false, false, true, 3},   {"C    ", false, false, true, 3},
+      {"CC", false, false, false, 7}, {"CC", true, false, false, 4},
+      {"E", false, true, false, 7},   {"E", true, true, false, 6},
+      {"Z", true, false, false, 7},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.key) + (c.soft ? " soft" : "") + (c.hideDeleted ? " hidden" : ""));
+    rt::SetDeleted(c.hideDeleted);
+    EXPECT_EQ(DbSeek(rt::Value(c.key), c.soft), c.found);
+    EXPECT_EQ(Found(), c.found);
+    EXPECT_EQ(RecNo(), c.recno);
+  }
+  EXPECT_FALSE(DbSeek(rt::Value()));
+}
+
+TEST_F(WorkAreaTest, OrderListRules) {
+  MakeSix("DBFCDX");
+  ASSERT_TRUE(OrdCreate(dir_ / "six", "NAME", "NAME"));
+  ASSERT_TRUE(OrdCreate(dir_ / "six", "NDESC", "STR(N,4)", {}, false, true));
+  DbCloseArea();
+
+  // The production bag opens with the table, in natural order, and survives OrdListClear().
+  ASSERT_TRUE(DbUseArea(true, "DBFCDX", dir_ / "six", "T", true, true));
+  EXPECT_EQ(IndexOrd(), 0);
+  EXPECT_EQ(OrdName(1), "NAME");
+  EXPECT_EQ(OrdName(2), "NDESC");
+  EXPECT_TRUE(OrdListAdd(dir_ / "six.cdx"));  // already open: quietly fine
+  EXPECT_EQ(OrdName(3), "");
+  ErrorLog log;
+  OrdSetFocus(rt::Value("ndesc"));
+  EXPECT_EQ(IndexOrd(), 2);
+  DbGoTop();
+  EXPECT_EQ(RecNo(), 6u);
+  OrdSetFocus(rt::Value("nosuchtag"));
+  ASSERT_EQ(log.errors.size(), 1u);
+  EXPECT_EQ(log.errors[0]->genCode, rt::EG_NOORDER);
+  EXPECT_EQ(IndexOrd(), 2);
+  OrdSetFocus(rt::Value(int32_t{0}));
+  EXPECT_EQ(IndexOrd(), 0);
+  ASSERT_TRUE(OrdListClear());
+  EXPECT_EQ(OrdName(1), "NAME");
+}
+
+}  // namespace
+}  // namespace rdd
