@@ -1,0 +1,107 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Paper.h"
+#include "platform/gdi/PdfDocument.h"
+
+namespace gdi {
+
+class FontFace;
+
+// What a PDF device context is made with.
+struct PdfSetup {
+  std::string path;           // the file StartDoc writes when DocInfo::output is empty
+  PageSize page{2100, 2970};  // tenths of a millimetre, as the paper lies
+  int dpi = 600;              // device pixels per inch (what LOGPIXELSX/Y answer)
+  int copies = 1;             // copies the document holds (the device's own copies)
+  bool collate = false;       // with copies: whole sets one after another
+  PdfOptions pdf;
+};
+
+// A printer-like device context that writes a PDF document: vector drawing, text in embedded
+// TrueType subsets, one PDF page per StartPage/EndPage, the page size of its setup. Device
+// units are pixels at `dpi`; the whole sheet is printable (printing offset 0, 0).
+class PdfDC final : public DC {
+ public:
+  // A context for `setup`; no file is touched before StartDoc.
+  explicit PdfDC(const PdfSetup& setup);
+  ~PdfDC() override;
+
+  // Paper for the pages started from now on (a printer reset between pages). Sizes outside
+  // 1 .. kMaxPaperSide fall back to Letter.
+  void SetPageSize(const PageSize& page);
+  PageSize pageSize() const { return page_; }
+  // Copies and collation for the next StartDoc.
+  void SetCopies(int copies, bool collate);
+
+  int GetDeviceCaps(int index) const override;
+  int Escape(int code, int inSize, const void* in, void* out) override;
+
+  // Opens the document at doc.output, or at the setup's path; answers 1, or -1 with
+  // lastError() naming the file.
+  int StartDoc(const DocInfo& doc) override;
+  int StartPage() override;
+  int EndPage() override;
+  // Finishes the file; -1 (lastError() set) when it could not be written, and then no file.
+  int EndDoc() override;
+  int AbortDoc() override;
+
+  // The failure of the last document call, naming the file; empty after success.
+  const std::string& lastError() const { return error_; }
+  // Pages ended in the document under way (or the last one).
+  int pageCount() const { return pages_; }
+
+ protected:
+  void DeviceShape(const gdi::DeviceShape& shape, const DrawState& state) override;
+  void DevicePolyline(const POINT* pts, int n, const DrawState& state) override;
+  void DeviceFillRegion(const Region& rgn, const DeviceBrush& brush,
+                        const DrawState& state) override;
+  void DeviceText(const DeviceTextRun& run, const DrawState& state) override;
+  void DeviceStretchDib(const Dib& dib, const RECT& src, const RECT& dest, std::uint32_t rop,
+                        const DrawState& state) override;
+  void DevicePatBlt(const RECT& r, std::uint32_t rop, const DrawState& state) override;
+
+ private:
+  static DeviceCaps CapsFor(const PageSize& page, int dpi);
+  bool drawing() const { return doc_ && doc_->inPage(); }
+  detail::PdfBuffer& out() { return doc_->content(); }
+  void applyClip(const Region* clip);
+  void setFill(COLORREF c);
+  void setStroke(COLORREF c);
+  void setLineWidth(double w);
+  void setDash(int style, bool cosmetic);
+  void setCaps(bool round);
+  // Appends the outline of `s` to path_, its box inset by `inset` on every side and by
+  // `shrink` more on the right and bottom.
+  void shapePath(const gdi::DeviceShape& s, double inset, double shrink);
+  // Fills path_ with the brush (hatches over the background colour when opaque).
+  void fillPath(const DeviceBrush& brush, const DrawState& state, bool evenOdd);
+  // Strokes path_ with the pen.
+  void strokePath(const DevicePen& pen, const DrawState& state);
+  int fontFor(const FontFace& face);
+
+  PdfSetup setup_;
+  PageSize page_;
+  DeviceCaps caps_;
+  std::unique_ptr<PdfDocument> doc_;
+  std::string error_;
+  int pages_ = 0;
+  double pageWpt_ = 0, pageHpt_ = 0;
+  // What the content stream has in effect, so that unchanged state is not written again.
+  bool clipped_ = false;
+  std::vector<RECT> clipRects_;
+  COLORREF fill_ = CLR_INVALID, stroke_ = CLR_INVALID;
+  double lineWidth_ = -1;
+  int dash_ = -1;
+  int cap_ = -1;
+  int fillPattern_ = -1;
+  std::unordered_map<const FontFace*, int> fonts_;
+  detail::PdfBuffer path_;
+};
+
+}  // namespace gdi

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/gdi/Dib.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/PdfDC.h"
+#include "platform/gdi/PdfDocument.h"
+#include "platform/gdi/detail/PdfTrueType.h"
+
+namespace gdi {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Output of a shell command (the poppler tools check what we wrote).
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen((cmd + " 2>&1").c_str(), "r"), pclose);
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
+  return out;
+}
+
+// The value of a "Key: value" line of pdfinfo's report, trimmed; "" when absent.
+std::string InfoValue(const std::string& info, const std::string& key) {
+  size_t at = 0;
+  while (at < info.size()) {
+    size_t end = info.find('\n', at);
+    if (end == std::string::npos) end = info.size();
+    const std::string line = info.substr(at, end - at);
+    if (line.rfind(key + ":", 0) == 0) {
+      std::string v = line.substr(key.size() + 1);
+      v.erase(0, v.find_first_not_of(' '));
+      return v;
+    }
+    at = end + 1;
+  }
+  return "";
+}
+
+bool HavePoppler() {
+  return Shell("command -v pdftotext").find("pdftotext") != std::string::npos;
+}
+
+class PdfTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kw_pdf_test_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string file(const char* name) const { return (dir_ / name).string(); }
+  // Files in the folder: an abandoned document must leave none behind.
+  size_t FilesInDir() const {
+    size_t n = 0;
+    for (auto& e : fs::directory_iterator(dir_)) n += e.is_regular_file();
+    return n;
+  }
+  fs::path dir_;
+};
+
+// The report's mapping on a printer: 96 logical units to the inch.
+void MapReport(PdfDC& dc) {
+  dc.SetMapMode(MM_ANISOTROPIC);
+  dc.SetWindowExtEx(96, 96);
+  dc.SetViewportExtEx(dc.GetDeviceCaps(LOGPIXELSX), dc.GetDeviceCaps(LOGPIXELSY));
+}
+
+void DrawLine(DC& dc, HFONT font, int y, const char* text) {
+  HGDIOBJ old = dc.SelectObject(font);
+  dc.TextOut(40, y, text, int(std::strlen(text)));
+  dc.SelectObject(old);
+}
+
+TEST_F(PdfTest, PagesFontsAndTextAsPopplerReadsThem) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils not installed";
+  const std::string path = file("two pages.pdf");
+  PdfSetup setup;
+  setup.path = path;
+  setup.page = {2100, 2970};  // A4
+  PdfDC dc(setup);
+  ASSERT_GT(dc.StartDoc(DocInfo{"Test job", ""}), 0) << dc.lastError();
+  HFONT sans = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                          CLIP_TT_ALWAYS, DEFAULT_QUALITY, 0, "Arial");
+  HFONT serif = CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 1, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                           CLIP_TT_ALWAYS, DEFAULT_QUALITY, 0, "Times New Roman");
+  ASSERT_TRUE(sans);
+  ASSERT_TRUE(serif);
+
+  ASSERT_GT(dc.StartPage(), 0);
+  MapReport(dc);
+  dc.SetBkMode(TRANSPARENT);
+  DrawLine(dc, sans, 40, "Caf\xE9 co\xFBte 12 \x80 (net)");
+  DrawLine(dc, serif, 80,
+           "Stra\xDF"
+           "e \\ Ma\xEEtre");
+  dc.Rectangle(30, 30, 400, 120);
+  dc.MoveToEx(30, 130);
+  dc.LineTo(400, 130);
+  ASSERT_GT(dc.EndPage(), 0) << dc.lastError();
+
+  dc.SetPageSize({2970, 2100});  // landscape for the second page
+  ASSERT_GT(dc.StartPage(), 0);
+  MapReport(dc);
+  DrawLine(dc, sans, 40, "Second page");
+  ASSERT_GT(dc.EndPage(), 0);
+  ASSERT_GT(dc.EndDoc(), 0) << dc.lastError();
+  DeleteObject(sans);
+  DeleteObject(serif);
+
+  const std::string q = "'" + path + "'";
+  const std::string info = Shell("pdfinfo -f 1 -l 2 " + q);
+  EXPECT_EQ(InfoValue(info, "Pages"), "2") << info;
+  EXPECT_EQ(InfoValue(info, "Page    1 size"), "595.276 x 841.89 pts (A4)") << info;
+  EXPECT_EQ(InfoValue(info, "Page    2 size"), "841.89 x 595.276 pts (A4)") << info;
+  EXPECT_EQ(InfoValue(info, "Title"), "Test job") << info;
+
+  const std::string fonts = Shell("pdffonts " + q);
+  // name  type  encoding  emb sub uni: both faces embedded as subsets.
+  EXPECT_NE(fonts.find("+LiberationSans "), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("+LiberationSerif-Bold "), std::string::npos) << fonts;
+  size_t subsets = 0;
+  for (size_t at = fonts.find("TrueType"); at != std::string::npos;
+       at = fonts.find("TrueType", at + 1)) {
+    const std::string line = fonts.substr(at, fonts.find('\n', at) - at);
+    EXPECT_NE(line.find("WinAnsi"), std::string::npos) << line;
+    EXPECT_NE(line.find("yes yes"), std::string::npos) << line;  // embedded, subset
+    ++subsets;
+  }
+  EXPECT_EQ(subsets, 2u) << fonts;
+
+  const std::string text = Shell("pdftotext -enc UTF-8 -f 1 -l 1 " + q + " -");
+  EXPECT_NE(text.find("Caf\xC3\xA9 co\xC3\xBBte 12 \xE2\x82\xAC (net)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Stra\xC3\x9F"
+                      "e \\ Ma\xC3\xAEtre"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(Shell("pdftotext -f 2 -l 2 " + q + " -").find("Second page"), std::string::npos);
+  EXPECT_EQ(FilesInDir(), 1u);  // no temporary file left
+}
+
+// What measuring answers is what the PDF's width table makes a viewer draw.
+TEST_F(PdfTest, FontWidthsEqualMeasuredAdvances) {
+  auto doc = PdfDocument::Create(file("w.pdf"));
+  ASSERT_TRUE(doc) << doc.error();
+  for (const char* face : {"Arial", "Times New Roman", "Courier New"}) {
+    LOGFONT lf;
+    lf.lfHeight = -37;
+    lf.lfFaceName = face;
+    auto inst = FontInstance::Create(lf);
+    ASSERT_TRUE(inst);
+    const FontFace& f = inst->face();
+    uint32_t glyphs[256];
+    for (int c = 0; c < 256; ++c) glyphs[c] = f.glyphIndex(uint8_t(c));
+    std::string err;
+    const int id = doc.value()->AddFont(f.filePath(), f.faceIndex(), glyphs, f.isSymbol(), &err);
+    ASSERT_GE(id, 0) << err;
+    for (int c = 32; c < 256; ++c) {
+      const double pdfAdvance = doc.value()->FontWidth(id, uint8_t(c)) / 1000.0 * inst->emHeight();
+      EXPECT_NEAR(pdfAdvance, inst->advance(uint8_t(c)), 1e-9) << face << " code " << c;
+    }
+  }
+  doc.value()->Abort();
+}
+
+TEST_F(PdfTest, CopiesRepeatPagesInTheRightOrder) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils not installed";
+  struct Case {
+    bool collate;
+    const char* order;  // first line of each page's text
+  };
+  const Case kCases[] = {{true, "ABAB"}, {false, "AABB"}};
+  for (const Case& c : kCases) {
+    const std::string path = file(c.collate ? "collated.pdf" : "uncollated.pdf");
+    PdfSetup setup;
+    setup.path = path;
+    setup.copies = 2;
+    setup.collate = c.collate;
+    PdfDC dc(setup);
+    ASSERT_GT(dc.StartDoc({}), 0);
+    HFONT font = CreateFont(-200, 0, 0, 0, 400, 0, 0, 0, 1, 4, 0x20, 0, 0, "Arial");
+    for (const char* page : {"A", "B"}) {
+      dc.StartPage();
+      HGDIOBJ old = dc.SelectObject(font);
+      dc.TextOut(100, 100, page, 1);
+      dc.SelectObject(old);
+      dc.EndPage();
+    }
+    ASSERT_GT(dc.EndDoc(), 0) << dc.lastError();
+    DeleteObject(font);
+    std::string order;
+    for (int p = 1; p <= 4; ++p) {
+      std::string t = Shell("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) +
+                            " '" + path + "' -");
+      order += t.empty() ? '?' : t[0];
+    }
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+TEST_F(PdfTest, FailuresNameTheFileAndLeaveNothing) {
+  {
+    PdfSetup setup;
+    setup.path = file("missing-folder/out.pdf");
+    PdfDC dc(setup);
+    EXPECT_LT(dc.StartDoc({}), 0);
+    EXPECT_NE(dc.lastError().find("missing-folder/out.pdf"), std::string::npos) << dc.lastError();
+    EXPECT_LT(dc.StartPage(), 0);
+    EXPECT_LT(dc.EndDoc(), 0);
+  }
+  {
+    PdfSetup setup;
+    setup.path = file("aborted.pdf");
+    PdfDC dc(setup);
+    ASSERT_GT(dc.StartDoc({}), 0);
+    dc.StartPage();
+    dc.Rectangle(0, 0, 100, 100);
+    dc.EndPage();
+    EXPECT_EQ(FilesInDir(), 1u);  // the temporary file while the document is under way
+    EXPECT_GT(dc.AbortDoc(), 0);
+    EXPECT_EQ(FilesInDir(), 0u);
+  }
+  {
+    // A document dropped without EndDoc is not left as if it were complete.
+    PdfSetup setup;
+    setup.path = file("dropped.pdf");
+    auto dc = std::make_unique<PdfDC>(setup);
+    ASSERT_GT(dc->StartDoc({}), 0);
+    dc->StartPage();
+    dc.reset();
+    EXPECT_FALSE(fs::exists(file("dropped.pdf")));
+    EXPECT_EQ(FilesInDir(), 0u);
+  }
+  // A font file that is no font is refused with its name, not read past.
+  std::ofstream(file("bad.ttf"), std::ios::binary) << std::string("\0\1\0\0\0\xFF", 6);
+  std::string err;
+  EXPECT_EQ(detail::PdfTrueType::Load(file("bad.ttf"), 0, &err), nullptr);
+  EXPECT_NE(err.find("bad.ttf"), std::string::npos) << err;
+}
+
+TEST_F(PdfTest, DeviceCapsFollowThePaper) {
+  PdfSetup setup;
+  setup.page = {2159, 2794};
+  setup.dpi = 600;
+  PdfDC dc(setup);
+  EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 600);
+  EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 5100);
+  EXPECT_EQ(dc.GetDeviceCaps(VERTRES), 6600);
+  EXPECT_EQ(dc.GetDeviceCaps(PHYSICALWIDTH), 5100);
+  EXPECT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
+  POINT offset{-1, -1};
+  EXPECT_GT(dc.Escape(GETPRINTINGOFFSET, 0, nullptr, &offset), 0);
+  EXPECT_EQ(offset, (POINT{0, 0}));
+  dc.SetPageSize({2794, 2159});
+  EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 6600);
+  dc.SetPageSize({0, -4});  // impossible: Letter
+  EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 5100);
+}
+
+// Shapes, hatches, pens, clipping and an image all come out as a readable page.
+TEST_F(PdfTest, DrawingProducesAValidDocument) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils not installed";
+  const std::string path = file("shapes.pdf");
+  PdfSetup setup;
+  setup.path = path;
+  PdfDC dc(setup);
+  ASSERT_GT(dc.StartDoc({}), 0);
+  dc.StartPage();
+  MapReport(dc);
+  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(200, 0, 0));
+  HPEN dashed = CreatePen(PS_DASH, 0, RGB(0, 0, 255));
+  HPEN wide = CreatePen(PS_INSIDEFRAME, 5, RGB(0, 128, 0));
+  dc.SelectObject(hatch);
+  dc.SelectObject(dashed);
+  dc.Ellipse(10, 10, 200, 100);
+  dc.SelectObject(wide);
+  dc.RoundRect(10, 120, 200, 220, 22, 22);
+  dc.Pie(220, 10, 400, 190, 400, 100, 310, 10);
+  const POINT tri[] = {{300, 300}, {400, 400}, {200, 400}};
+  dc.Polygon(tri, 3);
+  dc.SetROP2(R2_NOTCOPYPEN);
+  dc.MoveToEx(0, 500);
+  dc.LineTo(500, 500);
+  dc.SetROP2(R2_COPYPEN);
+  dc.IntersectClipRect(0, 0, 100, 100);
+  Dib img(4, 2, 0xFF336699u);
+  dc.DrawDib(img, 20, 20, 40, 20, 0, 0, 4, 2);
+  dc.SelectClipRgn(HRGN{});
+  dc.SelectObject(GetStockObject(BLACK_PEN));
+  dc.SelectObject(GetStockObject(WHITE_BRUSH));
+  DeleteObject(hatch);
+  DeleteObject(dashed);
+  DeleteObject(wide);
+  ASSERT_GT(dc.EndPage(), 0);
+  ASSERT_GT(dc.EndDoc(), 0) << dc.lastError();
+  const std::string info = Shell("pdfinfo '" + path + "'");
+  EXPECT_EQ(InfoValue(info, "Pages"), "1") << info;
+  EXPECT_EQ(info.find("Syntax Error"), std::string::npos) << info;
+  // The page renders without complaint.
+  const std::string render = Shell("pdftoppm -r 20 -png '" + path + "' '" + file("r") + "'");
+  EXPECT_EQ(render, "") << render;
+}
+
+}  // namespace
+}  // namespace gdi
