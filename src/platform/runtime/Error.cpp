@@ -94,11 +94,14 @@ const ClassInfo& Error::StaticClass() {
 }
 
 std::string Error::Description() const {
-  return description.empty() ? std::string(GenCodeText(genCode)) : description;
+  if (!description.empty()) return description;
+  if (!subCodeText.empty()) return subCodeText;
+  return std::string(GenCodeText(genCode));
 }
 
 std::string Error::Message() const {
-  std::string text = subSystem + "/" + std::to_string(genCode);
+  std::string text =
+      (subSystem.empty() ? std::string("?") : subSystem) + "/" + std::to_string(genCode);
   if (subCode != 0) text += "/" + std::to_string(subCode);
   text += "  " + Description();
   if (!operation.empty()) text += ": " + operation;
@@ -142,9 +145,6 @@ void DescribeErrorClass(ClassInfo& info) {
   Expose(info, "OsCode", &Error::osCode);
   Expose(info, "SubCodeText", &Error::subCodeText);
   Expose(info, "Description", &Error::description);
-  // Reading the description answers the standard text when none was set.
-  info.Access("Description",
-              [](Object& self) { return Value(static_cast<Error&>(self).Description()); });
 }
 
 }  // namespace detail
@@ -209,6 +209,8 @@ void RaiseFatal(const ErrorRef& error) {
 ErrorRef MakeError(int32_t genCode, std::string_view operation, std::string_view description,
                    Args args) {
   auto e = std::make_shared<Error>(genCode, std::string(operation), std::string(description));
+  e->subSystem = "BASE";
+  e->subCodeText = std::string(GenCodeText(genCode));
   if (!args.empty()) {
     e->args = Array::New();
     for (const Value& a : args) e->args.Add(a);

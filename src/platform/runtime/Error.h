@@ -79,9 +79,9 @@ class Error : public Object {
 
   int32_t genCode = 0;
   int32_t subCode = 0;
-  std::string subSystem = "BASE";
+  std::string subSystem;  // "BASE" for errors the runtime raises itself
   int32_t severity = ES_ERROR;
-  std::string description;  // empty: GenCodeText(genCode) is shown
+  std::string description;  // set by library code: a message text plus the failing detail
   std::string operation;
   std::string fileName;
   Array args;
@@ -90,11 +90,13 @@ class Error : public Object {
   bool canSubstitute = false;
   int32_t tries = 0;
   int32_t osCode = 0;
-  std::string subCodeText;  // text of the subsystem's subcode, when it has one
+  // The text of errors the runtime raises itself (MakeError fills it); shown when the description
+  // is empty.
+  std::string subCodeText;
 
-  // The description, or the gencode's standard text when the description is empty.
+  // The text to show: the description, else the subcode text, else the gencode's standard text.
   std::string Description() const;
-  // One line for messages: "SUBSYSTEM/genCode  description: operation  (filename)".
+  // One line for logs: "SUBSYSTEM/genCode[/subCode]  text: operation  (filename)".
   std::string Message() const;
 };
 
@@ -135,7 +137,9 @@ Value RaiseError(const ErrorRef& error);
 // breaking, breaks with the error object anyway.
 [[noreturn]] void RaiseFatal(const ErrorRef& error);
 
-// Builds an error of the base subsystem; the description defaults to the gencode's text.
+// Builds an error of the runtime ("BASE" subsystem) with the gencode's standard text as subcode
+// text and the given description (usually empty: the runtime's own errors carry their text in the
+// subcode text).
 ErrorRef MakeError(int32_t genCode, std::string_view operation, std::string_view description = {},
                    Args args = {});
 // Raise an argument error / a bound error for the operation with the offending arguments, and

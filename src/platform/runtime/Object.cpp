@@ -29,7 +29,8 @@ const ClassInfo* ClassOf(const Value& v) {
 }
 
 Value Missing(std::string_view what, const Value& receiver, Symbol name, Args args) {
-  ErrorRef e = MakeError(EG_NOMETHOD, name.Name(), what);
+  ErrorRef e = MakeError(EG_NOMETHOD, name.Name());
+  e->subCodeText = std::string(what);
   e->args = Array::New();
   e->args.Add(receiver);
   for (const Value& a : args) e->args.Add(a);

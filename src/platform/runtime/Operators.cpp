@@ -57,6 +57,11 @@ Value ZeroDivide(std::string_view op, const Value& a, const Value& b) {
   return RaiseError(e);
 }
 
+Value StringOverflow(std::string_view op, const Value& a, const Value& b) {
+  const Value args[] = {a, b};
+  return RaiseError(MakeError(EG_STROVERFLOW, op, {}, args));
+}
+
 Value NumError(std::string_view op, const Value& a, const Value& b) {
   const Value args[] = {a, b};
   ErrorRef e = MakeError(EG_NUMERR, op, {}, args);
@@ -172,6 +177,8 @@ Value Plus(const Value& a, const Value& b) {
   if (a.IsNumber() && b.IsNumber())
     return MakeFloat(a.AsDouble() + b.AsDouble(), MaxDecimals(a, b));
   if (a.IsString() && b.IsString()) {
+    if (a.AsString().size() + b.AsString().size() > kMaxStringLength)
+      return StringOverflow("+", a, b);
     std::string s;
     s.reserve(a.AsString().size() + b.AsString().size());
     s += a.AsString();
@@ -190,6 +197,8 @@ Value Minus(const Value& a, const Value& b) {
   if (a.IsDate() && b.IsDate()) return Long64(int64_t(a.AsDate().julian) - b.AsDate().julian);
   if (a.IsDate() && b.IsNumber()) return AddDays(a.AsDate(), -b.AsDouble());
   if (a.IsString() && b.IsString()) {
+    if (a.AsString().size() + b.AsString().size() > kMaxStringLength)
+      return StringOverflow("-", a, b);
     std::string_view left = TrimRight(a.AsString());
     std::string s;
     s.reserve(a.AsString().size() + b.AsString().size());

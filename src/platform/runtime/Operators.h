@@ -20,7 +20,8 @@
 
 namespace rt {
 
-// +  numbers; string + string (concatenation); date + number and number + date (days).
+// +  numbers; string + string (concatenation; longer than kMaxStringLength raises
+// EG_STROVERFLOW); date + number and number + date (days).
 Value Plus(const Value& a, const Value& b);
 // -  numbers; date - date (days, LONG); date - number; string - string (concatenation with the
 // left operand's trailing blanks moved to the end of the result).

@@ -20,11 +20,15 @@ using BlockRef = std::shared_ptr<CodeBlock>;
 // Arguments of a call: a view of values owned by the caller.
 using Args = std::span<const Value>;
 
+// The longest string the runtime's operators build (16 MiB); longer results raise
+// EG_STROVERFLOW instead of growing without bound.
+inline constexpr size_t kMaxStringLength = size_t{16} << 20;
+
 enum class Type : uint8_t {
   Nil,
   Logical,
-  Long,  // 32-bit integer (the runtime's LONG)
-  Float,  // double with the width and decimals that Str uses
+  Long,    // 32-bit integer (the runtime's LONG)
+  Float,   // double with the width and decimals that Str uses
   String,  // binary-safe bytes in Windows-1252
   Date,
   Array,
@@ -74,7 +78,7 @@ struct Pointer {
 // An array value is shared by reference; the null array (no storage) differs from an empty one.
 class Array {
  public:
-  Array() = default;  // the null array
+  Array() = default;                  // the null array
   static Array New(size_t size = 0);  // an array of size NILs
   static Array Of(std::initializer_list<Value> items);
 
@@ -161,8 +165,8 @@ class Value {
   bool ExactlyEquals(const Value& other) const;
 
  private:
-  std::variant<std::monostate, bool, int32_t, Float, std::string, Date, Array, ObjectRef,
-               BlockRef, Symbol, Pointer>
+  std::variant<std::monostate, bool, int32_t, Float, std::string, Date, Array, ObjectRef, BlockRef,
+               Symbol, Pointer>
       v_;
 };
 

@@ -208,8 +208,13 @@ TEST_F(ErrorTest, ErrorIsAnObjectReachableByName) {
   EXPECT_EQ(IVarGet(v, Symbol("gencode")).AsLong(), EG_OPEN);
   EXPECT_EQ(IVarGet(v, Symbol("FileName")).AsString(), "CUST.DBF");
   EXPECT_EQ(IVarGet(v, Symbol("SubCodeText")).AsString(), "file not found");
+  EXPECT_EQ(e->Description(), "Cannot open");
+  // The field itself reads back as set; the shown text falls back to the subcode text.
   IVarPut(v, Symbol("Description"), Value(""));
-  EXPECT_EQ(IVarGet(v, Symbol("Description")).AsString(), "Open error");
+  EXPECT_EQ(IVarGet(v, Symbol("Description")).AsString(), "");
+  EXPECT_EQ(e->Description(), "file not found");
+  e->subCodeText.clear();
+  EXPECT_EQ(e->Description(), "Open error");
   IVarPut(v, Symbol("CanRetry"), Value(true));
   EXPECT_TRUE(e->canRetry);
   ObjectRef made = ClassRegistry::Global().CreateInstance("error");
@@ -217,7 +222,10 @@ TEST_F(ErrorTest, ErrorIsAnObjectReachableByName) {
 }
 
 TEST_F(ErrorTest, MessageNamesSubsystemCodeOperationAndFile) {
-  Error e(EG_ZERODIV, "/");
+  ErrorRef ref = MakeError(EG_ZERODIV, "/");
+  Error& e = *ref;
+  EXPECT_EQ(e.description, "");
+  EXPECT_EQ(e.subCodeText, "Zero divide");
   EXPECT_EQ(e.Message(), "BASE/5  Zero divide: /");
   e.fileName = "A.DBF";
   e.subCode = 1001;

@@ -326,6 +326,16 @@ TEST(Operators, ContainsTable) {
   }
 }
 
+TEST(Operators, ConcatenationStopsAtTheStringLimit) {
+  Value half(std::string(kMaxStringLength / 2, 'x'));
+  Value one("y");
+  EXPECT_EQ(Evaluate([&] { return Plus(half, half); }).value.AsString().size(), kMaxStringLength);
+  for (Binary op : {Plus, Minus}) {
+    Outcome o = Evaluate([&] { return op(Plus(half, half), one); });
+    EXPECT_EQ(o.genCode, EG_STROVERFLOW);
+  }
+}
+
 TEST(Operators, SubstitutingHandlerSuppliesTheResult) {
   // Inside a guarded evaluation a handler may answer a value in place of the failed operation.
   ErrorBlockGuard guard(MakeBlock([](Args) { return Value(int32_t(0)); }));
