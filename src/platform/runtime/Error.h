@@ -204,4 +204,15 @@ class EvalDepthGuard {
   int saved_;
 };
 
+// A guarded region: raises the evaluation depth by one, installs the trapping block when
+// `installTrap` (otherwise the installed handler decides whether an error breaks), runs body and
+// answers its result, or `failure` when a break ends it. The depth and the error block are back
+// on every path, C++ exceptions included.
+template <class Body, class R = std::invoke_result_t<Body&>>
+R Guarded(Body&& body, R failure, bool installTrap = false) {
+  EvalDepthGuard depth;
+  ErrorBlockGuard trap(installTrap ? TrapErrorBlock() : ErrorBlock());
+  return Sequence(body, [&](const Value&) -> R { return std::move(failure); });
+}
+
 }  // namespace rt

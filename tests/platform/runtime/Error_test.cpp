@@ -181,6 +181,36 @@ TEST_F(ErrorTest, AHandlerThatFailsInItselfEndsAtTheRecoverPoint) {
   EXPECT_EQ(calls, 8);
 }
 
+TEST_F(ErrorTest, GuardedRegionAnswersItsFailureValue) {
+  // A handler that breaks only inside guarded regions, as a library's handler does.
+  ErrorBlockGuard handler(MakeBlock([](Args args) -> Value {
+    if (EvalDepth() > 0) Break(args[0]);
+    return Value("passed on");
+  }));
+  struct Case {
+    bool trap;
+    bool fail;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {false, false, "ok"}, {false, true, "failed"}, {true, false, "ok"}, {true, true, "failed"}};
+  for (const Case& c : kCases) {
+    BlockRef before = ErrorBlock();
+    Value v = Guarded(
+        [&]() -> Value {
+          EXPECT_EQ(EvalDepth(), 1);
+          EXPECT_EQ(ErrorBlock() == TrapErrorBlock(), c.trap);
+          if (c.fail) RaiseArgError("x", {});
+          return Value("ok");
+        },
+        Value("failed"), c.trap);
+    EXPECT_EQ(v.AsString(), c.expected);
+    EXPECT_EQ(ErrorBlock(), before);
+  }
+  EXPECT_FALSE(Guarded([] { return Break(), true; }, false));
+  EXPECT_EQ(RaiseArgError("x", {}).AsString(), "passed on");
+}
+
 TEST_F(ErrorTest, ArrayBoundErrorsCannotBeIgnored) {
   // Even a handler that answers a value cannot make a missing element appear.
   ErrorBlockGuard lenient(MakeBlock([](Args) { return Value(int32_t(0)); }));
