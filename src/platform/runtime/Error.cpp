@@ -151,9 +151,13 @@ void DescribeErrorClass(ClassInfo& info) {
 
 // ---- Breaks and the error block ---------------------------------------------------------------
 
+ErrorRef AsError(const Value& v) {
+  if (!v.IsObject()) return nullptr;
+  return std::dynamic_pointer_cast<Error>(v.AsObject());
+}
+
 ErrorRef BreakException::error() const {
-  if (!value_.IsObject()) return nullptr;
-  return std::dynamic_pointer_cast<Error>(value_.AsObject());
+  return AsError(value_);
 }
 
 void Break(Value v) {

@@ -102,6 +102,9 @@ class Error : public Object {
 
 using ErrorRef = std::shared_ptr<Error>;
 
+// The error object a value holds, or null when it holds no Error (a recover value, an argument).
+ErrorRef AsError(const Value& v);
+
 // A BREAK in flight to the innermost recover point. It carries the break value: an error object,
 // any other value, or NIL (a cancel with no error object). It deliberately does not derive from
 // std::exception, so handlers of C++ failures do not swallow the runtime's control flow.

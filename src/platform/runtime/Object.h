@@ -158,7 +158,8 @@ ClassInfo& DefineClass(std::string_view name, const std::function<void(ClassInfo
 }  // namespace rt
 
 // Declares, inside a class body, the class's ClassInfo access: a static StaticClass() and the
-// Class() override. Pair it with RT_DEFINE_CLASS in the source file.
+// Class() override. Pair it with RT_DEFINE_CLASS in the source file. Members declared after it are
+// private until the next access specifier.
 #define RT_DECLARE_CLASS()                        \
  public:                                          \
   static const ::rt::ClassInfo& StaticClass();    \

@@ -24,10 +24,6 @@ class ErrorTest : public ::testing::Test {
   }
 };
 
-ErrorRef AsError(const Value& v) {
-  return std::dynamic_pointer_cast<Error>(v.AsObject());
-}
-
 TEST_F(ErrorTest, ErrorUnderTrapBlockBreaksToTheRecoverWithTheErrorObject) {
   ErrorBlockGuard trap(TrapErrorBlock());
   bool after = false;
@@ -77,6 +73,7 @@ TEST_F(ErrorTest, ABreakWithNoValueIsACancel) {
   } catch (const BreakException& e) {
     EXPECT_TRUE(e.value().IsNil());
     EXPECT_EQ(e.error(), nullptr);
+    EXPECT_EQ(AsError(Value("not an error")), nullptr);
   }
 }
 
