@@ -43,16 +43,22 @@ std::string ClockText(int64_t h, int64_t m, int64_t s) {
   return TwoDigits(h) + ":" + TwoDigits(m) + ":" + TwoDigits(s);
 }
 
-// Seconds since midnight of a "hh:mm:ss" text; missing parts count 0.
+// Seconds since midnight of a "hh:mm:ss" text: up to three numbers separated by ":"; missing
+// parts count 0 and each part reads at most 9 digits.
 int64_t SecondsOf(std::string_view t) {
-  auto part = [&](size_t pos) -> int64_t {
-    if (pos >= t.size()) return 0;
-    int64_t v = 0;
-    for (size_t i = pos; i < t.size() && i < pos + 2 && t[i] >= '0' && t[i] <= '9'; ++i)
-      v = v * 10 + (t[i] - '0');
-    return v;
-  };
-  return part(0) * 3600 + part(3) * 60 + part(6);
+  int64_t parts[3] = {0, 0, 0};
+  size_t i = 0;
+  for (int k = 0; k < 3 && i <= t.size(); ++k) {
+    while (i < t.size() && t[i] == ' ') ++i;
+    int digits = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+      if (++digits <= 9) parts[k] = parts[k] * 10 + (t[i] - '0');
+      ++i;
+    }
+    if (i >= t.size() || t[i] != ':') break;
+    ++i;
+  }
+  return parts[0] * 3600 + parts[1] * 60 + parts[2];
 }
 
 Value FnCDoW(Args args) {

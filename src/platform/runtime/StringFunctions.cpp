@@ -339,6 +339,7 @@ void RegisterStringFunctions(FunctionRegistry& r) {
   r.Register("Right", FnRight);
   r.Register("SubStr", FnSubStr);
   r.Register("Len", FnLen);
+  r.Register("SLen", FnLen);
   r.Register("Upper", FnUpper);
   r.Register("Lower", FnLower);
   r.Register("Space", FnSpace);

@@ -338,6 +338,8 @@ TEST_F(FunctionsTest, DatesAndEmptyDates) {
       {"NToCMonth", {L(0)}, ""},
       {"ElapTime", {"08:30:00", "17:00:15"}, "08:30:15"},
       {"ElapTime", {"23:00:00", "01:00:00"}, "02:00:00"},  // past midnight
+      {"ElapTime", {"8:05", "9:00:30"}, "00:55:30"},
+      {"ElapTime", {"", "00:00:01"}, "00:00:01"},
   });
 }
 
