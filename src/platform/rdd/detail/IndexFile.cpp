@@ -1,0 +1,79 @@
+#include "platform/rdd/detail/IndexFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace rdd::detail {
+
+IndexFile::~IndexFile() {
+  Close();
+}
+
+Status IndexFile::Open(const std::string& path) {
+  Close();
+  path_ = path;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return Status::Fail("open", path, std::strerror(errno), errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    int e = errno;
+    Close();
+    return Status::Fail("open", path, std::strerror(e), e);
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
+  return Status::Ok();
+}
+
+void IndexFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+}
+
+bool IndexFile::Read(uint64_t offset, size_t length, std::string& out) const {
+  if (fd_ < 0 || offset > size_ || length > size_ - offset) return false;
+  out.resize(length);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pread(fd_, out.data() + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+Status ReplaceFile(const std::string& path, std::string_view data) {
+  std::string temp = path + ".kwtmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return Status::Fail("create", temp, std::strerror(errno), errno);
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int e = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return Status::Fail("write", path, std::strerror(e), e);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    int e = errno;
+    ::unlink(temp.c_str());
+    return Status::Fail("write", path, std::strerror(e), e);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    int e = errno;
+    ::unlink(temp.c_str());
+    return Status::Fail("write", path, std::strerror(e), e);
+  }
+  return Status::Ok();
+}
+
+}  // namespace rdd::detail

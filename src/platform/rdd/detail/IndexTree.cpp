@@ -1,0 +1,219 @@
+#include "platform/rdd/detail/IndexTree.h"
+
+#include <algorithm>
+
+namespace rdd::detail {
+
+namespace {
+// Deeper than any sound index of these formats can grow; a deeper walk means a cycle.
+constexpr size_t kMaxDepth = 32;
+constexpr size_t kMaxCachedNodes = 4096;
+}  // namespace
+
+uint32_t EntryList::MaxRecno() const {
+  uint32_t m = 0;
+  for (uint32_t r : recnos) m = std::max(m, r);
+  return m;
+}
+
+bool TreeCursor::Fail(const std::string& message) {
+  stack_.clear();
+  if (fault_ && fault_->empty()) *fault_ = message;
+  return false;
+}
+
+bool TreeCursor::Load(uint64_t ref, std::shared_ptr<const Node>& node) {
+  if (auto it = cache_.find(ref); it != cache_.end()) {
+    node = it->second;
+    return true;
+  }
+  auto fresh = std::make_shared<Node>();
+  std::string error;
+  if (!reader_.Read(ref, *fresh, &error)) return Fail(error);
+  if (cache_.size() >= kMaxCachedNodes) cache_.clear();
+  cache_.emplace(ref, fresh);
+  node = std::move(fresh);
+  return true;
+}
+
+// Pushes a frame after checking that the tree stays within bounds: all leaves at one depth, no
+// deeper than kMaxDepth, no empty node below the root.
+bool TreeCursor::Push(std::shared_ptr<const Node> node, size_t idx, bool onEntry) {
+  size_t depth = stack_.size();
+  if (depth >= kMaxDepth) return Fail("index tree too deep (damaged or cyclic)");
+  if (node->IsLeaf()) {
+    if (height_ < 0) height_ = static_cast<int>(depth);
+    if (static_cast<int>(depth) != height_) return Fail("index leaves at different depths");
+    if (node->keys.empty() && depth > 0) return Fail("empty index node");
+  } else if (node->children.empty()) {
+    return Fail("index node without children");
+  }
+  stack_.push_back(Frame{std::move(node), idx, onEntry});
+  return true;
+}
+
+bool TreeCursor::Descend(uint64_t ref, bool leftmost) {
+  for (;;) {
+    std::shared_ptr<const Node> node;
+    if (!Load(ref, node)) return false;
+    if (node->IsLeaf()) {
+      if (node->keys.empty()) {
+        if (!stack_.empty()) return Fail("empty index node");
+        stack_.clear();
+        return false;  // an empty tree
+      }
+      size_t idx = leftmost ? 0 : node->keys.size() - 1;
+      return Push(std::move(node), idx, true);
+    }
+    size_t idx = leftmost ? 0 : node->children.size() - 1;
+    uint64_t child = node->children[idx];
+    if (!Push(std::move(node), idx, false)) return false;
+    ref = child;
+  }
+}
+
+bool TreeCursor::First() {
+  stack_.clear();
+  return Descend(reader_.Root(), true);
+}
+
+bool TreeCursor::Last() {
+  stack_.clear();
+  return Descend(reader_.Root(), false);
+}
+
+bool TreeCursor::ClimbNext() {
+  while (!stack_.empty()) {
+    Frame& f = stack_.back();
+    if (reader_.InteriorEntries() && f.idx < f.node->keys.size()) {
+      f.onEntry = true;
+      return true;
+    }
+    ++f.idx;
+    if (f.idx < f.node->children.size()) return Descend(f.node->children[f.idx], true);
+    stack_.pop_back();
+  }
+  return false;
+}
+
+bool TreeCursor::ClimbPrev() {
+  while (!stack_.empty()) {
+    Frame& f = stack_.back();
+    if (f.idx == 0) {
+      stack_.pop_back();
+      continue;
+    }
+    --f.idx;
+    if (reader_.InteriorEntries()) {
+      f.onEntry = true;  // the key between child idx and child idx + 1
+      return true;
+    }
+    return Descend(f.node->children[f.idx], false);
+  }
+  return false;
+}
+
+bool TreeCursor::Next() {
+  if (stack_.empty()) return false;
+  Frame& f = stack_.back();
+  if (f.node->IsLeaf()) {
+    if (++f.idx < f.node->keys.size()) return true;
+    stack_.pop_back();
+    return ClimbNext();
+  }
+  f.onEntry = false;
+  ++f.idx;
+  return Descend(f.node->children[f.idx], true);
+}
+
+bool TreeCursor::Prev() {
+  if (stack_.empty()) return false;
+  Frame& f = stack_.back();
+  if (f.node->IsLeaf()) {
+    if (f.idx > 0) {
+      --f.idx;
+      return true;
+    }
+    stack_.pop_back();
+    return ClimbPrev();
+  }
+  f.onEntry = false;
+  return Descend(f.node->children[f.idx], false);
+}
+
+bool TreeCursor::Bound(const Probe& probe, bool upper) {
+  stack_.clear();
+  uint64_t ref = reader_.Root();
+  for (;;) {
+    std::shared_ptr<const Node> node;
+    if (!Load(ref, node)) return false;
+    const auto& keys = node->keys;
+    auto it = std::partition_point(keys.begin(), keys.end(), [&](const std::string& k) {
+      int c = CompareProbe(desc_, k, probe);
+      return upper ? c <= 0 : c < 0;
+    });
+    size_t idx = static_cast<size_t>(it - keys.begin());
+    if (node->IsLeaf()) {
+      if (keys.empty()) {
+        if (!stack_.empty()) return Fail("empty index node");
+        return false;
+      }
+      if (idx < keys.size()) return Push(std::move(node), idx, true);
+      // Everything here sorts below the probe: the answer follows this leaf.
+      if (!Push(std::move(node), keys.size() - 1, true)) return false;
+      return Next();
+    }
+    if (idx >= node->children.size()) {
+      // Past the highest key of this subtree: the answer follows it.
+      size_t last = node->children.size() - 1;
+      if (!Push(std::move(node), last, false)) return false;
+      return ClimbNext();
+    }
+    uint64_t child = node->children[idx];
+    if (!Push(std::move(node), idx, false)) return false;
+    ref = child;
+  }
+}
+
+std::string_view TreeCursor::Key() const {
+  const Frame& f = stack_.back();
+  return f.node->keys[f.idx];
+}
+
+uint32_t TreeCursor::Recno() const {
+  const Frame& f = stack_.back();
+  return f.node->recnos[f.idx];
+}
+
+bool MemCursor::First() {
+  it_ = set_.begin();
+  return Valid();
+}
+
+bool MemCursor::Last() {
+  it_ = set_.empty() ? set_.end() : std::prev(set_.end());
+  return Valid();
+}
+
+bool MemCursor::Next() {
+  if (it_ == set_.end()) return false;
+  ++it_;
+  return Valid();
+}
+
+bool MemCursor::Prev() {
+  if (it_ == set_.end()) return false;
+  if (it_ == set_.begin()) {
+    it_ = set_.end();
+    return false;
+  }
+  --it_;
+  return true;
+}
+
+bool MemCursor::Bound(const Probe& probe, bool upper) {
+  it_ = set_.lower_bound(ProbeQuery{&probe, upper});
+  return Valid();
+}
+
+}  // namespace rdd::detail

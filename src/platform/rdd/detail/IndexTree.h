@@ -1,0 +1,157 @@
+// The trees of index files as the orders walk them, and the in-memory form used once an order
+// has been changed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/rdd/detail/IndexKey.h"
+
+namespace rdd::detail {
+
+// One node as read from a file: keys in ascending order with their record numbers; children
+// empty for a leaf. B+ trees (CDX, MDX) hold entries in their leaves only and one child per key
+// (the child's highest key; MDX adds a last child without a key); B-trees (NTX) hold entries
+// in every node and keys + 1 children.
+struct Node {
+  std::vector<std::string> keys;
+  std::vector<uint32_t> recnos;
+  std::vector<uint64_t> children;
+  bool IsLeaf() const { return children.empty(); }
+};
+
+// Reads the nodes of one tag's tree.
+class NodeReader {
+ public:
+  virtual ~NodeReader() = default;
+  virtual uint64_t Root() const = 0;
+  // Interior keys are entries of their own (B-tree) rather than copies of a child's highest key.
+  virtual bool InteriorEntries() const = 0;
+  // Parses the node at ref; false with *error set (naming the file) when it is damaged.
+  virtual bool Read(uint64_t ref, Node& node, std::string* error) const = 0;
+  // More entries than a sound tree of this file can hold: bounds every walk.
+  virtual uint64_t MaxEntries() const = 0;
+};
+
+// Walks entries in ascending key order.
+class EntryCursor {
+ public:
+  virtual ~EntryCursor() = default;
+  // Each positioning answers whether the cursor now stands on an entry.
+  virtual bool First() = 0;
+  virtual bool Last() = 0;
+  virtual bool Next() = 0;
+  virtual bool Prev() = 0;
+  // The first entry whose key compares >= probe (upper: > probe).
+  virtual bool Bound(const Probe& probe, bool upper) = 0;
+  virtual bool Valid() const = 0;
+  virtual std::string_view Key() const = 0;
+  virtual uint32_t Recno() const = 0;
+  virtual uint64_t MaxEntries() const = 0;
+};
+
+// A cursor over a file's tree. Damage found on the way invalidates the cursor and sets *fault.
+class TreeCursor : public EntryCursor {
+ public:
+  TreeCursor(const NodeReader& reader, const KeyDesc& desc, std::string* fault)
+      : reader_(reader), desc_(desc), fault_(fault) {}
+  bool First() override;
+  bool Last() override;
+  bool Next() override;
+  bool Prev() override;
+  bool Bound(const Probe& probe, bool upper) override;
+  bool Valid() const override { return !stack_.empty(); }
+  std::string_view Key() const override;
+  uint32_t Recno() const override;
+  uint64_t MaxEntries() const override { return reader_.MaxEntries(); }
+
+ private:
+  struct Frame {
+    std::shared_ptr<const Node> node;
+    size_t idx = 0;
+    bool onEntry = false;  // interior frames of a B-tree standing on their own key idx
+  };
+  bool Load(uint64_t ref, std::shared_ptr<const Node>& node);
+  bool Push(std::shared_ptr<const Node> node, size_t idx, bool onEntry);
+  bool Descend(uint64_t ref, bool leftmost);
+  bool ClimbNext();
+  bool ClimbPrev();
+  bool Fail(const std::string& message);
+
+  const NodeReader& reader_;
+  const KeyDesc& desc_;
+  std::string* fault_;
+  std::vector<Frame> stack_;
+  int height_ = -1;
+  std::unordered_map<uint64_t, std::shared_ptr<const Node>> cache_;
+};
+
+// Entries held in memory.
+struct MemEntry {
+  std::string key;
+  uint32_t recno = 0;
+};
+// A bound searched in a MemSet: entries below it compare < probe (upper: <= probe).
+struct ProbeQuery {
+  const Probe* probe;
+  bool upper;
+};
+struct MemLess {
+  using is_transparent = void;
+  const KeyDesc* desc;
+  bool operator()(const MemEntry& a, const MemEntry& b) const {
+    int c = CompareKeys(*desc, a.key, b.key);
+    return c != 0 ? c < 0 : a.recno < b.recno;
+  }
+  bool operator()(const MemEntry& e, const ProbeQuery& q) const {
+    int c = CompareProbe(*desc, e.key, *q.probe);
+    return q.upper ? c <= 0 : c < 0;
+  }
+  bool operator()(const ProbeQuery& q, const MemEntry& e) const { return !(*this)(e, q); }
+};
+using MemSet = std::set<MemEntry, MemLess>;
+
+class MemCursor : public EntryCursor {
+ public:
+  MemCursor(const MemSet& set, const KeyDesc& desc) : set_(set), desc_(desc), it_(set.end()) {}
+  bool First() override;
+  bool Last() override;
+  bool Next() override;
+  bool Prev() override;
+  bool Bound(const Probe& probe, bool upper) override;
+  bool Valid() const override { return it_ != set_.end(); }
+  std::string_view Key() const override { return it_->key; }
+  uint32_t Recno() const override { return it_->recno; }
+  uint64_t MaxEntries() const override { return set_.size() + 1; }
+  // Forgets the position (the set changed).
+  void Reset() { it_ = set_.end(); }
+
+ private:
+  const MemSet& set_;
+  const KeyDesc& desc_;
+  MemSet::const_iterator it_;
+};
+
+// Entries in key order, as a format writes them: fixed-length keys side by side.
+struct EntryList {
+  int keyLength = 0;
+  std::string keys;
+  std::vector<uint32_t> recnos;
+  size_t Size() const { return recnos.size(); }
+  std::string_view Key(size_t i) const {
+    return std::string_view(keys).substr(i * static_cast<size_t>(keyLength),
+                                         static_cast<size_t>(keyLength));
+  }
+  void Add(std::string_view key, uint32_t recno) {
+    keys.append(key);
+    recnos.push_back(recno);
+  }
+  uint32_t MaxRecno() const;
+};
+
+}  // namespace rdd::detail
