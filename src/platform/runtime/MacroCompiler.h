@@ -25,7 +25,9 @@
 //   alias->(expr) and (n)->(expr) (n a work-area number or an alias text). The last two select
 //   the area, evaluate, and select the previous area again on every path, errors included.
 // - Nesting is limited (parentheses, calls, blocks: EG_COMPLEXITY); long flat text compiles in
-//   time proportional to its length.
+//   time proportional to its length. Evaluation nesting across blocks is limited too (a block that
+//   reaches itself through a function raises EG_COMPLEXITY), and + and - refuse to build a text
+//   longer than 16 MiB (EG_STROVERFLOW).
 //
 // Errors: compile errors are EG_SYNTAX (bad text; the description says what and at which
 // column), EG_NOFUNC (unknown function) or EG_COMPLEXITY (nested too deeply); the error's

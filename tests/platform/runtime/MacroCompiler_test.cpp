@@ -762,6 +762,16 @@ TEST_F(MacroTest, LongFlatTextCompiles) {
   EXPECT_EQ(Evaluate(longString).value.AsString().size(), 100000u);
 }
 
+TEST_F(MacroTest, DoublingATextStopsAtTheLengthLimit) {
+  // 16 bytes doubled 20 times is 16 MiB, the longest text allowed; once more overflows.
+  std::string text = Repeat("{|a| a := '0123456789abcdef'", ", a += a", 20);
+  Outcome fits = Evaluate(text + "}");
+  ASSERT_TRUE(fits.ok) << fits.description;
+  EXPECT_EQ(fits.value.AsString().size(), size_t{16} << 20);
+  EXPECT_EQ(Evaluate(text + ", a + 'x'}").genCode, rt::EG_STROVERFLOW);
+  EXPECT_EQ(Evaluate(text + ", a += 'x'}").genCode, rt::EG_STROVERFLOW);
+}
+
 // ---- Allocation -------------------------------------------------------------------------------
 
 TEST_F(MacroTest, ArithmeticAndComparisonDoNotAllocate) {

@@ -9,12 +9,13 @@ namespace {
 // Parameter slots of up to this many values live on the C++ stack.
 constexpr int kInlineSlots = 8;
 
-thread_local int tEvalLevels = 0;
+// Evaluation runs on one thread (the engine's), so a plain counter serves.
+int gEvalLevels = 0;
 
 class LevelGuard {
  public:
-  explicit LevelGuard(int levels) : levels_(levels) { tEvalLevels += levels; }
-  ~LevelGuard() { tEvalLevels -= levels_; }
+  explicit LevelGuard(int levels) : levels_(levels) { gEvalLevels += levels; }
+  ~LevelGuard() { gEvalLevels -= levels_; }
   LevelGuard(const LevelGuard&) = delete;
   LevelGuard& operator=(const LevelGuard&) = delete;
 
@@ -27,7 +28,7 @@ class LevelGuard {
 Value MacroBlock::Eval(Args args) {
   const BlockDef& def = *def_;
   if (!def.body) return Value();
-  if (tEvalLevels + def.height > kMaxEvalLevels)
+  if (gEvalLevels + def.height > kMaxEvalLevels)
     return RaiseError(MakeError(EG_COMPLEXITY, *text_, "Evaluation nested too deeply"));
   LevelGuard levels(def.height);
 

@@ -14,6 +14,10 @@ namespace rt::detail {
 
 namespace {
 
+// Longest text that + and - may build. Doubling a text in every step of one expression would
+// otherwise need memory exponential in the length of the expression.
+constexpr size_t kMaxStringLength = size_t{16} << 20;
+
 // Arguments of up to this many values are passed from the C++ stack, without allocating.
 constexpr size_t kInlineArgs = 6;
 
@@ -127,6 +131,34 @@ class LiteralNode final : public Node {
 
  private:
   Value value_;
+};
+
+// Literals of the plain types are built directly, without a generic copy of a value.
+class LongLiteralNode final : public Node {
+ public:
+  explicit LongLiteralNode(int32_t n) : Node(1), n_(n) {}
+  Value Eval(Frame&) const override { return Value(n_); }
+
+ private:
+  int32_t n_;
+};
+
+class FloatLiteralNode final : public Node {
+ public:
+  explicit FloatLiteralNode(Float x) : Node(1), x_(x) {}
+  Value Eval(Frame&) const override { return Value(x_); }
+
+ private:
+  Float x_;
+};
+
+class LogicalLiteralNode final : public Node {
+ public:
+  explicit LogicalLiteralNode(bool b) : Node(1), b_(b) {}
+  Value Eval(Frame&) const override { return Value(b_); }
+
+ private:
+  bool b_;
 };
 
 class LocalNode final : public TargetNode {
@@ -277,6 +309,20 @@ class BinaryNode final : public Node {
   NodePtr b_;
 };
 
+Value CheckLength(Value v, std::string_view operation, const Value& a, const Value& b) {
+  if (v.IsString() && v.AsString().size() > kMaxStringLength) {
+    Value both[2] = {a, b};
+    return RaiseError(MakeError(EG_STROVERFLOW, operation, {}, Args(both, 2)));
+  }
+  return v;
+}
+Value PlusChecked(const Value& a, const Value& b) {
+  return CheckLength(Plus(a, b), "+", a, b);
+}
+Value MinusChecked(const Value& a, const Value& b) {
+  return CheckLength(Minus(a, b), "-", a, b);
+}
+
 Value ExactEqualValue(const Value& a, const Value& b) {
   return Value(ExactEqual(a, b));
 }
@@ -353,19 +399,43 @@ class IIfNode final : public Node {
 
 // ---- Calls --------------------------------------------------------------------------------------
 
+// Values built in place in raw storage; destroys the ones built so far on every path out.
+class InlineValues {
+ public:
+  explicit InlineValues(Value* storage) : items_(storage) {}
+  ~InlineValues() {
+    while (count_ > 0) items_[--count_].~Value();
+  }
+  InlineValues(const InlineValues&) = delete;
+  InlineValues& operator=(const InlineValues&) = delete;
+  void Emplace(Frame& f, const Node* node) {
+    if (node)
+      new (&items_[count_]) Value(node->Eval(f));
+    else
+      new (&items_[count_]) Value();
+    ++count_;
+  }
+  Args View() const { return Args(items_, count_); }
+
+ private:
+  Value* items_;
+  size_t count_ = 0;
+};
+
 // Evaluates argument nodes (a null node is an omitted argument: NIL) and calls fn with them.
 template <class Fn>
 Value WithArgs(Frame& f, const std::vector<NodePtr>& nodes, Fn&& fn) {
   const size_t n = nodes.size();
   if (n <= kInlineArgs) {
-    Value argv[kInlineArgs];
-    for (size_t i = 0; i < n; ++i)
-      if (nodes[i]) argv[i] = nodes[i]->Eval(f);
-    return fn(Args(argv, n));
+    // Raw storage: only the arguments there are get built, each straight from its node.
+    alignas(Value) unsigned char storage[kInlineArgs * sizeof(Value)];
+    InlineValues argv(reinterpret_cast<Value*>(storage));
+    for (size_t i = 0; i < n; ++i) argv.Emplace(f, nodes[i].get());
+    return fn(argv.View());
   }
-  std::vector<Value> argv(n);
-  for (size_t i = 0; i < n; ++i)
-    if (nodes[i]) argv[i] = nodes[i]->Eval(f);
+  std::vector<Value> argv;
+  argv.reserve(n);
+  for (size_t i = 0; i < n; ++i) argv.push_back(nodes[i] ? nodes[i]->Eval(f) : Value());
   return fn(Args(argv.data(), n));
 }
 
@@ -556,9 +626,9 @@ Value CombineForAssign(AssignOp op, const Value& old, const Value& rhs) {
     case AssignOp::Set:
       return rhs;
     case AssignOp::Add:
-      return Plus(old, rhs);
+      return PlusChecked(old, rhs);
     case AssignOp::Sub:
-      return Minus(old, rhs);
+      return MinusChecked(old, rhs);
     case AssignOp::Mul:
       return Times(old, rhs);
     case AssignOp::Div:
@@ -605,9 +675,9 @@ NodePtr MakeNot(NodePtr x) {
 NodePtr MakeBinary(BinOp op, NodePtr a, NodePtr b) {
   switch (op) {
     case BinOp::Add:
-      return std::make_unique<BinaryNode<&Plus>>(std::move(a), std::move(b));
+      return std::make_unique<BinaryNode<&PlusChecked>>(std::move(a), std::move(b));
     case BinOp::Sub:
-      return std::make_unique<BinaryNode<&Minus>>(std::move(a), std::move(b));
+      return std::make_unique<BinaryNode<&MinusChecked>>(std::move(a), std::move(b));
     case BinOp::Mul:
       return std::make_unique<BinaryNode<&Times>>(std::move(a), std::move(b));
     case BinOp::Div:

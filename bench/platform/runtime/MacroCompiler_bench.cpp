@@ -1,0 +1,92 @@
+// Evaluation cost of compiled blocks against a fake field source.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/runtime/FunctionRegistry.h"
+#include "platform/runtime/MacroCompiler.h"
+#include "platform/runtime/WorkAreaAccess.h"
+
+namespace {
+
+using rt::Value;
+
+// One area with the fields X (text) and N (number).
+class FakeArea : public rt::WorkAreaAccess {
+ public:
+  int Selected() const override { return selected_; }
+  int Select(int area) override {
+    int previous = selected_;
+    selected_ = area;
+    return previous;
+  }
+  int AreaOfAlias(std::string_view) const override { return 1; }
+  int FieldPos(int, std::string_view name) const override {
+    if (name == "X") return 1;
+    if (name == "N") return 2;
+    return 0;
+  }
+  Value FieldGet(int, int pos) const override { return pos == 1 ? x_ : n_; }
+  void FieldPut(int, int, const Value&) override {}
+
+ private:
+  int selected_ = 1;
+  Value x_{"abc   "};
+  Value n_{20};
+};
+
+FakeArea gArea;
+
+Value FieldGetFn(rt::Args a) {
+  return gArea.FieldGet(a[0].AsLong(), a[1].AsLong());
+}
+
+// Stand-ins used only when the function library has not registered the real ones.
+Value UpperFn(rt::Args a) {
+  std::string s = a[0].AsString();
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return Value(std::move(s));
+}
+Value TrimFn(rt::Args a) {
+  const std::string& s = a[0].AsString();
+  return Value(std::string_view(s).substr(0, s.find_last_not_of(' ') + 1));
+}
+
+void Setup() {
+  auto& reg = rt::FunctionRegistry::Global();
+  reg.Register("kwFieldGet", &FieldGetFn);
+  if (!reg.Contains("Upper")) reg.Register("Upper", &UpperFn);
+  if (!reg.Contains("Trim")) reg.Register("Trim", &TrimFn);
+  rt::SetWorkAreaAccess(&gArea);
+}
+
+void EvalBlock(benchmark::State& state, const char* text) {
+  Setup();
+  rt::BlockRef block = rt::MacroCompile(text);
+  for (auto _ : state) benchmark::DoNotOptimize(block->Eval());
+}
+
+void BM_FieldGetPlusOne(benchmark::State& state) {
+  EvalBlock(state, "{|| kwFieldGet(1,2) + 1 }");
+}
+BENCHMARK(BM_FieldGetPlusOne);
+
+void BM_UpperTrimCompare(benchmark::State& state) {
+  EvalBlock(state, "{|| Upper(Trim(x)) == \"ABC\" .AND. n > 10 }");
+}
+BENCHMARK(BM_UpperTrimCompare);
+
+void BM_Arithmetic(benchmark::State& state) {
+  EvalBlock(state, "{|| 1 + 2 * 3 - 4 > 2 .AND. 5 <= 6 }");
+}
+BENCHMARK(BM_Arithmetic);
+
+void BM_Compile(benchmark::State& state) {
+  Setup();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(rt::MacroCompile("{|| Upper(Trim(x)) == \"ABC\" .AND. n > 10 }"));
+}
+BENCHMARK(BM_Compile);
+
+}  // namespace
