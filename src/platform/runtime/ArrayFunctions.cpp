@@ -59,6 +59,11 @@ void ADel(const Array& a, size_t pos) {
 }
 
 void ASize(const Array& a, size_t n) {
+  if (n > kMaxArrayLength) {
+    const Value args[] = {Value(a), Value(static_cast<double>(n))};
+    RaiseError(MakeError(EG_LIMIT, "ASize", {}, args));
+    return;
+  }
   a.Resize(n);
 }
 

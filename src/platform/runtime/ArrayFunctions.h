@@ -14,7 +14,8 @@ void AIns(const Array& a, size_t pos);
 // Removes the element at pos, shifting the rest left and putting NIL last; the length does not
 // change (ADel). pos outside 1..Len raises a bound error.
 void ADel(const Array& a, size_t pos);
-// Grows with NILs or shortens to n elements (ASize).
+// Grows with NILs or shortens to n elements (ASize). More than kMaxArrayLength raises EG_LIMIT
+// and leaves the array as it was.
 void ASize(const Array& a, size_t n);
 // Length; the null array answers 0.
 size_t ALen(const Array& a);

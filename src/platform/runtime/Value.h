@@ -23,6 +23,8 @@ using Args = std::span<const Value>;
 // The longest string the runtime's operators build (16 MiB); longer results raise
 // EG_STROVERFLOW instead of growing without bound.
 inline constexpr size_t kMaxStringLength = size_t{16} << 20;
+// The most elements ASize grows an array to (16 Mi); larger sizes raise EG_LIMIT.
+inline constexpr size_t kMaxArrayLength = size_t{16} << 20;
 
 enum class Type : uint8_t {
   Nil,

@@ -78,6 +78,16 @@ TEST(ArrayFunctions, SizeTailFillAndLen) {
   EXPECT_EQ(ALen(a), 2u);
 }
 
+TEST(ArrayFunctions, SizeBeyondTheLimitRaisesAndKeepsTheArray) {
+  ErrorBlockGuard trap(TrapErrorBlock());
+  Array a = Longs({1, 2});
+  int32_t code = 0;
+  Sequence([&] { ASize(a, kMaxArrayLength + 1); },
+           [&](const Value& v) { code = AsError(v)->genCode; });
+  EXPECT_EQ(code, EG_LIMIT);
+  EXPECT_EQ(Show(a), "12");
+}
+
 TEST(ArrayFunctions, CloneIsDeepAndKeepsSharingAndCycles) {
   Array inner = Longs({1});
   Array outer = Array::Of({Value(inner), Value(inner), Value("s")});
