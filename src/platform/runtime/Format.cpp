@@ -30,9 +30,16 @@ struct DecimalText {
   const char* FracDigits() const { return digits + intLen; }
 };
 
+void ToDecimal(int64_t v, int decimals, DecimalText& out);
+
 // Rounds on the shortest faithful decimal form of x: 15 significant digits, which every double
-// reproduces, so values that print as 2.675 round as 2.675 would on paper.
+// reproduces, so values that print as 2.675 round as 2.675 would on paper. Whole numbers below
+// 2^53 are exact in binary and take the integer path, so none of their digits is lost.
 void ToDecimal(double x, int decimals, DecimalText& out) {
+  if (std::fabs(x) < 9007199254740992.0 && x == std::trunc(x)) {
+    ToDecimal(static_cast<int64_t>(x), decimals, out);
+    return;
+  }
   decimals = std::clamp(decimals, -400, kMaxNumberWidth);
   int fracLen = std::max(decimals, 0);
   out.fracLen = fracLen;
@@ -692,6 +699,19 @@ Date ParseDate(std::string_view text, std::string_view format) {
 
   int values[3] = {0, 0, 0};
   int digitsOf[3] = {0, 0, 0};
+  std::string compact;
+  if (separated) {
+    // Digits typed without the separators ("12252026") are read by position.
+    std::string_view t = text.substr(text.find_first_not_of(" \t"));
+    t = t.substr(0, t.find_last_not_of(" \t") + 1);
+    if (t.find_first_not_of("0123456789") == std::string_view::npos) {
+      for (char c : format) {
+        char u = UpperAscii(c);
+        if (u == 'D' || u == 'M' || u == 'Y') compact += c;
+      }
+      if (t.size() == compact.size()) return ParseDate(t, compact);
+    }
+  }
   if (separated) {
     size_t i = 0;
     for (int f = 0; f < 3; ++f) {

@@ -51,6 +51,7 @@ TEST_F(FormatTest, StrWidthDecimalsRoundingAndOverflow) {
       {L(7), 5, 2, " 7.00"},
       {F(1.25), 3, 5, "1.3"},  // decimals cut to fit the width
       {F(1e20, -1, 0), {}, {}, "100000000000000000000"},
+      {F(9007199254740991.0), 20, 0, "    9007199254740991"},  // whole numbers stay exact
       {F(std::nan("")), 4, {}, "****"},
       {Value("x"), 5, {}, ""},
   };
@@ -197,6 +198,8 @@ TEST_F(FormatTest, CToDRejectsBadText) {
                        "12/25", "ab/cd/efgh", "1/1/0000",   "99999999/1/1"};
   for (const char* t : bad) EXPECT_TRUE(CToD(t).IsEmpty()) << t;
   EXPECT_EQ(CToD(" 2/29/2024"), Date::FromYmd(2024, 2, 29));
+  EXPECT_EQ(CToD("02292024"), Date::FromYmd(2024, 2, 29));  // typed without separators
+  EXPECT_TRUE(CToD("0229202").IsEmpty());
 }
 
 TEST_F(FormatTest, DToSAndSToD) {
