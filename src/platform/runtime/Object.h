@@ -96,10 +96,13 @@ class ClassRegistry {
 
   // Registers a class under a name (case-insensitive) with the superclass's name ("" or "OBJECT"
   // for a root class). Registering a name again replaces its superclass and factory and keeps
-  // its tables. Answers the class so methods can be added; the reference stays valid.
+  // its tables. Answers the class so methods can be added; the reference stays valid. Throws
+  // std::invalid_argument for "OBJECT" itself and for a superclass chain leading back to the class.
+  // Registration belongs to start-up: the registry is not locked against concurrent changes.
   ClassInfo& Register(std::string_view name, std::string_view superName, Factory factory);
-  // The class of that name, or nullptr.
+  // The class of that name (case-insensitive), or nullptr; an empty name finds nothing.
   const ClassInfo* Find(std::string_view name) const;
+  // The same, for adding methods to a class registered elsewhere.
   ClassInfo* FindMutable(std::string_view name);
   // Creates an instance of the named class. An unknown name, or a class that has no factory or
   // whose factory fails, answers null (never an error for an unknown name).
