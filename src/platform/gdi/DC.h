@@ -231,7 +231,13 @@ class DC {
   virtual int StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
                             int wSrc, int hSrc, const void* bits, const void* bmi,
                             std::uint32_t usage, std::uint32_t rop);
-  // The same from a decoded DIB.
+  // The same with the sizes of both blocks known, so that a header that disagrees with the data
+  // is refused instead of read past (what playback and untrusted callers use). The unsized form
+  // above trusts the header for the size of the bits, as the system call did.
+  int StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
+                    int hSrc, const void* bits, std::size_t bitsSize, const void* bmi,
+                    std::size_t bmiSize, std::uint32_t usage, std::uint32_t rop);
+  // The same from a decoded DIB; the source rectangle counts from the top-left pixel.
   virtual bool DrawDib(const Dib& dib, int xDest, int yDest, int wDest, int hDest, int xSrc,
                        int ySrc, int wSrc, int hSrc, std::uint32_t rop = SRCCOPY);
   // A private comment; only recorded pages keep it.
@@ -292,6 +298,8 @@ class DC {
     double justCarry = 0;  // error term carried across the outputs of one line
     std::optional<Region> clip;
     std::optional<Region> meta;
+    HGDIOBJ hBitmap;
+    std::shared_ptr<GdiObject> bitmap;
   };
   void updateScale();
   void updateClip();

@@ -63,9 +63,6 @@ class MetafileDC : public DC, private ObjectDeleteObserver {
   bool PatBlt(int x, int y, int w, int h, std::uint32_t rop) override;
   bool ExtTextOut(int x, int y, std::uint32_t options, const RECT* rect, const char* s, int n,
                   const int* dx) override;
-  int StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
-                    int hSrc, const void* bits, const void* bmi, std::uint32_t usage,
-                    std::uint32_t rop) override;
   bool DrawDib(const Dib& dib, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
                int wSrc, int hSrc, std::uint32_t rop = SRCCOPY) override;
   bool GdiComment(std::uint32_t size, const void* data) override;
