@@ -511,6 +511,11 @@ void DefaultWidth(const Value& number, int& width, int& decimals) {
 
 std::string Str(const Value& number, std::optional<int> width, std::optional<int> decimals) {
   if (!number.IsNumber()) return {};
+  if (!width && decimals) {
+    // Decimals without a width: the default shape of a float with those decimals.
+    int d = std::clamp(*decimals, 0, kMaxNumberWidth - 32);
+    return Str(Value::FromFloat(number.AsDouble(), -1, d));
+  }
   int w = 10, dec = 0;
   bool grow = !width.has_value();
   if (grow) {

@@ -63,8 +63,9 @@ void DefaultWidth(const Value& number, int& width, int& decimals);
 
 // Str(n), Str(n, w), Str(n, w, d): the number right-aligned in exactly w characters, rounded
 // half away from zero to d decimals, with the decimal separator setting; "*" in every position
-// when it does not fit. Without w the default width is used and grows to fit the number; with w
-// but without d there are no decimals. w < 1 is taken as 10; d is cut so that w > d + 1.
+// when it does not fit. Without w the default width is used and grows to fit the number (d alone
+// gives the default shape of a float with d decimals); with w but without d there are no
+// decimals. w < 1 is taken as 10; d is cut so that w > d + 1.
 // Non-numbers answer "".
 std::string Str(const Value& number, std::optional<int> width = {},
                 std::optional<int> decimals = {});

@@ -211,15 +211,10 @@ Value StrLike(Args args, bool zeros, std::string_view op) {
   if (!n.IsNumber() || !(w.IsNil() || w.IsNumber()) || !(d.IsNil() || d.IsNumber()))
     return ArgError(op, args);
   std::optional<int> width, decimals;
-  Value number = n;
-  if (w.IsNumber()) {
-    width = static_cast<int>(std::clamp<int64_t>(w.AsLong(), -1, kMaxNumberWidth));
-    if (d.IsNumber())
-      decimals = static_cast<int>(std::clamp<int64_t>(d.AsLong(), 0, kMaxNumberWidth));
-  } else if (d.IsNumber()) {
-    int dec = static_cast<int>(std::clamp<int64_t>(d.AsLong(), 0, kMaxNumberWidth - 12));
-    number = Value::FromFloat(n.AsDouble(), -1, dec);
-  }
+  if (w.IsNumber()) width = static_cast<int>(std::clamp<int64_t>(w.AsLong(), -1, kMaxNumberWidth));
+  if (d.IsNumber())
+    decimals = static_cast<int>(std::clamp<int64_t>(d.AsLong(), 0, kMaxNumberWidth));
+  const Value& number = n;
   return Value(zeros ? StrZero(number, width, decimals) : Str(number, width, decimals));
 }
 
