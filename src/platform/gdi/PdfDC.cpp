@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -143,7 +144,8 @@ int PdfDC::StartDoc(const DocInfo& doc) {
   }
   PdfOptions options = setup_.pdf;
   if (options.title.empty()) options.title = doc.docName;
-  const std::string& path = doc.output.empty() ? setup_.path : doc.output;
+  toSetupPath_ = doc.output.empty();
+  const std::string& path = toSetupPath_ ? setup_.path : doc.output;
   auto created = PdfDocument::Create(path, options);
   if (!created) {
     error_ = created.error();
@@ -206,11 +208,20 @@ int PdfDC::EndDoc() {
     return -1;
   }
   gdi::Status s = doc_->Finish();
+  const std::string path = doc_->path();
   doc_.reset();
   fonts_.clear();
   if (!s) {
     error_ = s.message;
     return -1;
+  }
+  if (toSetupPath_ && setup_.deliver) {
+    gdi::Status d = setup_.deliver(path);
+    if (setup_.removeAfterDeliver) std::remove(path.c_str());
+    if (!d) {
+      error_ = d.message;
+      return -1;
+    }
   }
   return 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,11 @@ struct PdfSetup {
   int copies = 1;             // copies the document holds (the device's own copies)
   bool collate = false;       // with copies: whole sets one after another
   PdfOptions pdf;
+  // Called by EndDoc with the finished file when the document went to `path` (not to a file
+  // named in DocInfo); a failure makes EndDoc fail with its message. With `removeAfterDeliver`
+  // the file is removed afterwards (a spooled copy), also when delivery fails.
+  std::function<gdi::Status(const std::string& pdfPath)> deliver;
+  bool removeAfterDeliver = false;
 };
 
 // A printer-like device context that writes a PDF document: vector drawing, text in embedded
@@ -91,6 +97,7 @@ class PdfDC final : public DC {
   std::unique_ptr<PdfDocument> doc_;
   std::string error_;
   int pages_ = 0;
+  bool toSetupPath_ = false;
   double pageWpt_ = 0, pageHpt_ = 0;
   // What the content stream has in effect, so that unchanged state is not written again.
   bool clipped_ = false;

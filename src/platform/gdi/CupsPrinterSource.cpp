@@ -1,0 +1,200 @@
+// Printers through CUPS: destinations, their media and sources, and job submission.
+#include "platform/gdi/PrinterCatalogue.h"
+
+#ifdef KW_HAVE_CUPS
+
+#include <cups/cups.h>
+#include <cups/pwg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gdi {
+
+namespace {
+
+// One destination found by name ("queue" or "queue/instance"); frees itself.
+struct NamedDest {
+  cups_dest_t* dest = nullptr;
+  explicit NamedDest(const std::string& name) {
+    const size_t slash = name.find('/');
+    const std::string queue = name.substr(0, slash);
+    const std::string instance = slash == std::string::npos ? "" : name.substr(slash + 1);
+    dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(),
+                            instance.empty() ? nullptr : instance.c_str());
+  }
+  ~NamedDest() {
+    if (dest) cupsFreeDests(1, dest);
+  }
+  NamedDest(const NamedDest&) = delete;
+  NamedDest& operator=(const NamedDest&) = delete;
+};
+
+std::string DestName(const cups_dest_t& d) {
+  std::string n = d.name ? d.name : "";
+  if (d.instance && *d.instance) n += std::string("/") + d.instance;
+  return n;
+}
+
+std::string Option(const cups_dest_t& d, const char* key) {
+  const char* v = cupsGetOption(key, d.num_options, d.options);
+  return v ? v : "";
+}
+
+// The Windows bin code for an IPP media-source keyword.
+int BinFor(const std::string& source, int* nextUser) {
+  struct Map {
+    const char* keyword;
+    int code;
+  };
+  static const Map kMap[] = {{"auto", 7},   {"main", 1},   {"top", 1},      {"bottom", 2},
+                             {"middle", 3}, {"manual", 4}, {"envelope", 5}, {"large-capacity", 11},
+                             {"tray-1", 1}, {"tray-2", 2}, {"tray-3", 3},   {"by-pass-tray", 4}};
+  for (const Map& m : kMap)
+    if (source == m.keyword) return m.code;
+  return (*nextUser)++;
+}
+
+class CupsPrinterSource final : public PrinterSource {
+ public:
+  std::vector<PrinterInfo> List() override {
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    std::vector<PrinterInfo> list;
+    for (int i = 0; i < n; ++i) {
+      PrinterInfo p;
+      p.name = DestName(dests[i]);
+      p.driver = Option(dests[i], "printer-make-and-model");
+      p.port = Option(dests[i], "device-uri");
+      if (p.port.empty()) p.port = Option(dests[i], "printer-uri-supported");
+      if (!p.name.empty()) list.push_back(std::move(p));
+    }
+    cupsFreeDests(n, dests);
+    return list;
+  }
+
+  std::string DefaultName() override {
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    cups_dest_t* d = cupsGetDest(nullptr, nullptr, n, dests);
+    std::string name = d ? DestName(*d) : "";
+    cupsFreeDests(n, dests);
+    return name;
+  }
+
+  std::optional<PrinterCapabilities> Capabilities(const std::string& name) override {
+    NamedDest nd(name);
+    if (!nd.dest) return std::nullopt;
+    PrinterCapabilities caps;
+    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, nd.dest);
+    if (!info) return caps;  // reachable but silent: the standard lists apply
+    int nextUser = DMPAPER_USER + 1;
+    const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, nd.dest, info, 0);
+    int minW = 0, minL = 0, maxW = 0, maxL = 0;
+    for (int i = 0; i < count && i < 1000; ++i) {
+      cups_size_t size;
+      if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, nd.dest, info, i, 0, &size)) continue;
+      // CUPS sizes are hundredths of a millimetre.
+      const int w = int(std::lround(size.width / 10.0)), l = int(std::lround(size.length / 10.0));
+      if (w <= 0 || l <= 0 || w > kMaxPaperSide || l > kMaxPaperSide) continue;
+      const PaperInfo* std = FindStandardPaperBySize(w, l);
+      const char* label = cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, nd.dest, info, 0, &size);
+      PaperInfo paper{std ? std->code : nextUser++, label && *label ? label : size.media, w, l};
+      bool dup = false;
+      for (const PaperInfo& p : caps.papers) dup |= p.code == paper.code;
+      if (dup) continue;
+      caps.papers.push_back(paper);
+      minW = minW ? std::min(minW, w) : w;
+      minL = minL ? std::min(minL, l) : l;
+      maxW = std::max(maxW, w);
+      maxL = std::max(maxL, l);
+    }
+    if (!caps.papers.empty()) {
+      caps.minExtent = SIZE{minW, minL};
+      caps.maxExtent = SIZE{maxW, maxL};
+    }
+    cups_size_t def;
+    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, nd.dest, info, 0, &def)) {
+      const PaperInfo* std = FindStandardPaperBySize(int(std::lround(def.width / 10.0)),
+                                                     int(std::lround(def.length / 10.0)));
+      if (std) caps.defaultPaper = std->code;
+    }
+    if (ipp_attribute_t* src =
+            cupsFindDestSupported(CUPS_HTTP_DEFAULT, nd.dest, info, "media-source")) {
+      int nextBin = 256;
+      for (int i = 0; i < ippGetCount(src) && i < 100; ++i) {
+        const char* kw = ippGetString(src, i, nullptr);
+        if (!kw) continue;
+        const int code = BinFor(kw, &nextBin);
+        bool dup = false;
+        for (const BinInfo& b : caps.bins) dup |= b.code == code;
+        if (!dup) caps.bins.push_back(BinInfo{code, kw});
+      }
+    }
+    cupsFreeDestInfo(info);
+    return caps;
+  }
+
+  gdi::Status Submit(const std::string& name, const std::string& pdfPath, const std::string& title,
+                     const DevMode& dm) override {
+    NamedDest nd(name);
+    if (!nd.dest) return gdi::Status::Fail("printer \"" + name + "\" is not available");
+    int num = 0;
+    cups_option_t* options = nullptr;
+    const int copies = dm.Has(DM_COPIES) ? std::clamp<int>(dm.copies, 1, 999) : 1;
+    num = cupsAddOption("copies", std::to_string(copies).c_str(), num, &options);
+    if (copies > 1) {
+      const bool collate = dm.Has(DM_COLLATE) && dm.collate == DMCOLLATE_TRUE;
+      num = cupsAddOption(
+          "multiple-document-handling",
+          collate ? "separate-documents-collated-copies" : "separate-documents-uncollated-copies",
+          num, &options);
+    }
+    if (dm.Has(DM_DUPLEX)) {
+      const char* sides = dm.duplex == DMDUP_VERTICAL     ? "two-sided-long-edge"
+                          : dm.duplex == DMDUP_HORIZONTAL ? "two-sided-short-edge"
+                                                          : "one-sided";
+      num = cupsAddOption("sides", sides, num, &options);
+    }
+    if (dm.Has(DM_COLOR)) {
+      num = cupsAddOption("print-color-mode", dm.color == DMCOLOR_COLOR ? "color" : "monochrome",
+                          num, &options);
+    }
+    // The PDF pages already have the paper's size and orientation; the media option makes
+    // the queue take the matching paper.
+    const PageSize page = ResolvePageSize(dm);
+    const int portraitW = std::min(page.width, page.length),
+              portraitL = std::max(page.width, page.length);
+    if (pwg_media_t* media = pwgMediaForSize(portraitW * 10, portraitL * 10)) {
+      if (media->pwg) num = cupsAddOption("media", media->pwg, num, &options);
+    }
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, nd.dest->name, pdfPath.c_str(),
+                                   title.empty() ? "Report" : title.c_str(), num, options);
+    cupsFreeOptions(num, options);
+    if (job <= 0) {
+      const char* why = cupsLastErrorString();
+      return gdi::Status::Fail("printer \"" + name + "\" refused the job" +
+                               (why && *why ? std::string(": ") + why : std::string()));
+    }
+    return gdi::Status::Ok();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<PrinterSource> MakeCupsPrinterSource() {
+  return std::make_unique<CupsPrinterSource>();
+}
+
+}  // namespace gdi
+
+#else
+
+namespace gdi {
+std::unique_ptr<PrinterSource> MakeCupsPrinterSource() {
+  return nullptr;
+}
+}  // namespace gdi
+
+#endif

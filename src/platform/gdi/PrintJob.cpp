@@ -1,0 +1,66 @@
+#include "platform/gdi/PrintJob.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+namespace gdi {
+
+namespace {
+
+// A name for a spooled copy, unique within the process and across processes.
+std::string SpoolPath() {
+  static std::atomic<unsigned> counter{0};
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) dir = "/tmp";
+  return (dir / ("kwprint-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".pdf"))
+      .string();
+}
+
+}  // namespace
+
+PrintResult<std::unique_ptr<PdfDC>> PrintJob::CreatePrinterDC(const PrinterCatalogue& catalogue,
+                                                              const std::string& printer,
+                                                              const DevMode& settings,
+                                                              const std::string& printFile) {
+  using R = PrintResult<std::unique_ptr<PdfDC>>;
+  auto info = catalogue.Find(printer);
+  if (!info) return R::Fail("printer \"" + printer + "\" is not installed");
+  auto caps = catalogue.Capabilities(info->name);
+  if (!caps) return R::Fail(caps.error());
+
+  PdfSetup setup;
+  setup.page = ResolvePageSize(settings, caps->papers);
+  setup.dpi = caps->dpi;
+  setup.pdf.title = "";
+  const int copies = settings.Has(DM_COPIES) ? std::clamp<int>(settings.copies, 1, 999) : 1;
+  const bool collate = settings.Has(DM_COLLATE) && settings.collate == DMCOLLATE_TRUE;
+  if (info->isPdf) {
+    setup.path = printFile.empty() ? "PRINT.PRN" : printFile;
+    setup.copies = copies;
+    setup.collate = collate;
+  } else {
+    // The queue makes the copies; the spooled file holds one.
+    setup.path = SpoolPath();
+    setup.removeAfterDeliver = true;
+    PrinterSource* source = catalogue.source();
+    const std::string name = info->name;
+    const DevMode dm = settings;
+    setup.deliver = [source, name, dm](const std::string& pdf) -> gdi::Status {
+      if (!source) return gdi::Status::Fail("printer \"" + name + "\" is not available");
+      return source->Submit(name, pdf, "", dm);
+    };
+  }
+  return R(std::make_unique<PdfDC>(setup));
+}
+
+void PrintJob::ResetDC(PdfDC& dc, const DevMode& settings,
+                       const PrinterCapabilities& capabilities) {
+  dc.SetPageSize(ResolvePageSize(settings, capabilities.papers));
+}
+
+}  // namespace gdi

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/gdi/PrintJob.h"
+#include "platform/gdi/PrinterCatalogue.h"
+
+namespace gdi {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A source with fixed printers; records what it was asked to print.
+class FakeSource : public PrinterSource {
+ public:
+  std::vector<PrinterInfo> printers;
+  std::string defaultName;
+  std::map<std::string, PrinterCapabilities> caps;  // missing = printer vanished
+  gdi::Status submitAnswer = gdi::Status::Ok();
+  struct Job {
+    std::string printer;
+    std::string head;  // first bytes of the file at submission
+    bool existed = false;
+    DevMode dm;
+  };
+  std::vector<Job> jobs;
+  std::string lastFile;
+
+  std::vector<PrinterInfo> List() override { return printers; }
+  std::string DefaultName() override { return defaultName; }
+  std::optional<PrinterCapabilities> Capabilities(const std::string& name) override {
+    auto it = caps.find(name);
+    if (it == caps.end()) return std::nullopt;
+    return it->second;
+  }
+  gdi::Status Submit(const std::string& name, const std::string& pdf, const std::string&,
+                     const DevMode& dm) override {
+    Job j{name, "", fs::exists(pdf), dm};
+    std::ifstream in(pdf, std::ios::binary);
+    char buf[5] = {};
+    in.read(buf, 5);
+    j.head.assign(buf, size_t(in.gcount()));
+    jobs.push_back(j);
+    lastFile = pdf;
+    return submitAnswer;
+  }
+};
+
+std::unique_ptr<FakeSource> TwoPrinters() {
+  auto s = std::make_unique<FakeSource>();
+  s->printers = {{"Laser", "ACME Laser 9000", "ipp://laser/ipp", false},
+                 {"Ink", "ACME Ink", "usb://ink", false},
+                 {"pdf printer", "queue with a clashing name", "ipp://x", false}};
+  s->defaultName = "Laser";
+  PrinterCapabilities laser;
+  laser.papers = {{9, "A4", 2100, 2970}, {300, "Label", 1000, 500}};
+  laser.bins = {{7, "Auto"}, {1, "Tray 1"}};
+  laser.defaultPaper = 9;
+  s->caps["Laser"] = laser;  // "Ink" has no capabilities: it vanished after listing
+  return s;
+}
+
+TEST(PrinterCatalogueTest, WithoutPrintersThePdfPrinterIsAlwaysThere) {
+  PrinterCatalogue cat(nullptr, "Somewhere Else");
+  auto list = cat.Printers();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(list[0].isPdf);
+  EXPECT_EQ(list[0].name, PrinterCatalogue::kPdfPrinterName);
+  EXPECT_EQ(cat.DefaultPrinter().name, PrinterCatalogue::kPdfPrinterName);
+  ASSERT_TRUE(cat.Find("  pdf PRINTER "));
+  auto caps = cat.Capabilities(PrinterCatalogue::kPdfPrinterName);
+  ASSERT_TRUE(caps);
+  EXPECT_EQ(caps->papers.size(), StandardPapers().size());
+  EXPECT_EQ(caps->bins.size(), StandardBins().size());
+  auto dm = cat.DefaultSettings(PrinterCatalogue::kPdfPrinterName);
+  ASSERT_TRUE(dm);
+  EXPECT_EQ(dm->deviceName, PrinterCatalogue::kPdfPrinterName);
+  EXPECT_EQ(dm->paperSize, 9);
+  EXPECT_EQ(dm->formName, "A4");
+  EXPECT_TRUE(dm->Has(DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES));
+  SIZE form{};
+  EXPECT_FALSE(PrinterCatalogue::GetForm("PDF Printer", "A4", &form));
+}
+
+// The CUPS source with no server to reach: no queues, the PDF printer alone and default.
+TEST(PrinterCatalogueTest, CupsWithoutAServer) {
+  const std::string sock = "/nonexistent-kw-cups/cups.sock";
+  setenv("CUPS_SERVER", sock.c_str(), 1);
+  auto source = MakeCupsPrinterSource();
+  if (!source) GTEST_SKIP() << "built without CUPS";
+  PrinterCatalogue cat(std::move(source));
+  auto list = cat.Printers();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(list[0].isPdf);
+  EXPECT_TRUE(cat.DefaultPrinter().isPdf);
+  auto caps = cat.Capabilities("Laser");
+  ASSERT_FALSE(caps);
+  EXPECT_NE(caps.error().find("Laser"), std::string::npos);
+  unsetenv("CUPS_SERVER");
+}
+
+TEST(PrinterCatalogueTest, DefaultPrinterRules) {
+  struct Case {
+    const char* setting;
+    const char* sourceDefault;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"", "Laser", "Laser"},          {"ink", "Laser", "Ink"},  // the setting wins, case ignored
+      {"Gone", "Laser", "Laser"},       // a setting that is not listed is passed over
+      {"", "Vanished", "PDF Printer"},  // so is a source default that is not listed
+      {"", "", "PDF Printer"},         {"PDF Printer", "Laser", "PDF Printer"},
+  };
+  for (const Case& c : kCases) {
+    auto s = TwoPrinters();
+    s->defaultName = c.sourceDefault;
+    PrinterCatalogue cat(std::move(s), c.setting);
+    EXPECT_EQ(cat.DefaultPrinter().name, c.expected) << c.setting << " / " << c.sourceDefault;
+  }
+}
+
+TEST(PrinterCatalogueTest, ListingCapabilitiesAndSettings) {
+  PrinterCatalogue cat(TwoPrinters());
+  auto list = cat.Printers();
+  ASSERT_EQ(list.size(), 3u);  // the queue named like the PDF printer is not listed
+  EXPECT_EQ(list[0].name, "Laser");
+  EXPECT_EQ(list[0].driver, "ACME Laser 9000");
+  EXPECT_EQ(list[0].port, "ipp://laser/ipp");
+  EXPECT_TRUE(list[2].isPdf);
+
+  auto laser = cat.Capabilities("LASER");
+  ASSERT_TRUE(laser) << laser.error();
+  EXPECT_EQ(laser->papers.size(), 2u);
+  EXPECT_EQ(laser->bins[1].name, "Tray 1");
+
+  struct Case {
+    const char* printer;
+    const char* errorPart;
+  };
+  const Case kMissing[] = {{"Ink", "\"Ink\" is not available"},
+                           {"Nowhere", "\"Nowhere\" is not installed"}};
+  for (const Case& c : kMissing) {
+    auto caps = cat.Capabilities(c.printer);
+    ASSERT_FALSE(caps);
+    EXPECT_NE(caps.error().find(c.errorPart), std::string::npos) << caps.error();
+    auto dm = cat.DefaultSettings(c.printer);
+    ASSERT_FALSE(dm);
+    EXPECT_NE(dm.error().find(c.errorPart), std::string::npos) << dm.error();
+  }
+}
+
+class PrintJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kw_job_test_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+int PrintPages(PdfDC& dc, const DocInfo& doc, int pages) {
+  if (dc.StartDoc(doc) <= 0) return -1;
+  for (int i = 0; i < pages; ++i) {
+    dc.StartPage();
+    dc.Rectangle(10, 10, 200, 200);
+    dc.EndPage();
+  }
+  return dc.EndDoc();
+}
+
+TEST_F(PrintJobTest, PdfPrinterWritesTheFileWithItsCopies) {
+  PrinterCatalogue cat(nullptr);
+  DevMode dm = cat.DefaultSettings(PrinterCatalogue::kPdfPrinterName).value();
+  dm.copies = 3;
+  dm.orientation = DMORIENT_LANDSCAPE;
+  const std::string printFile = (dir_ / "PRINT.PRN").string();
+  auto dc = PrintJob::CreatePrinterDC(cat, "pdf printer", dm, printFile);
+  ASSERT_TRUE(dc) << dc.error();
+  EXPECT_EQ(dc.value()->pageSize(), (PageSize{2970, 2100}));
+  ASSERT_GT(PrintPages(*dc.value(), DocInfo{"job", ""}, 2), 0) << dc.value()->lastError();
+  ASSERT_TRUE(fs::exists(printFile));
+  std::ifstream in(printFile, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(all.find("/Count 6"), std::string::npos);  // 2 pages x 3 copies
+
+  // A file named by the document wins over the print file.
+  const std::string other = (dir_ / "other.pdf").string();
+  ASSERT_GT(PrintPages(*dc.value(), DocInfo{"job", other}, 1), 0);
+  EXPECT_TRUE(fs::exists(other));
+}
+
+TEST_F(PrintJobTest, QueueJobsAreSpooledAsPdfAndSubmitted) {
+  auto owned = TwoPrinters();
+  FakeSource* source = owned.get();
+  PrinterCatalogue cat(std::move(owned));
+  DevMode dm = cat.DefaultSettings("Laser").value();
+  dm.paperSize = 300;  // the printer's own label paper
+  dm.copies = 2;
+  auto dc = PrintJob::CreatePrinterDC(cat, "Laser", dm);
+  ASSERT_TRUE(dc) << dc.error();
+  EXPECT_EQ(dc.value()->pageSize(), (PageSize{1000, 500}));
+  ASSERT_GT(PrintPages(*dc.value(), DocInfo{"job", ""}, 2), 0) << dc.value()->lastError();
+  ASSERT_EQ(source->jobs.size(), 1u);
+  EXPECT_EQ(source->jobs[0].printer, "Laser");
+  EXPECT_TRUE(source->jobs[0].existed);
+  EXPECT_EQ(source->jobs[0].head, "%PDF-");
+  EXPECT_EQ(source->jobs[0].dm.copies, 2);     // the queue makes the copies
+  EXPECT_FALSE(fs::exists(source->lastFile));  // the spooled copy is gone
+
+  // The queue refuses: EndDoc fails with the printer's name, and no spooled file stays.
+  source->submitAnswer = gdi::Status::Fail("printer \"Laser\" refused the job");
+  EXPECT_LT(PrintPages(*dc.value(), DocInfo{"job", ""}, 1), 0);
+  EXPECT_NE(dc.value()->lastError().find("Laser"), std::string::npos);
+  EXPECT_FALSE(fs::exists(source->lastFile));
+
+  // Printing to a file writes the file and submits nothing.
+  const std::string file = (dir_ / "to-file.pdf").string();
+  const size_t before = source->jobs.size();
+  ASSERT_GT(PrintPages(*dc.value(), DocInfo{"job", file}, 1), 0);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(source->jobs.size(), before);
+}
+
+TEST_F(PrintJobTest, MissingPrintersGiveCleanErrors) {
+  PrinterCatalogue cat(TwoPrinters());
+  DevMode dm;
+  struct Case {
+    const char* printer;
+    const char* errorPart;
+  };
+  const Case kCases[] = {{"Ink", "\"Ink\" is not available"},
+                         {"Gone", "\"Gone\" is not installed"}};
+  for (const Case& c : kCases) {
+    auto dc = PrintJob::CreatePrinterDC(cat, c.printer, dm);
+    ASSERT_FALSE(dc);
+    EXPECT_NE(dc.error().find(c.errorPart), std::string::npos) << dc.error();
+  }
+}
+
+}  // namespace
+}  // namespace gdi
