@@ -299,9 +299,11 @@ bool Desktop::AnswerByPolicy(ModalFrame& frame) {
       break;
     }
   // Cancel, else No, else Abort, else OK: the answer that commits to nothing.
-  for (int id : {IDCANCEL, IDNO, IDABORT, IDOK}) {
-    Window* c = w.FindChild(id);
-    if (!c && id != IDCANCEL) continue;
+  // With none of these buttons, IDCANCEL is what Escape would send.
+  for (int id : {int{IDCANCEL}, int{IDNO}, int{IDABORT}, int{IDOK}, 0}) {
+    Window* c = id ? w.FindChild(id) : nullptr;
+    if (!c && id != 0) continue;
+    if (id == 0) id = IDCANCEL;
     const char* name = id == IDCANCEL  ? "Cancel"
                        : id == IDNO    ? "No"
                        : id == IDABORT ? "Abort"

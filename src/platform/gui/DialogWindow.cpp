@@ -161,12 +161,14 @@ void DialogWindow::Show(int kind) {
     ~Running() { r = false; }
   } running{running_};
   Window::Show(kind);
-  // The keyboard starts on the first control that takes it.
-  for (Window* c : Children())
-    if (c->IsTabStop() && c->IsShown() && c->IsEnabled()) {
-      d.SetFocus(c);
-      break;
-    }
+  // The keyboard starts on the first control that takes it, unless showing placed it.
+  Window* f = d.Focus();
+  if (!f || f->TopLevel() != this)
+    for (Window* c : Children())
+      if (c->IsTabStop() && c->IsShown() && c->IsEnabled()) {
+        d.SetFocus(c);
+        break;
+      }
   const int r = d.RunModal(*this);
   if (!ended_) {
     // The loop ended because the window was destroyed.

@@ -1,0 +1,94 @@
+#include <string>
+
+#include "platform/gui/Button.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/DialogWindow.h"
+#include "platform/gui/Edit.h"
+#include "platform/gui/ListBox.h"
+
+namespace gui {
+
+std::string ModalDriver::TemplateName() const {
+  if (auto* dw = dynamic_cast<DialogWindow*>(&window_)) return dw->TemplateName();
+  return window_.ClassName();
+}
+
+bool ModalDriver::Click(int id) {
+  Window* c = window_.FindChild(id);
+  if (!c || !c->IsShown()) return false;
+  const Dimension s = c->CanvasArea();
+  desktop_.QueueClick(*c, {s.width / 2, s.height / 2});
+  return true;
+}
+
+bool ModalDriver::SetText(int id, const std::string& text) {
+  auto* e = dynamic_cast<Edit*>(window_.FindChild(id));
+  if (!e) return false;
+  const Handle h = e->GetHandle();
+  desktop_.PostAction([this, h, text] {
+    if (auto* x = dynamic_cast<Edit*>(desktop_.FromHandle(h))) {
+      desktop_.SetFocus(x);
+      x->SetText(text);
+    }
+  });
+  return true;
+}
+
+bool ModalDriver::Select(int id, int row) {
+  Window* c = window_.FindChild(id);
+  if (!dynamic_cast<ListBox*>(c) && !dynamic_cast<ComboBox*>(c)) return false;
+  const Handle h = c->GetHandle();
+  desktop_.PostAction([this, h, row] {
+    Window* x = desktop_.FromHandle(h);
+    if (auto* l = dynamic_cast<ListBox*>(x)) {
+      desktop_.SetFocus(l);
+      l->UserSelect(row);
+    } else if (auto* cb = dynamic_cast<ComboBox*>(x)) {
+      desktop_.SetFocus(cb);
+      cb->UserSelect(row);
+    }
+  });
+  return true;
+}
+
+bool ModalDriver::DoubleClickRow(int id, int row) {
+  auto* l = dynamic_cast<ListBox*>(window_.FindChild(id));
+  if (!l || row < 0 || row >= l->ItemCount()) return false;
+  const Handle h = l->GetHandle();
+  // Bring the row into view first, then double-click where it is drawn.
+  desktop_.PostAction([this, h, row] {
+    if (auto* x = dynamic_cast<ListBox*>(desktop_.FromHandle(h))) {
+      x->SelectItem(row);
+      const int y = (row - x->TopIndex()) * x->RowHeight() + x->RowHeight() / 2;
+      desktop_.QueueDoubleClick(*x, {4, y});
+    }
+  });
+  return true;
+}
+
+bool ModalDriver::Check(int id, bool on) {
+  Window* c = window_.FindChild(id);
+  auto* cb = dynamic_cast<CheckBox*>(c);
+  auto* rb = dynamic_cast<RadioButton*>(c);
+  if (!cb && !rb) return false;
+  if ((cb && cb->Checked() != on) || (rb && on && !rb->Checked())) return Click(id);
+  return true;
+}
+
+void ModalDriver::End(int result) {
+  if (auto* dw = dynamic_cast<DialogWindow*>(&window_))
+    dw->EndDialog(result);
+  else
+    desktop_.EndModal(window_, result);
+}
+
+ScopedDesktop::ScopedDesktop(ModalPolicy policy) : desktop_(std::make_unique<Desktop>()) {
+  desktop_->SetPolicy(policy);
+  previous_ = Desktop::MakeCurrent(desktop_.get());
+}
+
+ScopedDesktop::~ScopedDesktop() {
+  Desktop::MakeCurrent(previous_);
+}
+
+}  // namespace gui
