@@ -464,8 +464,12 @@ std::string TransformText(std::string_view s, const Picture& p) {
   return out;
 }
 
-std::string SwapDayMonth(std::string_view format) {
+// The European order of a date format: day before month. A format that already has the day
+// first stays as it is, just as European numbers ignore what the separator settings say.
+std::string DayFirst(std::string_view format) {
   std::string f(format);
+  size_t d = f.find_first_of("Dd"), m = f.find_first_of("Mm");
+  if (d == std::string::npos || m == std::string::npos || d < m) return f;
   for (char& c : f) {
     char u = UpperAscii(c);
     if (u == 'D')
@@ -828,7 +832,7 @@ std::string Transform(const Value& v, std::string_view picture) {
       return TransformText(v.AsString(), p);
     case Type::Date: {
       std::string format = EffectiveDateFormat();
-      if (p.flags & kEuropean) format = SwapDayMonth(format);
+      if (p.flags & kEuropean) format = DayFirst(format);
       Picture asText = p;
       asText.flags &= ~kUpper;
       return TransformText(FormatDate(v.AsDate(), format), asText);
@@ -877,7 +881,7 @@ Value Unformat(std::string_view text, std::string_view picture, char typeLetter)
     }
     case 'D': {
       std::string format = EffectiveDateFormat();
-      if (p.flags & kEuropean) format = SwapDayMonth(format);
+      if (p.flags & kEuropean) format = DayFirst(format);
       return Value(ParseDate(text, format));
     }
     case 'L': {

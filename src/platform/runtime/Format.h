@@ -26,7 +26,7 @@
 //   (  negative numbers in parentheses, "(" at the left edge;  )  the same, "(" next to the digits
 //   R  template literals are inserted into text (without R a literal takes the place of the text
 //      character at its position)
-//   E  European: decimal "," and thousands "."; dates with day and month swapped
+//   E  European: decimal "," and thousands "."; dates with the day before the month
 //   D  dates in the date format (the default)
 //   !  text in upper case          S<n>  the result cut to n characters
 // Template characters for numbers: 9 # digit positions, * $ digit positions whose leading blanks
@@ -119,7 +119,7 @@ std::string Transform(const Value& v, std::string_view picture);
 // The reverse of Transform: the value that text, made by Transform with the picture, stands for.
 // typeLetter 'N': the digits with the picture's decimal separator, thousands separators and other
 // literals dropped; "-", "(...)" and a trailing "DB" make it negative (LONG or float as Val
-// decides). 'D': the date in the picture's order (E swaps day and month). 'L': TRUE when the
+// decides). 'D': the date in the picture's order (E puts the day first). 'L': TRUE when the
 // first non-blank is T, t, Y or y. 'C' (and any other letter): the text unchanged. 'U': NIL.
 Value Unformat(std::string_view text, std::string_view picture, char typeLetter);
 

@@ -30,8 +30,9 @@
 
 namespace rt {
 
-// Registers every function of the library in the registry (case-insensitive names). Registering
-// again replaces the same entries, so calling it more than once is harmless.
-void RegisterRuntimeFunctions(FunctionRegistry& registry);
+// Registers every function of the library in the registry (case-insensitive names); by default
+// the global one that the macro compiler resolves names against. Registering again replaces the
+// same entries, so calling it more than once is harmless.
+void RegisterRuntimeFunctions(FunctionRegistry& registry = FunctionRegistry::Global());
 
 }  // namespace rt

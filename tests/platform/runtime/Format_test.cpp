@@ -361,6 +361,9 @@ TEST_F(FormatTest, TransformThenUnformatRoundTrips) {
   std::string text = Transform(Value(d), "");
   EXPECT_EQ(text, "04.07.99");
   EXPECT_EQ(Unformat(text, "", 'D').AsDate(), d);
+  // A format that has the day first already is European as it stands.
+  EXPECT_EQ(Transform(Value(d), "@E"), "04.07.99");
+  EXPECT_EQ(Unformat("04.07.99", "@E", 'D').AsDate(), d);
 }
 
 }  // namespace
