@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/runtime/Text.h"
+
 namespace kw {
 
 namespace {
@@ -11,23 +13,6 @@ std::string Trim(const std::string& s) {
   if (b == std::string::npos) return {};
   size_t e = s.find_last_not_of(' ');
   return s.substr(b, e - b + 1);
-}
-
-// Upper case of Windows-1252 text: ASCII, the Latin-1 letters and the four extra pairs.
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z')
-      u = static_cast<unsigned char>(u - 32);
-    else if (u >= 0xE0 && u <= 0xFE && u != 0xF7)
-      u = static_cast<unsigned char>(u - 32);
-    else if (u == 0x9A || u == 0x9C || u == 0x9E)
-      u = static_cast<unsigned char>(u - 16);
-    else if (u == 0xFF)
-      u = 0x9F;
-    c = static_cast<char>(u);
-  }
-  return s;
 }
 
 size_t LastSeparator(const std::string& s) {  // npos when none
@@ -50,7 +35,7 @@ std::string ParseDrive(const std::string& name) {
   std::string s = Trim(name);
   size_t colon = s.find(':');
   if (colon != 1 || !std::isalpha(static_cast<unsigned char>(s[0]))) return {};
-  return Upper(s.substr(0, 2));
+  return rt::Upper(s.substr(0, 2));
 }
 
 std::string ParsePath(const std::string& name) {
@@ -60,7 +45,7 @@ std::string ParsePath(const std::string& name) {
   size_t colon = s.rfind(':');
   size_t from = colon == std::string::npos ? 0 : colon + 1;
   if (colon != std::string::npos && sep < colon) return {};
-  return Upper(s.substr(from, sep + 1 - from));
+  return rt::Upper(s.substr(from, sep + 1 - from));
 }
 
 std::string ParseWoExt(const std::string& name) {
@@ -68,14 +53,14 @@ std::string ParseWoExt(const std::string& name) {
   std::string part = s.substr(NameStart(s));
   size_t dot = part.rfind('.');
   if (dot != std::string::npos) part.resize(dot);
-  return Upper(part);
+  return rt::Upper(part);
 }
 
 std::string ParseExt(const std::string& name) {
   std::string s = Trim(name);
   size_t dot = s.rfind('.');
   if (dot == std::string::npos || dot < NameStart(s)) return {};
-  return Upper(s.substr(dot, 4));
+  return rt::Upper(s.substr(dot, 4));
 }
 
 std::string ParseName(const std::string& name) {

@@ -1,0 +1,32 @@
+// Temporary files of the engine and the default folders from the settings file.
+#pragma once
+
+#include <string>
+
+namespace kw {
+
+// The temporary folder: TempPath of section Environment in KWWIN.INI, trimmed, else the system's
+// temporary folder. Answered with a trailing separator.
+std::string KwGetTempPath();
+// Creates a new empty file with a unique name in path (empty: the engine's own subfolder "Kw2"
+// of KwGetTempPath, made private to the user) whose name starts with up to three characters of
+// prefix (empty: "cm_"). The file is created exclusively, so no other process can have it.
+// Answers its full name, or "" when it cannot be created.
+std::string KwGetTempFileName(const std::string& path, const std::string& prefix);
+// Erases the file; false for an empty name or a failure.
+bool kwDeleteFile(const std::string& file);
+// A unique name for a temporary table or index with extension ext (a dot is put in front when
+// missing), registered for erasure at unload. The name is reserved by creating an empty file in
+// the engine's temporary folder; the caller overwrites it. Answers "" when no file can be made.
+std::string TempFile(const std::string& ext);
+// Registers the exit procedure that erases every file TempFile handed out.
+void TempInit();
+// Erases every file TempFile handed out that still exists, and forgets them.
+void EraseTempFiles();
+
+// DataPath / RptPath of section Environment: missing -> the current folder, present but empty ->
+// the current folder as well (there are no drive letters here); trailing blanks removed.
+std::string DefaultDataPath();
+std::string DefaultReportPath();
+
+}  // namespace kw

@@ -1,0 +1,45 @@
+// The settings file of the engine (KWWIN.INI in the program's folder) and any other file in the
+// same private-profile format. Nothing is cached: every call reads or writes the file.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kw {
+
+class kwIniFileSpec {
+ public:
+  // A bare name (no folder) is taken from the current folder.
+  explicit kwIniFileSpec(const std::string& fileName);
+
+  const std::string& FullPath() const { return fullPath_; }
+  // The name without folder and extension, upper case ("KWWIN").
+  std::string FileName() const;
+
+  // Creates the file empty (replacing an existing one). Answers false when that fails, and for
+  // the system profile WIN.INI, which is never touched.
+  bool Create() const;
+  bool DeleteEntry(const std::string& section, const std::string& entry) const;
+  bool DeleteSection(const std::string& section) const;
+  // The entry as an integer; 0 when missing or not numeric.
+  int GetInt(const std::string& section, const std::string& entry) const;
+  // {key, value} pairs of a section in file order; empty for a missing section.
+  std::vector<std::pair<std::string, std::string>> GetSection(const std::string& section) const;
+  // The entry's text without trailing blanks, cut to 16383 characters; fallback when missing.
+  std::string GetString(const std::string& section, const std::string& entry,
+                        const std::string& fallback = {}) const;
+  std::string GetStringUpper(const std::string& section, const std::string& entry) const;
+  // Writes the number as decimal text without blanks.
+  bool WriteInt(const std::string& section, const std::string& entry, long value) const;
+  bool WriteString(const std::string& section, const std::string& entry,
+                   const std::string& value) const;
+
+  // The engine's settings file: KWWIN.INI in the program's folder (rt::WorkDir).
+  static kwIniFileSpec Engine();
+
+ private:
+  std::string fullPath_;
+};
+
+}  // namespace kw

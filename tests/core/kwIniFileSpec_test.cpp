@@ -1,0 +1,97 @@
+#include "core/kwIniFileSpec.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/TempFiles.h"
+#include "platform/runtime/Environment.h"
+
+namespace kw {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program folder of its own with a KWWIN.INI the test writes.
+class EngineSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kwini_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    previous_ = rt::SetWorkDir(dir_.string());
+  }
+  void TearDown() override {
+    rt::SetWorkDir(previous_);
+    fs::remove_all(dir_);
+  }
+  void WriteIni(const std::string& text) {
+    std::ofstream(dir_ / "KWWIN.INI", std::ios::binary) << text;
+  }
+  fs::path dir_;
+  std::string previous_;
+};
+
+TEST_F(EngineSettingsTest, ReadsSectionsAndEntries) {
+  WriteIni(
+      "[DataDrivers]\nA=Dbase,DBFNTX,kwRDDTable\nB=FoxPro,DBFCDX,kwRDDTable\n"
+      "C=x   \n[Engine]\nYield=abc\n");
+  kwIniFileSpec ini = kwIniFileSpec::Engine();
+  auto pairs = ini.GetSection("DataDrivers");
+  ASSERT_EQ(pairs.size(), 3u);
+  EXPECT_EQ(pairs[0], (std::pair<std::string, std::string>{"A", "Dbase,DBFNTX,kwRDDTable"}));
+  EXPECT_EQ(pairs[2].second, "x");
+  EXPECT_TRUE(ini.GetSection("Missing").empty());
+  EXPECT_EQ(ini.GetStringUpper("Engine", "Yield"), "ABC");
+  EXPECT_EQ(ini.GetInt("Engine", "Yield"), 0);
+  EXPECT_EQ(ini.GetString("Engine", "Nope", "dflt"), "dflt");
+  EXPECT_EQ(ini.FileName(), "KWWIN");
+}
+
+TEST_F(EngineSettingsTest, WritesNumbersWithoutBlanksAndNeverCreatesWinIni) {
+  kwIniFileSpec ini((dir_ / "other.ini").string());
+  ASSERT_TRUE(ini.WriteInt("S", "N", 42));
+  EXPECT_EQ(ini.GetString("S", "N"), "42");
+  ASSERT_TRUE(ini.DeleteEntry("S", "N"));
+  EXPECT_EQ(ini.GetString("S", "N", "gone"), "gone");
+
+  std::ofstream(dir_ / "win.ini") << "[x]\ny=1\n";
+  kwIniFileSpec win((dir_ / "win.ini").string());
+  EXPECT_FALSE(win.Create());
+  EXPECT_EQ(win.GetString("x", "y"), "1");
+}
+
+TEST_F(EngineSettingsTest, DefaultFoldersFollowTheSettings) {
+  WriteIni("[Environment]\nDataPath=/data/kw   \nRptPath=\n");
+  EXPECT_EQ(DefaultDataPath(), "/data/kw");
+  EXPECT_EQ(DefaultReportPath(), rt::CurDir());
+}
+
+TEST_F(EngineSettingsTest, TempFilesLiveInTheEngineFolderAndGoAtErase) {
+  WriteIni("[Environment]\nTempPath=" + dir_.string() + "\n");
+  std::string a = TempFile("ntx"), b = TempFile(".ntx");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  EXPECT_NE(a, b);
+  for (const std::string& name : {a, b}) {
+    fs::path p(name);
+    EXPECT_EQ(p.extension(), ".ntx");
+    EXPECT_EQ(p.parent_path(), dir_ / "Kw2");
+    EXPECT_EQ(p.filename().string().rfind("KW", 0), 0u);
+    EXPECT_TRUE(fs::exists(p));
+  }
+  EraseTempFiles();
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(b));
+}
+
+TEST_F(EngineSettingsTest, UnusableTempFolderGivesNoName) {
+  WriteIni("[Environment]\nTempPath=/nonexistent/kw\n");
+  EXPECT_EQ(TempFile("dbf"), "");
+  EXPECT_EQ(KwGetTempFileName("", ""), "");
+}
+
+}  // namespace
+}  // namespace kw
