@@ -179,4 +179,356 @@ TEST(IndexOrder, KeyOrderEqualsSortOfKeysBeforeAndAfterReopen) {
   }
 }
 
+// ---- seek
+
+struct SeekCase {
+  const char* key;
+  bool descending;
+  bool unique;
+  const char* cond;
+  rt::Value value;
+  bool soft;
+  uint32_t recno;
+  bool found;
+};
+
+std::vector<SeekCase> SeekCases() {
+  const rt::Value nil;
+  return {
+      // character keys match on the value's length; trailing blanks of the value count
+      {"NAME", false, false, "", "ADAMS", false, 2, true},
+      {"NAME", false, false, "", "ADAMS ", false, 2, true},
+      {"NAME", false, false, "", "ADAMSO", false, 4, true},
+      {"NAME", false, false, "", "ADAMS  X", false, 0, false},
+      {"NAME", false, false, "", "B", false, 7, true},
+      {"NAME", false, false, "", "C", false, 0, false},
+      {"NAME", false, false, "", "C", true, 3, false},
+      {"NAME", false, false, "", "zzz", true, 0, false},
+      {"NAME", false, false, "", "", false, 2, true},
+      {"NAME", false, false, "", "SMITH     X", false, 1, true},
+      {"NAME", false, false, "", nil, true, 0, false},
+      {"NAME", false, false, "", rt::Value(5), true, 0, false},
+      // numbers by value, negatives first
+      {"AMOUNT", false, false, "", rt::Value(-3.25), false, 2, true},
+      {"AMOUNT", false, false, "", rt::Value(-1.0), false, 0, false},
+      {"AMOUNT", false, false, "", rt::Value(-1.0), true, 7, false},
+      {"AMOUNT", false, false, "", rt::Value(0), false, 3, true},
+      {"AMOUNT", false, false, "", rt::Value(7), false, 6, true},
+      {"AMOUNT", false, false, "", rt::Value(13.0), true, 4, false},
+      {"AMOUNT", false, false, "", rt::Value(100000.0), true, 0, false},
+      {"AMOUNT", false, false, "", "7", true, 0, false},
+      // dates; the empty date sorts first
+      {"BORN", false, false, "", Day(1970, 5, 1), false, 1, true},
+      {"BORN", false, false, "", Day(1985, 1, 20), false, 2, true},
+      {"BORN", false, false, "", Day(1985, 1, 1), true, 7, false},
+      {"BORN", false, false, "", rt::Date{}, true, 5, false},
+      // logicals
+      {"ACTIVE", false, false, "", true, false, 1, true},
+      {"ACTIVE", false, false, "", false, false, 2, true},
+      // descending: the first entry in the order at or below the value
+      {"NAME", true, false, "", "ADAMS", false, 4, true},
+      {"NAME", true, false, "", "C", false, 0, false},
+      {"NAME", true, false, "", "C", true, 7, false},
+      {"NAME", true, false, "", "AA", true, 0, false},
+      {"AMOUNT", true, false, "", rt::Value(1.0), true, 3, false},
+      // unique keeps the first record of each key; FOR keeps only its records
+      {"UPPER(NAME)", false, true, "", "SMITH", false, 1, true},
+      {"NAME", false, false, "AMOUNT>0", "ADAMS", false, 6, true},
+      {"NAME", false, false, "AMOUNT>0", "BROWN", false, 0, false},
+      {"NAME", false, false, "AMOUNT>0", "BROWN", true, 1, false},
+  };
+}
+
+TEST(IndexSeek, ExactSoftPrefixPerKeyType) {
+  for (IndexKind kind : kAllKinds) {
+    for (const SeekCase& c : SeekCases()) {
+      SCOPED_TRACE(std::string(KindName(kind)) + " " + c.key + (c.descending ? " desc" : "") +
+                   " for " + c.cond + " value " +
+                   (c.value.IsString() ? "\"" + c.value.AsString() + "\""
+                                       : c.value.ValType() + std::string()) +
+                   (c.soft ? " soft" : ""));
+      rddtest::ScratchDir dir;
+      auto t = PeopleTable();
+      std::unique_ptr<rdd::OrderBag> bag;
+      rdd::Order* o = Create(kind, Path(dir, kind, "P"), *t,
+                             Spec("", c.key, c.unique, c.descending, c.cond), bag);
+      ASSERT_NE(o, nullptr);
+      rdd::SeekResult r = o->Seek(c.value, c.soft);
+      EXPECT_EQ(r.recno, c.recno);
+      EXPECT_EQ(r.found, c.found);
+      // Walking on from a seek follows the order.
+      if (r.recno != 0) {
+        auto all = Walk(*o);
+        auto at = std::find(all.begin(), all.end(), r.recno);
+        ASSERT_NE(at, all.end());
+        uint32_t next = o->Next(r.recno);
+        EXPECT_EQ(next, at + 1 == all.end() ? 0u : *(at + 1));
+      }
+    }
+  }
+}
+
+// Next and Prior from a record the order did not answer last locate it by its key.
+TEST(IndexNavigation, StepsFromAnyRecord) {
+  struct Case {
+    const char* cond;
+    uint32_t from;
+    uint32_t next;
+    uint32_t prior;
+  };
+  const Case cases[] = {
+      {"", 3, 1, 7},
+      {"", 6, 4, 2},
+      {"", 2, 6, 0},
+      {"", 8, 0, 5},
+      // record 2 fails the FOR condition: it continues from where its key sorts
+      {"AMOUNT>0", 2, 6, 0},
+      {"AMOUNT>0", 3, 1, 4},
+  };
+  for (IndexKind kind : kAllKinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(KindName(kind)) + " from " + std::to_string(c.from) + c.cond);
+      rddtest::ScratchDir dir;
+      auto t = PeopleTable();
+      std::unique_ptr<rdd::OrderBag> bag;
+      rdd::Order* o =
+          Create(kind, Path(dir, kind, "P"), *t, Spec("", "NAME", false, false, c.cond), bag);
+      ASSERT_NE(o, nullptr);
+      o->Last();
+      EXPECT_EQ(o->Next(c.from), c.next);
+      o->First();
+      EXPECT_EQ(o->Prior(c.from), c.prior);
+    }
+  }
+}
+
+// ---- large trees: several levels in every format
+
+std::unique_ptr<MemTable> RandomTable(size_t rows, uint32_t seed) {
+  auto t = std::make_unique<MemTable>(std::vector<rt::Value>{
+      rt::Value(std::string(12, ' ')), rt::Value::FromFloat(0, 10, 2), rt::Value(rt::Date{})});
+  std::mt19937 rng(seed);
+  for (size_t i = 0; i < rows; ++i) {
+    std::string name(12, ' ');
+    size_t len = 1 + rng() % 12;
+    for (size_t k = 0; k < len; ++k) name[k] = static_cast<char>('A' + rng() % 6);
+    double amount = static_cast<double>(static_cast<int>(rng() % 2000001) - 1000000) / 100.0;
+    t->Add({rt::Value(name), rt::Value::FromFloat(amount, 10, 2),
+            rt::Value(rt::Date{static_cast<int32_t>(2440000 + rng() % 20000)})});
+  }
+  t->Define("NAME", t->Column(0));
+  t->Define("AMOUNT", t->Column(1));
+  t->Define("BORN", t->Column(2));
+  return t;
+}
+
+TEST(IndexLarge, MultiLevelTreesWalkSeekAndReopenWithoutReadingRecords) {
+  auto t = RandomTable(20000, 7);
+  for (IndexKind kind : kAllKinds) {
+    for (const char* key : {"NAME", "AMOUNT", "BORN"}) {
+      for (bool descending : {false, true}) {
+        SCOPED_TRACE(std::string(KindName(kind)) + " " + key + (descending ? " desc" : ""));
+        rddtest::ScratchDir dir;
+        std::unique_ptr<rdd::OrderBag> bag;
+        rdd::Order* o =
+            Create(kind, Path(dir, kind, "BIG"), *t, Spec("", key, false, descending), bag);
+        ASSERT_NE(o, nullptr);
+        auto expected = Expected(*t, key, descending);
+        EXPECT_EQ(Walk(*o), expected);
+        bag.reset();
+
+        std::unique_ptr<rdd::OrderBag> again;
+        size_t before = t->evaluations();
+        ASSERT_TRUE(rdd::OpenBag(kind, Path(dir, kind, "BIG"), *t, {}, &again).ok());
+        rdd::Order& r = *again->Orders()[0];
+        std::string error;
+        rt::BlockRef block = t->Compile(key, &error);
+        for (size_t i = 0; i < expected.size(); i += 397) {
+          rt::Value v = t->EvalAt(expected[i], *block);
+          rdd::SeekResult sr = r.Seek(v, false);
+          EXPECT_TRUE(sr.found);
+          // The first entry in the order with that key.
+          size_t first = i;
+          while (first > 0 && !ValueLess(t->EvalAt(expected[first - 1], *block), v) &&
+                 !ValueLess(v, t->EvalAt(expected[first - 1], *block))) {
+            --first;
+          }
+          EXPECT_EQ(sr.recno, expected[first]);
+        }
+        // Opening and seeking used the file's tree: a handful of evaluations, not one per record.
+        EXPECT_LT(t->evaluations() - before, 2000u);
+        EXPECT_EQ(WalkBack(r), expected);
+        EXPECT_EQ(r.KeyCount(), expected.size());
+      }
+    }
+  }
+}
+
+// ---- maintenance
+
+TEST(IndexMaintenance, AppendAndKeyChangesKeepOrdersRightAcrossReopen) {
+  for (IndexKind kind : kAllKinds) {
+    for (bool unique : {false, true}) {
+      SCOPED_TRACE(std::string(KindName(kind)) + (unique ? " unique" : ""));
+      rddtest::ScratchDir dir;
+      auto t = PeopleTable();
+      std::unique_ptr<rdd::OrderBag> bag;
+      rdd::Order* o = Create(kind, Path(dir, kind, "P"), *t, Spec("", "UPPER(NAME)", unique), bag);
+      ASSERT_NE(o, nullptr);
+      t->Add({rt::Value("ADAMS     "), rt::Value::FromFloat(1, 8, 2), rt::Value(Day(2000, 1, 1)),
+              rt::Value(true)});
+      o->Appended(9);
+      t->Add({rt::Value("AAA       "), rt::Value::FromFloat(1, 8, 2), rt::Value(Day(2000, 1, 1)),
+              rt::Value(true)});
+      o->Appended(10);
+      o->BeforeChange(5);
+      t->Set(5, 0, rt::Value("ABC       "));
+      o->AfterChange(5);
+      // Record 8 duplicates record 1's key: a unique order gains it once its key is new.
+      o->BeforeChange(8);
+      t->Set(8, 0, rt::Value("YATES     "));
+      o->AfterChange(8);
+      // A change to another field leaves the key as it was.
+      o->BeforeChange(3);
+      t->Set(3, 1, rt::Value::FromFloat(5, 8, 2));
+      o->AfterChange(3);
+      auto expected = Expected(*t, "UPPER(NAME)", false, unique);
+      EXPECT_EQ(Walk(*o), expected);
+      EXPECT_EQ(o->Seek("YATES", false).recno, 8u);
+      ASSERT_TRUE(bag->Flush().ok());
+      bag.reset();
+      std::unique_ptr<rdd::OrderBag> again;
+      ASSERT_TRUE(rdd::OpenBag(kind, Path(dir, kind, "P"), *t, {}, &again).ok());
+      EXPECT_EQ(Walk(*again->Orders()[0]), expected);
+    }
+  }
+}
+
+TEST(IndexMaintenance, ReadOnlyBagRefusesNewOrdersAndIgnoresChanges) {
+  rddtest::ScratchDir dir;
+  auto t = PeopleTable();
+  std::unique_ptr<rdd::OrderBag> bag;
+  ASSERT_NE(Create(IndexKind::Cdx, dir / "P.CDX", *t, Spec("MAIN", "NAME"), bag), nullptr);
+  bag.reset();
+  std::unique_ptr<rdd::OrderBag> ro;
+  ASSERT_TRUE(rdd::OpenBag(IndexKind::Cdx, dir / "P.CDX", *t, {true, true}, &ro).ok());
+  std::string before = rddtest::ReadFile(dir / "P.CDX");
+  rdd::Order* created = nullptr;
+  EXPECT_FALSE(ro->AddOrder(Spec("COL", "AMOUNT"), &created).ok());
+  t->Add({rt::Value("AAA       "), rt::Value::FromFloat(1, 8, 2), rt::Value(Day(2000, 1, 1)),
+          rt::Value(true)});
+  ro->Orders()[0]->Appended(9);
+  ro.reset();
+  EXPECT_EQ(rddtest::ReadFile(dir / "P.CDX"), before);
+}
+
+// ---- several tags in one file
+
+TEST(IndexCompound, TagsAddedReplacedAndFoundByNameAfterReopen) {
+  for (IndexKind kind : {IndexKind::Cdx, IndexKind::Mdx}) {
+    SCOPED_TRACE(KindName(kind));
+    rddtest::ScratchDir dir;
+    auto t = PeopleTable();
+    const std::string path = Path(dir, kind, "CROSS");
+    std::unique_ptr<rdd::OrderBag> bag;
+    ASSERT_NE(Create(kind, path, *t, Spec("MAIN", "NAME"), bag), nullptr);
+    rdd::Order* main = bag->Find("main");
+    ASSERT_NE(main, nullptr);
+    rdd::Order* col = nullptr;
+    ASSERT_TRUE(bag->AddOrder(Spec("COL", "AMOUNT"), &col).ok());
+    ASSERT_NE(col, nullptr);
+    EXPECT_EQ(bag->Find("MAIN"), main);  // earlier orders survive the rewrite
+    EXPECT_EQ(Walk(*main), Expected(*t, "NAME"));
+    EXPECT_EQ(Walk(*col), Expected(*t, "AMOUNT"));
+    bag.reset();
+
+    // CreateOrder on the existing file adds beside the others; the same name replaces.
+    std::unique_ptr<rdd::OrderBag> more;
+    ASSERT_NE(Create(kind, path, *t, Spec("BORN", "BORN", false, true), more), nullptr);
+    ASSERT_EQ(more->Orders().size(), 3u);
+    rdd::Order* replaced = nullptr;
+    ASSERT_TRUE(more->AddOrder(Spec("col", "UPPER(NAME)", true), &replaced).ok());
+    ASSERT_EQ(more->Orders().size(), 3u);
+    more.reset();
+
+    std::unique_ptr<rdd::OrderBag> again;
+    ASSERT_TRUE(rdd::OpenBag(kind, path, *t, {}, &again).ok());
+    ASSERT_EQ(again->Orders().size(), 3u);
+    ASSERT_NE(again->Find("Col"), nullptr);
+    EXPECT_EQ(again->Find("COL")->KeyText(), "UPPER(NAME)");
+    EXPECT_TRUE(again->Find("COL")->Unique());
+    EXPECT_EQ(Walk(*again->Find("COL")), Expected(*t, "UPPER(NAME)", false, true));
+    EXPECT_EQ(Walk(*again->Find("BORN")), Expected(*t, "BORN", true));
+    EXPECT_EQ(Walk(*again->Find("MAIN")), Expected(*t, "NAME"));
+    EXPECT_EQ(again->Find("NOPE"), nullptr);
+  }
+}
+
+// ---- limits and bad expressions
+
+TEST(IndexErrors, LongKeysWorkUpToTheFormatLimitAndFailClearlyBeyond) {
+  struct Case {
+    IndexKind kind;
+    size_t length;
+    bool ok;
+  };
+  const Case cases[] = {
+      {IndexKind::Cdx, 240, true},  {IndexKind::Cdx, 241, false}, {IndexKind::Ntx, 256, true},
+      {IndexKind::Ntx, 257, false}, {IndexKind::Mdx, 100, true},  {IndexKind::Mdx, 101, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(KindName(c.kind)) + " " + std::to_string(c.length));
+    rddtest::ScratchDir dir;
+    auto t = RandomTable(3000, 3);
+    t->Define("LONG", rt::MakeBlock([p = t.get(), n = c.length](rt::Args) {
+                std::string s = p->Field(0).AsString();
+                s.resize(n, '.');
+                return rt::Value(s);
+              }));
+    std::unique_ptr<rdd::OrderBag> bag;
+    rdd::Order* o = nullptr;
+    rdd::Status s =
+        rdd::CreateOrder(c.kind, Path(dir, c.kind, "L"), Spec("", "LONG"), *t, &bag, &o);
+    EXPECT_EQ(s.ok(), c.ok) << s.Message();
+    if (c.ok) {
+      EXPECT_EQ(Walk(*o), Expected(*t, "LONG"));
+    } else {
+      EXPECT_NE(s.Message().find("key length"), std::string::npos) << s.Message();
+    }
+  }
+}
+
+TEST(IndexErrors, StoredExpressionThatDoesNotCompileNamesTheFile) {
+  for (IndexKind kind : kAllKinds) {
+    rddtest::ScratchDir dir;
+    auto t = PeopleTable();
+    std::unique_ptr<rdd::OrderBag> bag;
+    ASSERT_NE(Create(kind, Path(dir, kind, "P"), *t, Spec("", "NAME"), bag), nullptr);
+    bag.reset();
+    MemTable other({rt::Value("x")});
+    std::unique_ptr<rdd::OrderBag> again;
+    rdd::Status s = rdd::OpenBag(kind, Path(dir, kind, "P"), other, {}, &again);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.Message().find(Path(dir, kind, "P")), std::string::npos) << s.Message();
+    EXPECT_NE(s.Message().find("NAME"), std::string::npos) << s.Message();
+  }
+}
+
+TEST(IndexErrors, EmptyTableGivesEmptyOrderWithTheBlankRecordsKeyLength) {
+  for (IndexKind kind : kAllKinds) {
+    rddtest::ScratchDir dir;
+    MemTable t({rt::Value("     ")});
+    t.Define("C", t.Column(0));
+    std::unique_ptr<rdd::OrderBag> bag;
+    rdd::Order* o = Create(kind, Path(dir, kind, "E"), t, Spec("", "C"), bag);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->KeyLength(), 5);
+    EXPECT_EQ(o->First(), 0u);
+    EXPECT_EQ(o->Seek("A", true).recno, 0u);
+    t.Add({rt::Value("B    ")});
+    o->Appended(1);
+    EXPECT_EQ(o->First(), 1u);
+  }
+}
+
 }  // namespace

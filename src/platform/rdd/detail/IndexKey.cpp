@@ -200,6 +200,15 @@ bool EncodeProbe(const KeyDesc& desc, const rt::Value& value, Probe& probe) {
     return true;
   }
   probe.prefix = false;
+  if (desc.format == Format::Ntx && desc.type == 'N' && value.IsNumber()) {
+    // A number too wide for the key sorts beyond every key rather than onto the widest one.
+    char buf[400];
+    int n = std::snprintf(buf, sizeof buf, "%*.*f", desc.length, desc.decimals, value.AsDouble());
+    if (n < 0 || n > desc.length || !std::isfinite(value.AsDouble())) {
+      probe.bytes.assign(static_cast<size_t>(desc.length), value.AsDouble() < 0 ? '\0' : '\xFF');
+      return true;
+    }
+  }
   return EncodeKey(desc, value, probe.bytes);
 }
 
