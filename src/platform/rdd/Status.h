@@ -1,7 +1,9 @@
 // The result of a table, memo or index operation inside the DBF layer: success, or a failure
-// that names the operation, the file and what went wrong.
+// that names the operation, the file and what went wrong. Success is a null pointer, so passing
+// results along the hot paths (skip, field reads) costs nothing.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -16,35 +18,38 @@ class [[nodiscard]] Status {
   static Status Fail(std::string operation, std::string file, std::string description,
                      int osCode = 0) {
     Status s;
-    s.ok_ = false;
-    s.operation_ = std::move(operation);
-    s.file_ = std::move(file);
-    s.description_ = std::move(description);
-    s.osCode_ = osCode;
+    s.detail_ = std::make_shared<const Detail>(
+        Detail{std::move(operation), std::move(file), std::move(description), osCode});
     return s;
   }
 
-  bool ok() const { return ok_; }
-  explicit operator bool() const { return ok_; }
-  const std::string& operation() const { return operation_; }
-  const std::string& file() const { return file_; }
-  const std::string& description() const { return description_; }
-  int osCode() const { return osCode_; }
+  bool ok() const { return !detail_; }
+  explicit operator bool() const { return ok(); }
+  const std::string& operation() const { return detail_ ? detail_->operation : Empty(); }
+  const std::string& file() const { return detail_ ? detail_->file : Empty(); }
+  const std::string& description() const { return detail_ ? detail_->description : Empty(); }
+  int osCode() const { return detail_ ? detail_->osCode : 0; }
   // "<operation> <file>: <description>", or "" on success.
   std::string Message() const {
-    if (ok_) return {};
-    std::string m = operation_;
-    if (!file_.empty()) m += " " + file_;
-    m += ": " + description_;
+    if (!detail_) return {};
+    std::string m = detail_->operation;
+    if (!detail_->file.empty()) m += " " + detail_->file;
+    m += ": " + detail_->description;
     return m;
   }
 
  private:
-  bool ok_ = true;
-  std::string operation_;
-  std::string file_;
-  std::string description_;
-  int osCode_ = 0;
+  struct Detail {
+    std::string operation;
+    std::string file;
+    std::string description;
+    int osCode;
+  };
+  static const std::string& Empty() {
+    static const std::string empty;
+    return empty;
+  }
+  std::shared_ptr<const Detail> detail_;
 };
 
 }  // namespace rdd

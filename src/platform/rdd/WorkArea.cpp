@@ -192,6 +192,17 @@ Status WorkArea::GoBottom() {
 }
 
 Status WorkArea::Skip(int64_t n) {
+  // The plain forward step of a scan: natural order, nothing to hide, nobody to reposition.
+  if (n == 1 && !focus_ && !filter_ && relations_.empty() && !changing_ && !table_->ghost() &&
+      !rt::Deleted()) {
+    found_ = false;
+    bof_ = false;
+    uint32_t next = table_->current() + 1;
+    if (next > table_->recCount() && table_->shared()) table_->RefreshRecCount();
+    Status s = table_->Load(next);
+    eof_ = table_->ghost();
+    return s;
+  }
   if (Status s = FinishChange(); !s) return s;
   found_ = false;
   if (n == 0) {

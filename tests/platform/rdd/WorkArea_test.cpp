@@ -57,7 +57,9 @@ class WorkAreaTest : public ::testing::Test {
       ASSERT_TRUE(FieldPut(3, rt::Value(rt::Date::FromYmd(2020, 1, i))));
       ASSERT_TRUE(FieldPut(4, rt::Value(i % 2 == 0)));
       ASSERT_TRUE(FieldPut(5, rt::Value("note " + std::to_string(i))));
-      if (i == 2 || i == 5) ASSERT_TRUE(DbDelete());
+      if (i == 2 || i == 5) {
+        ASSERT_TRUE(DbDelete());
+      }
     }
     ASSERT_TRUE(DbCommit());
   }
@@ -199,7 +201,9 @@ TEST_F(WorkAreaTest, GhostRecordFieldsAreBlank) {
     EXPECT_TRUE(FieldGet(4).IsLogical());
     EXPECT_FALSE(FieldGet(4).AsLogical());
     EXPECT_EQ(FieldGet(5).AsString(), "");
-    if (empty) EXPECT_TRUE(Bof());
+    if (empty) {
+      EXPECT_TRUE(Bof());
+    }
     DbCloseArea();
   }
 }
@@ -294,7 +298,9 @@ TEST_F(WorkAreaTest, GotoOutsideTheTableRaises) {
     ErrorLog log;
     EXPECT_EQ(DbGoto(c.recno), !c.raises);
     EXPECT_EQ(log.errors.size(), c.raises ? 1u : 0u);
-    if (c.raises) EXPECT_EQ(log.errors[0]->genCode, rt::EG_BOUND);
+    if (c.raises) {
+      EXPECT_EQ(log.errors[0]->genCode, rt::EG_BOUND);
+    }
     EXPECT_EQ(RecNo(), c.at);
   }
 }
@@ -443,7 +449,7 @@ TEST_F(WorkAreaTest, SeekHonoursFilterAndMissingOrder) {
 TEST_F(WorkAreaTest, OrderListRules) {
   MakeSix("DBFCDX");
   ASSERT_TRUE(OrdCreate(dir_ / "six", "NAME", "NAME"));
-  ASSERT_TRUE(OrdCreate(dir_ / "six", "NDESC", "STR(N,4)", {}, false, true));
+  ASSERT_TRUE(OrdCreate(dir_ / "six", "NDESC", "N", {}, false, true));
   DbCloseArea();
 
   // The production bag opens with the table, in natural order, and survives OrdListClear().

@@ -1,0 +1,65 @@
+// Full scans of a generated 1,000,000-record table through the work-area functions.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/rdd/Db.h"
+#include "platform/rdd/DbfTable.h"
+#include "platform/rdd/WorkAreas.h"
+
+namespace {
+
+constexpr uint32_t kRecords = 1000000;
+
+// Writes the table once per process: NAME C(20), AMOUNT N(12,2), DAY D, OK L.
+const std::string& Table() {
+  static const std::string path = [] {
+    std::string p = (std::filesystem::temp_directory_path() / "kw_scan_bench.dbf").string();
+    (void)rdd::DbfTable::Create(
+        p, {{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 12, 2}, {"DAY", 'D', 8, 0}, {"OK", 'L', 1, 0}},
+        rdd::MemoKind::None);
+    FILE* f = std::fopen(p.c_str(), "r+b");
+    std::fseek(f, 0, SEEK_END);
+    std::fseek(f, std::ftell(f) - 1, SEEK_SET);  // over the end-of-file mark
+    char rec[1 + 20 + 12 + 8 + 1 + 1];
+    for (uint32_t i = 0; i < kRecords; ++i) {
+      std::snprintf(rec, sizeof rec, " NAME%-16u%12.2f2024%02u%02u%c", i, i * 0.25, i % 12 + 1,
+                    i % 28 + 1, i % 2 ? 'T' : 'F');
+      std::fwrite(rec, 1, sizeof rec - 1, f);
+    }
+    std::fputc(0x1A, f);
+    unsigned char count[4] = {kRecords & 0xFF, (kRecords >> 8) & 0xFF, (kRecords >> 16) & 0xFF,
+                              kRecords >> 24};
+    std::fseek(f, 4, SEEK_SET);
+    std::fwrite(count, 1, 4, f);
+    std::fclose(f);
+    return p;
+  }();
+  return path;
+}
+
+void BM_FullScanThreeFields(benchmark::State& state) {
+  rdd::WorkAreas::Install();
+  if (!rdd::DbUseArea(true, "DBFNTX", Table(), "SCAN", true, true)) {
+    state.SkipWithError("cannot open the table");
+    return;
+  }
+  uint64_t records = 0;
+  for (auto _ : state) {
+    rdd::DbGoTop();
+    while (!rdd::Eof()) {
+      benchmark::DoNotOptimize(rdd::FieldGet(1));
+      benchmark::DoNotOptimize(rdd::FieldGet(2));
+      benchmark::DoNotOptimize(rdd::FieldGet(3));
+      rdd::DbSkip(1);
+      ++records;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(records));
+  rdd::DbCloseArea();
+}
+BENCHMARK(BM_FullScanThreeFields)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Feeds arbitrary bytes to the DBF header and record reader: open, then read every column of
+// every record (memo columns without a memo file fail the open, which is fine).
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/rdd/DbfTable.h"
+
+namespace {
+
+std::string ScratchFile(const char* name) {
+  static std::string dir = [] {
+    char tmpl[] = "/tmp/fuzzdbfXXXXXX";
+    return std::string(::mkdtemp(tmpl));
+  }();
+  return dir + "/" + name;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string path = ScratchFile("t.dbf");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  std::unique_ptr<rdd::DbfTable> table;
+  if (!rdd::DbfTable::Open(path, {}, table).ok()) return 0;
+  uint32_t count = std::min<uint32_t>(table->recCount(), 1000);
+  for (uint32_t r = 0; r <= count + 1; ++r) {
+    (void)table->Load(r);
+    for (size_t i = 0; i < table->fields().size(); ++i) {
+      rt::Value v;
+      (void)table->Get(i, v);
+    }
+  }
+  return 0;
+}

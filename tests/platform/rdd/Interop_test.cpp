@@ -1,0 +1,151 @@
+// Tables we write read back identically with Debian's independent DBF readers, and tables they
+// write read identically here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "TestFiles.h"
+#include "platform/rdd/Db.h"
+#include "platform/rdd/WorkAreas.h"
+
+namespace rdd {
+namespace {
+
+using rddtest::ScratchDir;
+
+std::string Script() {
+  const char* src = std::getenv("KW_SOURCE_DIR");
+  return std::string(src ? src : ".") + "/tests/platform/rdd/dbf_interop.py";
+}
+
+// Runs a command and answers its output; exit status in *status.
+std::string RunCommand(const std::string& command, int* status) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) {
+    *status = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  *status = ::pclose(p);
+  return out;
+}
+
+bool PythonReady() {
+  std::string py = rddtest::SystemPython();
+  if (py.empty() || !std::filesystem::exists(Script())) return false;
+  int status = 0;
+  RunCommand(py + " -c 'import dbf, dbfread' 2>/dev/null", &status);
+  return status == 0;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* kDigits = "0123456789abcdef";
+  std::string s;
+  for (unsigned char c : bytes) {
+    s += kDigits[c >> 4];
+    s += kDigits[c & 15];
+  }
+  return s;
+}
+
+class InteropTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PythonReady()) GTEST_SKIP() << "python3 with dbf and dbfread is not installed";
+    WorkAreas::Install();
+    WorkAreas::Global().CloseAll();
+  }
+  void TearDown() override { WorkAreas::Global().CloseAll(); }
+  ScratchDir dir_;
+};
+
+TEST_F(InteropTest, TheirTablesReadHere) {
+  struct Case {
+    const char* kind;
+    const char* driver;
+  };
+  const Case kCases[] = {{"db3", "DBFNTX"}, {"fp", "DBFCDX"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    std::string path = dir_ / (std::string("their_") + c.kind + ".dbf");
+    int status = 0;
+    std::string out = RunCommand(
+        rddtest::SystemPython() + " " + Script() + " write " + path + " " + c.kind + " 2>&1",
+        &status);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_TRUE(DbUseArea(true, c.driver, path, "", true, true));
+    ASSERT_EQ(LastRec(), 3u);
+    ASSERT_EQ(FCount(), 5);
+    DbGoTop();
+    EXPECT_EQ(FieldGet(1).AsString(), "Alpha     ");
+    EXPECT_DOUBLE_EQ(FieldGet(2).AsDouble(), 1.25);
+    EXPECT_EQ(FieldGet(3).AsDate(), rt::Date::FromYmd(2005, 3, 3));
+    EXPECT_TRUE(FieldGet(4).AsLogical());
+    EXPECT_EQ(FieldGet(5).AsString(), "first memo");
+    DbSkip(1);
+    EXPECT_EQ(FieldGet(1).AsString(), "B\xE4r       ");  // cp1252 bytes as stored
+    EXPECT_DOUBLE_EQ(FieldGet(2).AsDouble(), -42.5);
+    EXPECT_EQ(FieldGet(3).AsDate(), rt::Date::FromYmd(1999, 12, 31));
+    EXPECT_FALSE(FieldGet(4).AsLogical());
+    EXPECT_EQ(FieldGet(5).AsString(), "second\r\nline \xFC");
+    DbSkip(1);
+    EXPECT_TRUE(FieldGet(3).AsDate().IsEmpty());
+    EXPECT_EQ(FieldGet(5).AsString(), "");
+    DbSkip(1);
+    EXPECT_TRUE(Eof());
+    DbCloseArea();
+  }
+}
+
+TEST_F(InteropTest, OurTablesReadThere) {
+  std::string binary;
+  for (int i = 0; i < 256; ++i)
+    if (i != 0x1A) binary += static_cast<char>(i);
+  struct Case {
+    const char* driver;
+    std::string memo;  // dBase III readers end a memo at the first 0x1A
+  };
+  const Case kCases[] = {{"DBFNTX", binary}, {"DBFCDX", binary + "\x1A\x1A" + binary}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.driver);
+    std::string path = dir_ / (std::string("ours_") + c.driver + ".dbf");
+    ASSERT_TRUE(DbCreate(path,
+                         std::vector<FieldDef>{{"NAME", 'C', 8, 0},
+                                               {"AMOUNT", 'N', 9, 2},
+                                               {"DAY", 'D', 8, 0},
+                                               {"OK", 'L', 1, 0},
+                                               {"NOTE", 'M', 10, 0}},
+                         c.driver));
+    ASSERT_TRUE(DbUseArea(true, c.driver, path, "OURS", false, false));
+    DbAppend();
+    FieldPut(1, rt::Value("Caf\xE9"));
+    FieldPut(2, rt::Value(-1234.5));
+    FieldPut(3, rt::Value(rt::Date::FromYmd(2024, 2, 29)));
+    FieldPut(4, rt::Value(true));
+    FieldPut(5, rt::Value(c.memo));
+    DbAppend();
+    FieldPut(5, rt::Value("plain"));
+    DbCloseArea();
+
+    int status = 0;
+    std::string out =
+        RunCommand(rddtest::SystemPython() + " " + Script() + " read " + path + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("\"fields\": [\"NAME\", \"AMOUNT\", \"DAY\", \"OK\", \"NOTE\"]"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("{\"hex\": \"" + Hex("Caf\xE9") +
+                       "\"}, {\"num\": -1234.5}, "
+                       "{\"date\": \"20240229\"}, true, {\"hex\": \"" +
+                       Hex(c.memo) + "\"}"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("{\"hex\": \"" + Hex("plain") + "\"}]"), std::string::npos) << out;
+  }
+}
+
+}  // namespace
+}  // namespace rdd
