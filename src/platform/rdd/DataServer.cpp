@@ -3,6 +3,7 @@
 #include "platform/rdd/Db.h"
 #include "platform/rdd/FileSpec.h"
 #include "platform/rdd/WorkAreas.h"
+#include "platform/runtime/Text.h"
 
 namespace rdd {
 
@@ -70,7 +71,12 @@ DataServer::DataServer(rt::Args args) {
   bool readOnly = arg(2).IsLogical() ? arg(2).AsLogical() : true;
   WorkAreas& areas = WorkAreas::Global();
   int previous = areas.Selected();
-  if (DbUseArea(true, arg(3).AsString(), arg(0).AsString(), {}, shared, readOnly)) {
+  // The table's name is the alias unless another area has it; then NAME_2, NAME_3, ...
+  FileSpec spec(arg(0).AsString());
+  std::string base = rt::Upper(spec.FileName());
+  std::string alias = base;
+  for (int n = 2; areas.AreaOfAlias(alias) != 0; ++n) alias = base + "_" + std::to_string(n);
+  if (DbUseArea(true, arg(3).AsString(), arg(0).AsString(), alias, shared, readOnly)) {
     area_ = areas.Selected();
     owns_ = true;
   }

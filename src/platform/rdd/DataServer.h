@@ -23,8 +23,9 @@ class DataServer : public rt::Object {
  public:
   DataServer() = default;
   // The runtime's constructor: {cFile, lShared, lReadOnly, cDriver}; opens the file in a new area
-  // (shared and read-only when not given). A failing open raises through the error block and
-  // leaves the server unused (Used() false).
+  // (shared and read-only when not given) under the file's base name, or NAME_2, NAME_3, ... when
+  // another area has that alias. A failing open raises through the error block and leaves the
+  // server unused (Used() false).
   explicit DataServer(rt::Args args);
   ~DataServer() override;
 
