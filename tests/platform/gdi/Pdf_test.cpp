@@ -176,6 +176,58 @@ TEST_F(PdfTest, FontWidthsEqualMeasuredAdvances) {
   doc.value()->Abort();
 }
 
+// Where a viewer puts the text is where measuring said it would end: plain, justified (the
+// extra pixels spread over the breaks) and with a spacing array.
+TEST_F(PdfTest, ViewerPlacesTextWhereItWasMeasured) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils not installed";
+  const std::string path = file("placed.pdf");
+  PdfSetup setup;
+  setup.path = path;
+  PdfDC dc(setup);
+  ASSERT_GT(dc.StartDoc({}), 0);
+  dc.StartPage();
+  MapReport(dc);
+  HFONT font = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                          CLIP_TT_ALWAYS, DEFAULT_QUALITY, 0, "Arial");
+  dc.SelectObject(font);
+  const char* line = "Alpha Beta Gamma";
+  const int n = int(std::strlen(line));
+  SIZE plain{};
+  ASSERT_TRUE(dc.GetTextExtentPoint32(line, n, &plain));
+  dc.TextOut(40, 40, line, n);
+  dc.SetTextJustification(60, 2);
+  dc.TextOut(40, 100, line, n);
+  dc.SetTextJustification(0, 0);
+  std::vector<int> dx(size_t(n), 12);  // every character 12 units on
+  const double lastAdvance = dc.currentFont()->advance(uint8_t(line[n - 1]));
+  dc.ExtTextOut(40, 160, 0, nullptr, line, n, dx.data());
+  dc.SelectObject(GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+  dc.EndPage();
+  ASSERT_GT(dc.EndDoc(), 0) << dc.lastError();
+
+  // xMax of each "Gamma" in page order, in points.
+  const std::string bbox = Shell("pdftotext -bbox '" + path + "' -");
+  std::vector<double> ends;
+  for (size_t at = bbox.find(">Gamma<"); at != std::string::npos;
+       at = bbox.find(">Gamma<", at + 1)) {
+    const size_t open = bbox.rfind("<word", at);
+    const size_t x = bbox.find("xMax=\"", open);
+    ends.push_back(std::stod(bbox.substr(x + 6)));
+  }
+  // Spaced out, the last line falls apart into single letters; its last word ends the page.
+  const size_t last = bbox.rfind("<word");
+  ASSERT_NE(last, std::string::npos) << bbox;
+  ends.push_back(std::stod(bbox.substr(bbox.find("xMax=\"", last) + 6)));
+  ASSERT_EQ(ends.size(), 3u) << bbox;
+  const double pt = 72.0 / 96.0;  // points per logical unit
+  // Extents are whole logical units, so a viewer may differ by up to half a unit.
+  EXPECT_NEAR(ends[0], (40 + plain.cx) * pt, 0.5 * pt);
+  EXPECT_NEAR(ends[1], (40 + plain.cx + 60) * pt, 0.5 * pt);
+  // With the spacing array the last glyph starts at 40 + 12 * (n - 1) and keeps its own width.
+  EXPECT_NEAR(ends[2], (40 + 12.0 * (n - 1) + lastAdvance) * pt, 0.05);
+}
+
 TEST_F(PdfTest, CopiesRepeatPagesInTheRightOrder) {
   if (!HavePoppler()) GTEST_SKIP() << "poppler-utils not installed";
   struct Case {
