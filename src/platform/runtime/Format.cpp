@@ -827,6 +827,10 @@ std::string Transform(const Value& v, std::string_view picture) {
   switch (v.type()) {
     case Type::Long:
     case Type::Float:
+      // A template without digit positions ("XXXX", "!!") shows the number's plain text in it.
+      if (!p.tmpl.empty() &&
+          std::none_of(p.tmpl.begin(), p.tmpl.end(), [](char c) { return IsDigitSlot(c); }))
+        return TransformText(AsText(v), p);
       return TransformNumber(v, p);
     case Type::String:
       return TransformText(v.AsString(), p);

@@ -33,7 +33,8 @@
 // show as "*" / "$", "." the decimal point (shown as the decimal separator setting), "," a
 // thousands separator (shown as the thousands separator setting when a digit stands to its left,
 // else as the fill); every other character is copied. The number is rounded half away from zero to
-// the template's decimals; when it does not fit, the digit positions show "*". For text:
+// the template's decimals; when it does not fit, the digit positions show "*". A template
+// without any digit position shows the number's plain text as text would. For text:
 // A N X 9 # L Y copy one character, ! copies it in upper case, others are literals. Dates are
 // formatted as text (DToC, or day and month swapped with E) and then go through the template as
 // text. Logicals: "Y"/"N" when the template's first position is Y, otherwise "T"/"F".

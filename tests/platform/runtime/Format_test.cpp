@@ -253,6 +253,7 @@ TEST_F(FormatTest, TransformNumbers) {
       {F(1.5, -1, 2), "@E", "         1,50"},
       {F(123456.789), "@S4 999999.99", "1234"},
       {L(123), "999999999", "      123"},
+      {L(5), "XXX", "5  "},  // no digit positions: the plain text through the template
   };
   for (const auto& c : cases) EXPECT_EQ(Transform(c.v, c.picture), c.expected) << c.picture;
 }
