@@ -531,4 +531,88 @@ TEST(IndexErrors, EmptyTableGivesEmptyOrderWithTheBlankRecordsKeyLength) {
   }
 }
 
+// ---- an independent reader: index_dump of Debian's libdbd-xbase-perl
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  ::pclose(pipe);
+  return out;
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+TEST(IndexInterop, IndexDumpListsOurKeysAndRecordsInOrder) {
+  if (RunCommand("command -v index_dump").empty()) GTEST_SKIP() << "index_dump not installed";
+  struct Case {
+    IndexKind kind;
+    const char* key;
+    const char* type;  // index_dump --type
+    size_t rows;
+  };
+  const Case cases[] = {
+      {IndexKind::Cdx, "NAME", "char", 3000}, {IndexKind::Cdx, "AMOUNT", "num", 3000},
+      {IndexKind::Ntx, "NAME", "char", 3000}, {IndexKind::Ntx, "AMOUNT", "num", 3000},
+      {IndexKind::Mdx, "NAME", "char", 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(KindName(c.kind)) + " " + c.key);
+    rddtest::ScratchDir dir;
+    auto t = RandomTable(c.rows, 11);
+    std::unique_ptr<rdd::OrderBag> bag;
+    const std::string path = Path(dir, c.kind, "DUMP");
+    rdd::Order* o = Create(c.kind, path, *t, Spec("MAIN", c.key), bag);
+    ASSERT_NE(o, nullptr);
+    if (c.kind != IndexKind::Ntx) {
+      rdd::Order* second = nullptr;
+      ASSERT_TRUE(bag->AddOrder(Spec("OTHER", "BORN"), &second).ok());
+    }
+    std::string command = "index_dump --type " + std::string(c.type) + " '" + path + "'";
+    // A tag argument also for NTX: without one the tool lists tags and stops.
+    command += c.kind != IndexKind::Ntx ? " MAIN" : " DUMP";
+    // Its warnings about the unused last item of NTX pages go to stderr; a failure shows as
+    // missing lines.
+    std::string out = RunCommand(command + " 2>/dev/null");
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < out.size();) {
+      size_t end = out.find('\n', at);
+      if (end == std::string::npos) end = out.size();
+      lines.push_back(out.substr(at, end - at));
+      at = end + 1;
+    }
+    std::string error;
+    rt::BlockRef block = t->Compile(c.key, &error);
+    auto expected = Expected(*t, c.key);
+    ASSERT_EQ(lines.size(), expected.size()) << out.substr(0, 500);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      rt::Value v = t->EvalAt(expected[i], *block);
+      std::string key;
+      if (v.IsString()) {
+        key = TrimRight(v.AsString());
+      } else {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", v.AsDouble());
+        key = buf;
+      }
+      size_t space = lines[i].rfind(' ');
+      ASSERT_NE(space, std::string::npos) << lines[i];
+      std::string dumpedKey = TrimRight(lines[i].substr(0, space));
+      if (!v.IsString()) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", std::atof(dumpedKey.c_str()));
+        dumpedKey = buf;
+      }
+      ASSERT_EQ(dumpedKey, key) << "line " << i;
+      ASSERT_EQ(lines[i].substr(space + 1), std::to_string(expected[i])) << "line " << i;
+    }
+  }
+}
+
 }  // namespace

@@ -411,7 +411,8 @@ Status IndexBag::AddOrder(const OrderSpec& spec, Order** created) {
   if (created) *created = nullptr;
   if (options_.readOnly) return Status::Fail("create", path_, "index opened read-only");
   TagMeta meta;
-  meta.name = rt::Upper(spec.tag.empty() ? DefaultTagName() : spec.tag);
+  // A single-order file names its order after itself.
+  meta.name = rt::Upper(spec.tag.empty() || !driver_->Compound() ? DefaultTagName() : spec.tag);
   if (meta.name.size() > driver_->MaxTagName()) meta.name.resize(driver_->MaxTagName());
   meta.keyText = spec.keyText;
   meta.forText = spec.forText;
