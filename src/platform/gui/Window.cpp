@@ -96,8 +96,8 @@ Window* Window::TopLevel() {
 }
 
 Rect Window::NonClientInsets() const {
-  if (parent_) return (style_ & WS_BORDER) ? Rect{1, 1, 1, 1} : Rect{};
   if ((style_ & WS_CAPTION) == WS_CAPTION) return {kFrame, kFrame + kCaptionHeight, kFrame, kFrame};
+  if (parent_) return (style_ & WS_BORDER) ? Rect{1, 1, 1, 1} : Rect{};
   return {};
 }
 

@@ -229,6 +229,8 @@ class Window {
  protected:
   // Called by DestroyWindow after WM_DESTROY.
   virtual void OnDestroyed() {}
+  // For windows that place themselves (MDI children): records the show state.
+  void SetShowState(ShowState s) { showState_ = s; }
   std::uint32_t style_;
 
  private:

@@ -66,7 +66,9 @@ TEST(ModalTest, NestedLoopsUnwindInOrder) {
     outer.handlers[WM_USER] = [&](Message&) {
       ProbeDialog inner(&outer, SimpleTemplate("inner"));
       inner.handlers[WM_USER + 1] = [&](Message&) {
-        if (c.endOuterInside) EXPECT_TRUE(outer.EndDialog(5));
+        if (c.endOuterInside) {
+          EXPECT_TRUE(outer.EndDialog(5));
+        }
         inner.EndDialog(3);
         return Result::Handled(0);
       };
@@ -83,7 +85,6 @@ TEST(ModalTest, NestedLoopsUnwindInOrder) {
       return Result::Handled(0);
     };
     d->AddResponder("outer", [&](ModalDriver& drv) {
-      if (outer.Children().empty()) return false;
       if (log.empty()) {
         d->PostMessage(outer.GetHandle(), WM_USER);
         return true;

@@ -38,11 +38,13 @@ class Painter : public Window {
     dc.FillRect(gdi::RECT{c.left, c.top, c.right, c.bottom}, b);
     gdi::DeleteObject(b);
   }
-  gdi::COLORREF color_;
 
  private:
   Trace& trace_;
   std::string name_;
+
+ public:
+  gdi::COLORREF color_;
 };
 
 TEST(PaintTest, EraseComesBeforePaintAndChildrenPaintAfterTheirParent) {

@@ -1,0 +1,62 @@
+// The MDI frame (ShellWindow) and its child windows (ChildAppWindow): children live inside the
+// frame's client area, can be cascaded or tiled, are listed for the "Window" menu, and close
+// through QueryClose. A child's Show returns at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/gui/Window.h"
+
+namespace gui {
+
+class ChildAppWindow;
+
+class ShellWindow : public Window {
+ public:
+  explicit ShellWindow(Window* owner = nullptr, Rect rect = Rect::FromXYWH(0, 0, 800, 600));
+  std::string ClassName() const override { return "ShellWindow"; }
+
+  // Children in creation order (destroyed ones drop out).
+  std::vector<ChildAppWindow*> MdiChildren() const;
+  // The captions for the "Window" popup, in order.
+  std::vector<std::string> WindowListItems() const;
+  ChildAppWindow* ActiveChild() const;
+  void Activate(ChildAppWindow& c);
+  // Places the visible, not minimised children one below the other's caption.
+  void Cascade();
+  // Places them side by side filling the client area.
+  void Tile();
+  // Asks every child's QueryClose and closes those that agree; answers whether all closed.
+  bool CloseAll();
+
+  Result Dispatch(Message& m) override;
+
+ private:
+  friend class ChildAppWindow;
+  void ChildGone(ChildAppWindow* c);
+  std::vector<ChildAppWindow*> children_;
+  ChildAppWindow* active_ = nullptr;
+};
+
+class ChildAppWindow : public Window {
+ public:
+  explicit ChildAppWindow(ShellWindow& frame, Rect rect = Rect::FromXYWH(0, 0, 400, 300));
+  ~ChildAppWindow() override;
+  std::string ClassName() const override { return "ChildAppWindow"; }
+  ShellWindow* Frame() const { return frame_; }
+
+  // 0 normal, 1 maximised (fills the frame's client area), 2 minimised. Returns at once.
+  void Show(int kind = 0) override;
+  // The MDI child's default procedure (system close asks QueryClose, then the child goes).
+  std::intptr_t DefaultProc(Message& m) override;
+
+ protected:
+  void OnDestroyed() override;
+
+ private:
+  ShellWindow* frame_;
+  Rect normal_;
+};
+
+}  // namespace gui
