@@ -194,6 +194,11 @@ int PdfDC::EndPage() {
     return -1;
   }
   ++pages_;
+  if (abortProc_ && !abortProc_()) {
+    AbortDoc();
+    error_ = "the print job was cancelled";
+    return -1;
+  }
   return 1;
 }
 
@@ -606,6 +611,8 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
     // arrays); plain text needs none.
     double px = g0.x, py = g0.y;
     const double ux = cs, uy = -sn;
+    const double* widths = doc_->FontWidths(font);
+    const double perUnit = run.emX / 1000.0;
     for (size_t i = 0; i < run.glyphs.size(); ++i) {
       const DeviceGlyph& g = run.glyphs[i];
       if (i > 0) {
@@ -626,7 +633,7 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
         o.raw("\\n");
       else
         o.ch(char(ch));
-      const double adv = doc_->FontWidth(font, ch) / 1000.0 * run.emX;
+      const double adv = widths[ch] * perUnit;
       px += adv * ux;
       py += adv * uy;
     }

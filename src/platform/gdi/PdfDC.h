@@ -45,6 +45,10 @@ class PdfDC final : public DC {
   // Copies and collation for the next StartDoc.
   void SetCopies(int copies, bool collate);
 
+  // A procedure the context calls after every page, so a long job lets the host's message
+  // loop run; answering false cancels the job (the document is dropped, EndPage answers -1).
+  void SetAbortProc(std::function<bool()> proc) { abortProc_ = std::move(proc); }
+
   int GetDeviceCaps(int index) const override;
   int Escape(int code, int inSize, const void* in, void* out) override;
 
@@ -98,6 +102,7 @@ class PdfDC final : public DC {
   std::string error_;
   int pages_ = 0;
   bool toSetupPath_ = false;
+  std::function<bool()> abortProc_;
   double pageWpt_ = 0, pageHpt_ = 0;
   // What the content stream has in effect, so that unchanged state is not written again.
   bool clipped_ = false;

@@ -171,6 +171,11 @@ double PdfDocument::FontWidth(int font, uint8_t code) const {
   return fonts_[size_t(font)]->widths[code];
 }
 
+const double* PdfDocument::FontWidths(int font) const {
+  if (font < 0 || size_t(font) >= fonts_.size()) return nullptr;
+  return fonts_[size_t(font)]->widths;
+}
+
 void PdfDocument::MarkUsed(int font, std::string_view text) {
   if (font < 0 || size_t(font) >= fonts_.size()) return;
   bool* used = fonts_[size_t(font)]->used;

@@ -50,6 +50,8 @@ class PdfDocument {
               std::string* error);
   // Glyph advance of code c in thousandths of the em, as the PDF's width table states it.
   double FontWidth(int font, uint8_t code) const;
+  // All 256 widths of a font (thousandths of the em), or null for an unknown font.
+  const double* FontWidths(int font) const;
   // Records the codes `text` draws with `font` (their glyphs are embedded).
   void MarkUsed(int font, std::string_view text);
 

@@ -303,6 +303,27 @@ TEST_F(PdfTest, FailuresNameTheFileAndLeaveNothing) {
   EXPECT_NE(err.find("bad.ttf"), std::string::npos) << err;
 }
 
+// The abort procedure runs after each page; answering false drops the whole document.
+TEST_F(PdfTest, AbortProcCancelsTheJob) {
+  PdfSetup setup;
+  setup.path = file("cancelled.pdf");
+  PdfDC dc(setup);
+  int calls = 0;
+  dc.SetAbortProc([&] { return ++calls < 3; });
+  ASSERT_GT(dc.StartDoc({}), 0);
+  int ended = 0;
+  for (int page = 0; page < 5; ++page) {
+    if (dc.StartPage() <= 0) break;
+    if (dc.EndPage() <= 0) break;
+    ++ended;
+  }
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(ended, 2);
+  EXPECT_NE(dc.lastError().find("cancelled"), std::string::npos);
+  EXPECT_LT(dc.EndDoc(), 0);
+  EXPECT_EQ(FilesInDir(), 0u);
+}
+
 TEST_F(PdfTest, DeviceCapsFollowThePaper) {
   PdfSetup setup;
   setup.page = {2159, 2794};

@@ -37,7 +37,8 @@ class PdfBuffer {
     if (!std::isfinite(v)) v = 0;
     if (v > 1e9) v = 1e9;
     if (v < -1e9) v = -1e9;
-    int64_t m = std::llround(v * 1000.0);
+    // Rounds half away from zero; cheaper than llround on this hot path.
+    int64_t m = int64_t(v * 1000.0 + (v < 0 ? -0.5 : 0.5));
     if (m < 0) {
       s_.push_back('-');
       m = -m;
