@@ -292,12 +292,14 @@ bool FillNumericTemplate(std::string_view tmpl, const DecimalText& d, bool showM
   size_t dot = tmpl.find('.');
   size_t intEnd = dot == std::string_view::npos ? tmpl.size() : dot;
   int di = d.intLen - 1;
-  // Below one, the single integer digit 0 shows only where the template has a place for it.
+  bool loneZero = d.intLen == 1 && d.IntDigits()[0] == '0';  // the number is below one
+  size_t zeroAt = std::string::npos;
   bool signPending = showMinus;
   for (size_t k = intEnd; k-- > 0;) {
     char c = tmpl[k];
     if (IsDigitSlot(c)) {
       if (di >= 0) {
+        if (loneZero) zeroAt = k;
         out[k] = d.IntDigits()[di--];
       } else if (signPending) {
         out[k] = '-';
@@ -324,8 +326,13 @@ bool FillNumericTemplate(std::string_view tmpl, const DecimalText& d, bool showM
       out[k] = c;
     }
   }
-  // A lone leading zero that found no place is not an overflow (".99" shows 0.5 as ".50").
-  if (di == 0 && d.intLen == 1 && d.IntDigits()[0] == '0') di = -1;
+  // Below one the integer 0 is optional: without a place of its own it is left out (".99"
+  // shows 0.5 as ".50"), and it gives its place to the sign ("9.99" shows -0.5 as "-.50").
+  if (di == 0 && loneZero) di = -1;
+  if (signPending && zeroAt != std::string::npos) {
+    out[zeroAt] = '-';
+    signPending = false;
+  }
   if (di >= 0 || signPending) return false;
   if (dot != std::string_view::npos) {
     out[dot] = decChar;
@@ -535,13 +542,17 @@ std::string Str(const Value& number, std::optional<int> width, std::optional<int
   ToDecimal(number, dec, d);
   if (!d.finite) return std::string(static_cast<size_t>(w), '*');
   size_t len = static_cast<size_t>(d.intLen + (d.negative ? 1 : 0) + (dec > 0 ? dec + 1 : 0));
+  // Below one the leading 0 goes when it alone does not fit (Str(-0.5, 4, 2) is "-.50").
+  bool dropZero = len > static_cast<size_t>(w) && !grow && dec > 0 && d.intLen == 1 &&
+                  d.IntDigits()[0] == '0' && len - 1 == static_cast<size_t>(w);
+  if (dropZero) --len;
   if (len > static_cast<size_t>(w)) {
     if (!grow) return std::string(static_cast<size_t>(w), '*');
     w = static_cast<int>(len);
   }
   std::string out(static_cast<size_t>(w) - len, ' ');
   if (d.negative) out += '-';
-  out.append(d.IntDigits(), static_cast<size_t>(d.intLen));
+  if (!dropZero) out.append(d.IntDigits(), static_cast<size_t>(d.intLen));
   if (dec > 0) {
     out += DecimalSep();
     out.append(d.FracDigits(), static_cast<size_t>(dec));

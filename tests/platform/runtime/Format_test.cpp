@@ -45,7 +45,10 @@ TEST_F(FormatTest, StrWidthDecimalsRoundingAndOverflow) {
       {F(1.005), 5, 2, " 1.01"},
       {F(0.5), 3, 0, "  1"},
       {F(-0.5), 3, 0, " -1"},
-      {F(-0.001), 5, 2, " 0.00"},   // no negative zero
+      {F(-0.001), 5, 2, " 0.00"},  // no negative zero
+      {F(-0.5), 4, 2, "-.50"},     // the leading 0 gives way rather than overflow
+      {F(0.5), 3, 2, "0.5"},       // decimals cut to 1 to fit
+      {F(-0.5), 3, 2, "-.5"},
       {F(1234.5), 4, {}, "1235"},   // width without decimals: none
       {L(7), 0, {}, "         7"},  // width below 1 is the default 10
       {L(7), 5, 2, " 7.00"},
@@ -231,6 +234,8 @@ TEST_F(FormatTest, TransformNumbers) {
       {F(1234567.891), "999,999.99", "*******.**"},
       {F(0.5), "999.99", "  0.50"},
       {F(0.5), ".99", ".50"},
+      {F(-0.5), "9.99", "-.50"},
+      {F(-0.5), ".99", ".**"},
       {L(5), "***9", "***5"},
       {L(5), "$$,$$9", "$$$$$5"},
       {L(1234567), "999-9999", "123-4567"},
