@@ -36,6 +36,7 @@ class CdxReader : public NodeReader {
   void SetDesc(const KeyDesc& desc) { desc_ = desc; }
   uint64_t Root() const override { return root_; }
   bool InteriorEntries() const override { return false; }
+  const std::string& FileName() const override { return file_.Path(); }
   uint64_t MaxEntries() const override { return file_.Size() + 1; }
 
   bool Read(uint64_t ref, Node& node, std::string* error) const override {

@@ -18,7 +18,7 @@ uint32_t EntryList::MaxRecno() const {
 
 bool TreeCursor::Fail(const std::string& message) {
   stack_.clear();
-  if (fault_ && fault_->empty()) *fault_ = message;
+  if (fault_ && fault_->empty()) *fault_ = reader_.FileName() + ": " + message;
   return false;
 }
 
@@ -29,7 +29,11 @@ bool TreeCursor::Load(uint64_t ref, std::shared_ptr<const Node>& node) {
   }
   auto fresh = std::make_shared<Node>();
   std::string error;
-  if (!reader_.Read(ref, *fresh, &error)) return Fail(error);
+  if (!reader_.Read(ref, *fresh, &error)) {
+    stack_.clear();
+    if (fault_ && fault_->empty()) *fault_ = error;
+    return false;
+  }
   if (cache_.size() >= kMaxCachedNodes) cache_.clear();
   cache_.emplace(ref, fresh);
   node = std::move(fresh);

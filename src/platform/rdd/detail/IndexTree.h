@@ -36,6 +36,8 @@ class NodeReader {
   virtual bool Read(uint64_t ref, Node& node, std::string* error) const = 0;
   // More entries than a sound tree of this file can hold: bounds every walk.
   virtual uint64_t MaxEntries() const = 0;
+  // The file, for messages.
+  virtual const std::string& FileName() const = 0;
 };
 
 // Walks entries in ascending key order.

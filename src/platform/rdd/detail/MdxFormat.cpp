@@ -40,6 +40,7 @@ class MdxReader : public NodeReader {
       : file_(file), root_(rootPage), keyLength_(keyLength) {}
   uint64_t Root() const override { return root_; }
   bool InteriorEntries() const override { return false; }
+  const std::string& FileName() const override { return file_.Path(); }
   uint64_t MaxEntries() const override { return file_.Size() / ItemLength(keyLength_) + 1; }
 
   bool Read(uint64_t page, Node& node, std::string* error) const override {

@@ -33,6 +33,7 @@ class NtxReader : public NodeReader {
       : file_(file), root_(root), keyLength_(keyLength), maxItems_(maxItems) {}
   uint64_t Root() const override { return root_; }
   bool InteriorEntries() const override { return true; }
+  const std::string& FileName() const override { return file_.Path(); }
   uint64_t MaxEntries() const override { return file_.Size() / (keyLength_ + 8) + 1; }
 
   bool Read(uint64_t ref, Node& node, std::string* error) const override {
