@@ -207,7 +207,20 @@ bool FontFace::load(const std::string& path, int index) {
       ++count;
     }
   }
-  if (units_.avgCharWidth <= 0)
+  // Windows reports the average of the lower-case letters and the space weighted by their
+  // frequency in English text (the original definition of the OS/2 field). Newer fonts store
+  // the plain mean of all glyphs there instead, which would move every default tab stop.
+  static constexpr int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
+                                       56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
+  bool complete = glyph_[' '] != 0;
+  long weighted = static_cast<long>(advance_[' ']) * kWeights[26];
+  for (int c = 'a'; c <= 'z'; ++c) {
+    complete = complete && glyph_[c] != 0;
+    weighted += static_cast<long>(advance_[c]) * kWeights[c - 'a'];
+  }
+  if (complete && !symbol_)
+    units_.avgCharWidth = static_cast<int>(weighted / 1000);
+  else if (units_.avgCharWidth <= 0)
     units_.avgCharWidth = count ? static_cast<int>(sum / count) : advance_[' '];
   if (units_.maxAdvance <= 0) units_.maxAdvance = *std::max_element(advance_, advance_ + 256);
   return true;

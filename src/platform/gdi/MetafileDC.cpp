@@ -589,8 +589,23 @@ bool MetafileDC::GdiComment(std::uint32_t size, const void* data) {
 // --- Bounds from the primitives ---
 
 void MetafileDC::DeviceShape(const gdi::DeviceShape& shape, const DrawState& state) {
-  int w = state.pen.none() ? 0 : state.pen.width / 2 + 1;
-  widen(RECT{shape.box.left - w, shape.box.top - w, shape.box.right + w, shape.box.bottom + w});
+  // The pixels the shape covers under the raster rules: the pen's outer edge, or the box one
+  // pixel narrower and shorter without a pen.
+  const RECT& b = shape.box;
+  if (shape.kind == DeviceShape::kPolygon) {
+    int w = state.pen.none() ? 0 : state.pen.width;
+    widen(RECT{b.left - w / 2, b.top - w / 2, b.right + w / 2, b.bottom + w / 2});
+    return;
+  }
+  if (state.pen.none()) {
+    widen(RECT{b.left, b.top, b.right - 1, b.bottom - 1});
+    return;
+  }
+  int w = state.pen.width, a = (w - 1) / 2;
+  if (state.pen.insideFrame() && !state.pen.cosmetic)
+    widen(b);
+  else
+    widen(RECT{b.left - a, b.top - a, b.right - 1 - a + w, b.bottom - 1 - a + w});
 }
 
 void MetafileDC::DevicePolyline(const POINT* pts, int n, const DrawState& state) {

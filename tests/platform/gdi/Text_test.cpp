@@ -1,0 +1,244 @@
+// Fonts and text: metrics and extents from the faces' own tables (Liberation faces stand in for
+// the Windows core fonts with the same metrics), identical on every target; placement and
+// rotation of drawn text.
+
+#include <gtest/gtest.h>
+
+#include "GdiTestUtil.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/MeasureDC.h"
+#include "platform/gdi/MetafileDC.h"
+
+namespace gdi {
+namespace {
+
+using test::Image;
+using test::InkBox;
+using test::kWhite;
+using test::Scoped;
+
+HFONT Font(const char* face, int height, int weight = FW_NORMAL, int escapement = 0) {
+  return CreateFont(height, 0, escapement, escapement, weight, 0, 0, 0, ANSI_CHARSET, OUT_TT_PRECIS,
+                    CLIP_TT_ALWAYS, DEFAULT_QUALITY, 0, face);
+}
+
+TEST(Fonts, CoreFacesMatchTheirMetricCompatibleFamilies) {
+  struct Case {
+    const char* face;
+    const char* family;
+  } cases[] = {
+      {"Arial", "Liberation Sans"},
+      {"Times New Roman", "Liberation Serif"},
+      {"Courier New", "Liberation Mono"},
+      {"MS Sans Serif", "Liberation Sans"},
+      {"", "Liberation Sans"},
+  };
+  for (const Case& c : cases) {
+    auto f = FontFace::Match(c.face, false, false);
+    ASSERT_TRUE(f) << c.face;
+    EXPECT_EQ(f->familyName(), c.family) << c.face;
+  }
+  auto bold = FontFace::Match("Verdana Bold", false, false);
+  ASSERT_TRUE(bold);
+  EXPECT_TRUE(bold->isBold());
+  EXPECT_TRUE(FontFace::Match("No Such Face At All", false, true));  // falls back to a sans
+}
+
+struct MetricCase {
+  const char* face;
+  int height;
+  TEXTMETRIC want;  // only the fields set below are compared
+};
+
+TEST(Fonts, TextMetricsAsWindowsDerivesThem) {
+  auto tm = [](int h, int a, int d, int il, int el, int ave) {
+    TEXTMETRIC t;
+    t.tmHeight = h, t.tmAscent = a, t.tmDescent = d, t.tmInternalLeading = il;
+    t.tmExternalLeading = el, t.tmAveCharWidth = ave;
+    return t;
+  };
+  const MetricCase cases[] = {
+      // At 2048 units per em the metrics are the font's own numbers.
+      {"Arial", -2048, tm(2288, 1854, 434, 240, 67, 904)},
+      {"Arial", -16, tm(17, 14, 3, 1, 1, 7)},
+      {"Arial", 2288, tm(2288, 1854, 434, 240, 67, 904)},  // positive = cell height
+      {"Courier New", -2048, tm(2320, 1705, 615, 272, 0, 1229)},
+      {"Times New Roman", -2048, tm(2268, 1825, 443, 220, 87, 821)},
+  };
+  auto dc = GetScreenDC();
+  for (const MetricCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.face << " " << c.height);
+    Scoped f(*dc, Font(c.face, c.height));
+    TEXTMETRIC got;
+    ASSERT_TRUE(dc->GetTextMetrics(&got));
+    EXPECT_EQ(got.tmHeight, c.want.tmHeight);
+    EXPECT_EQ(got.tmAscent, c.want.tmAscent);
+    EXPECT_EQ(got.tmDescent, c.want.tmDescent);
+    EXPECT_EQ(got.tmInternalLeading, c.want.tmInternalLeading);
+    EXPECT_EQ(got.tmExternalLeading, c.want.tmExternalLeading);
+    EXPECT_EQ(got.tmAveCharWidth, c.want.tmAveCharWidth);
+  }
+}
+
+TEST(Fonts, ExtentsComeFromTheGlyphAdvances) {
+  struct Case {
+    const char* text;
+    int cx;
+  } cases[] = {
+      {"A", 1366}, {"W", 1933}, {" ", 569}, {"Hello", 4667}, {"", 0}, {"\x80", 1139},  // euro sign
+  };
+  auto dc = GetScreenDC();
+  Scoped f(*dc, Font("Arial", -2048));
+  for (const Case& c : cases) {
+    SIZE s;
+    ASSERT_TRUE(dc->GetTextExtentPoint32(c.text, static_cast<int>(strlen(c.text)), &s));
+    EXPECT_EQ(s.cx, c.cx) << c.text;
+    EXPECT_EQ(s.cy, 2288);
+  }
+  int w[3];
+  ASSERT_TRUE(dc->GetCharWidth('A', 'C', w));
+  EXPECT_EQ(w[0], 1366);
+  EXPECT_EQ(w[1], 1366);
+  EXPECT_EQ(w[2], 1479);
+}
+
+TEST(Fonts, MeasuringIsTheSameOnEveryTarget) {
+  // A printer-like context at 600 ppi mapped to 96 logical units per inch, a page recorder, an
+  // image and the screen must all answer the same logical extents.
+  auto printer = CreateInfoDC(600, 5100, 6600, 50, 50);
+  printer->SetMapMode(MM_ANISOTROPIC);
+  printer->SetWindowExtEx(96, 96);
+  printer->SetViewportExtEx(600, 600);
+  MetafileDC page;
+  auto image = Image(10, 10);
+  auto screen = GetScreenDC();
+  DC* targets[] = {printer.get(), &page, image.get(), screen.get()};
+  const char* texts[] = {"The quick brown fox", "Summe:\t1.234,56 \x80", "iiiiiiiiiiWWWWW", "x"};
+  for (int h : {-11, -13, -16, -21, 12}) {
+    HFONT f = Font("Arial", h, FW_BOLD);
+    std::vector<SIZE> first;
+    for (DC* dc : targets) {
+      HGDIOBJ old = dc->SelectObject(f);
+      for (std::size_t i = 0; i < std::size(texts); ++i) {
+        SIZE s;
+        dc->GetTextExtentPoint32(texts[i], static_cast<int>(strlen(texts[i])), &s);
+        if (dc == targets[0])
+          first.push_back(s);
+        else
+          EXPECT_EQ(s, first[i]) << texts[i] << " height " << h;
+      }
+      dc->SelectObject(old);
+    }
+    DeleteObject(f);
+  }
+}
+
+TEST(Fonts, JustificationWidensBreaksUntilReset) {
+  auto dc = GetScreenDC();
+  Scoped f(*dc, Font("Arial", -16));
+  SIZE plain, wide;
+  dc->GetTextExtentPoint32("a b c", 5, &plain);
+  dc->SetTextJustification(10, 2);
+  dc->GetTextExtentPoint32("a b c", 5, &wide);
+  EXPECT_EQ(wide.cx, plain.cx + 10);
+  dc->SetTextJustification(0, 0);
+  dc->GetTextExtentPoint32("a b c", 5, &wide);
+  EXPECT_EQ(wide.cx, plain.cx);
+}
+
+TEST(Fonts, TabbedExtentAndWordWrap) {
+  auto dc = GetScreenDC();
+  Scoped f(*dc, Font("Arial", -16));
+  TEXTMETRIC tm;
+  dc->GetTextMetrics(&tm);
+  SIZE b;
+  dc->GetTextExtentPoint32("b", 1, &b);
+  EXPECT_EQ(dc->GetTabbedTextExtent("a\tb", 3, 0, nullptr).cx, 8 * tm.tmAveCharWidth + b.cx);
+  int stop = 100;
+  EXPECT_EQ(dc->GetTabbedTextExtent("a\tb\tb", 5, 1, &stop).cx, 200 + b.cx);
+  int zero = 0;  // a single stop of 0 falls back to the default interval
+  EXPECT_EQ(dc->GetTabbedTextExtent("a\tb", 3, 1, &zero).cx, 8 * tm.tmAveCharWidth + b.cx);
+
+  SIZE word;
+  dc->GetTextExtentPoint32("aaaa", 4, &word);
+  RECT r{0, 0, word.cx, 0};
+  int h = dc->DrawText("aaaa bb cccc", -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_EXTERNALLEADING);
+  int line = tm.tmHeight + tm.tmExternalLeading;
+  EXPECT_EQ(h, 3 * line);  // "bb cccc" is wider than "aaaa"
+  EXPECT_EQ(r.bottom, 3 * line);
+  EXPECT_EQ(r.right, word.cx);
+  RECT wide{0, 0, 1000, 0};
+  EXPECT_EQ(dc->DrawText("aaaa bb cccc", -1, &wide, DT_CALCRECT | DT_WORDBREAK), tm.tmHeight);
+  RECT one{0, 0, 1000, 0};
+  EXPECT_EQ(dc->DrawText("x\ny\nz", -1, &one, DT_CALCRECT), 3 * tm.tmHeight);
+}
+
+TEST(TextDrawing, BaselineAlignmentAndCurrentPosition) {
+  auto dc = Image(200, 60);
+  Scoped f(*dc, Font("Arial", -20));
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextAlign(TA_BASELINE | TA_UPDATECP);
+  dc->MoveToEx(10, 40);
+  dc->TextOut(0, 0, "Hxxx", 4);
+  SIZE s;
+  dc->GetTextExtentPoint32("Hxxx", 4, &s);
+  EXPECT_EQ(dc->GetCurrentPosition(), (POINT{10 + s.cx, 40}));
+  RECT ink = InkBox(*dc);
+  TEXTMETRIC tm;
+  dc->GetTextMetrics(&tm);
+  EXPECT_LE(ink.bottom, 41);             // nothing below the baseline
+  EXPECT_GE(ink.top, 40 - tm.tmAscent);  // capital H reaches near the ascent
+  EXPECT_LE(ink.top, 40 - tm.tmAscent / 2);
+  EXPECT_NEAR(ink.left, 10, 2);
+  EXPECT_NEAR(ink.right, 10 + s.cx, 3);
+}
+
+TEST(TextDrawing, OpaqueBackgroundFillsTheCell) {
+  auto dc = Image(200, 40);
+  Scoped f(*dc, Font("Arial", -16));
+  dc->SetBkMode(OPAQUE);
+  dc->SetBkColor(RGB(0, 255, 0));
+  dc->TextOut(5, 5, "     ", 5);
+  SIZE s;
+  dc->GetTextExtentPoint32("     ", 5, &s);
+  RECT ink = InkBox(*dc);
+  EXPECT_EQ(ink, (RECT{5, 5, 5 + s.cx, 5 + s.cy}));
+}
+
+TEST(TextDrawing, RotatedTextRunsAlongTheEscapement) {
+  struct Case {
+    int escapement;
+    int dirX, dirY;  // where the text runs from the reference point
+  } cases[] = {{0, 1, 0}, {900, 0, -1}, {1800, -1, 0}, {2700, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.escapement);
+    auto dc = Image(200, 200);
+    Scoped f(*dc, Font("Arial", -20, FW_NORMAL, c.escapement));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextAlign(TA_BASELINE | TA_LEFT | TA_UPDATECP);
+    dc->MoveToEx(100, 100);
+    dc->TextOut(0, 0, "MMMMM", 5);
+    SIZE s;
+    dc->GetTextExtentPoint32("MMMMM", 5, &s);
+    EXPECT_EQ(dc->GetCurrentPosition(), (POINT{100 + c.dirX * s.cx, 100 + c.dirY * s.cx}));
+    RECT ink = InkBox(*dc);
+    int cx = (ink.left + ink.right) / 2, cy = (ink.top + ink.bottom) / 2;
+    // The ink's centre lies half the advance along the direction (give or take the ascent).
+    EXPECT_NEAR(cx, 100 + c.dirX * s.cx / 2, 12);
+    EXPECT_NEAR(cy, 100 + c.dirY * s.cx / 2, 12);
+    bool horizontal = c.dirY == 0;
+    EXPECT_EQ(ink.width() > ink.height(), horizontal);
+  }
+}
+
+TEST(TextDrawing, BadCallsFailCleanly) {
+  auto dc = Image(10, 10);
+  SIZE s;
+  EXPECT_FALSE(dc->GetTextExtentPoint32(nullptr, 3, &s));
+  EXPECT_FALSE(dc->ExtTextOut(0, 0, 0, nullptr, "abc", -1, nullptr));
+  EXPECT_FALSE(CreateFont(100000, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+  EXPECT_TRUE(dc->TextOut(-100000000, 5, "far away", 8));
+}
+
+}  // namespace
+}  // namespace gdi
