@@ -20,10 +20,12 @@
 // Transform(value, picture). A picture is an optional function part and a template:
 // "@<functions> <template>"; a picture starting with "@" and holding no blank is functions only;
 // one without "@" is all template. Function letters (any order, case-insensitive):
-//   B  numbers left-justified          C  " CR" after positive numbers
-//   X  " DB" after negative numbers (no minus sign then)
+//   B  numbers left-justified
+//   C  " CR" after positive numbers;  X  " DB" after negative numbers (no minus sign then); other
+//      numbers get three blanks instead, so columns stay aligned
 //   Z  blank when the shown number is zero
-//   (  negative numbers in parentheses, "(" at the left edge;  )  the same, "(" next to the digits
+//   (  negative numbers in parentheses, "(" at the left edge;  )  the same, "(" next to the digits;
+//      other numbers get one trailing blank
 //   R  template literals are inserted into text (without R a literal takes the place of the text
 //      character at its position)
 //   E  European: decimal "," and thousands "."; dates with the day before the month
@@ -33,10 +35,12 @@
 // show as "*" / "$", "." the decimal point (shown as the decimal separator setting), "," a
 // thousands separator (shown as the thousands separator setting when a digit stands to its left,
 // else as the fill); every other character is copied. The number is rounded half away from zero to
-// the template's decimals; when it does not fit, the digit positions show "*". A template
-// without any digit position shows the number's plain text as text would. For text:
+// the template's decimals; when it does not fit, the digit positions and thousands separators
+// show "*". Below one, the integer 0 shows only where it has a place and gives that place to a
+// minus sign that has none (-0.5 in "9.99" is "-.50"). A template without any digit position
+// shows the number's plain text as text would. For text:
 // A N X 9 # L Y copy one character, ! copies it in upper case, others are literals. Dates are
-// formatted as text (DToC, or day and month swapped with E) and then go through the template as
+// formatted as text (DToC, or with the day first under E) and then go through the template as
 // text. Logicals: "Y"/"N" when the template's first position is Y, otherwise "T"/"F".
 // An empty picture gives AsText; a function part without template formats numbers as Str does
 // (default width, leading blanks kept) before the functions apply.
@@ -46,7 +50,7 @@
 #include <string>
 #include <string_view>
 
-#include "Value.h"
+#include "platform/runtime/Value.h"
 
 namespace rt {
 
