@@ -5,6 +5,7 @@
 
 #include "platform/runtime/FunctionRegistry.h"
 #include "platform/runtime/MacroCompiler.h"
+#include "platform/runtime/RuntimeFunctions.h"
 #include "platform/runtime/WorkAreaAccess.h"
 
 namespace {
@@ -41,23 +42,10 @@ Value FieldGetFn(rt::Args a) {
   return gArea.FieldGet(a[0].AsLong(), a[1].AsLong());
 }
 
-// Stand-ins used only when the function library has not registered the real ones.
-Value UpperFn(rt::Args a) {
-  std::string s = a[0].AsString();
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return Value(std::move(s));
-}
-Value TrimFn(rt::Args a) {
-  const std::string& s = a[0].AsString();
-  return Value(std::string_view(s).substr(0, s.find_last_not_of(' ') + 1));
-}
-
 void Setup() {
   auto& reg = rt::FunctionRegistry::Global();
   reg.Register("kwFieldGet", &FieldGetFn);
-  if (!reg.Contains("Upper")) reg.Register("Upper", &UpperFn);
-  if (!reg.Contains("Trim")) reg.Register("Trim", &TrimFn);
+  rt::RegisterRuntimeFunctions(reg);
   rt::SetWorkAreaAccess(&gArea);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/FunctionRegistry.h"
 #include "platform/runtime/MacroCompiler.h"
+#include "platform/runtime/RuntimeFunctions.h"
 #include "platform/runtime/WorkAreaAccess.h"
 
 namespace {
@@ -71,19 +72,18 @@ Value FieldGetFn(rt::Args a) {
   gAreas.Select(previous);
   return v;
 }
-Value LenFn(rt::Args a) {
-  if (a.empty()) return Value(0);
-  if (a[0].IsArray()) return Value(static_cast<int32_t>(a[0].AsArray().Len()));
-  return Value(static_cast<int32_t>(a[0].AsString().size()));
-}
 Value ArgCountFn(rt::Args a) {
   return Value(static_cast<int32_t>(a.size()));
 }
 
 bool Init() {
   auto& reg = rt::FunctionRegistry::Global();
+  rt::RegisterRuntimeFunctions(reg);
+  // Type() compiles and runs text made at run time: text that calls it twice on itself recurses
+  // along a binary tree. Every path is bounded, but the number of paths is not, so it would only
+  // make the fuzzer time out.
+  reg.Unregister("Type");
   reg.Register("kwFieldGet", &FieldGetFn);
-  reg.Register("Len", &LenFn);
   reg.Register("ArgCount", &ArgCountFn);
   rt::SetWorkAreaAccess(&gAreas);
   return true;

@@ -25,8 +25,8 @@ BlockRef MacroCompile(std::string_view text) {
   if (detail::ParseMacro(text, program, top, failure))
     return MakeCompiledBlock(std::move(program), top);
   Value arg{std::string(text)};
-  RaiseError(MakeError(failure.genCode, detail::MacroTextForMessage(text), failure.description,
-                       Args(&arg, 1)));
+  // "&" is the operation of the macro operator, which compiles text at run time.
+  RaiseError(MakeError(failure.genCode, "&", failure.description, Args(&arg, 1)));
   return nullptr;
 }
 
@@ -36,7 +36,7 @@ bool MacroCompileNoRaise(std::string_view text, BlockRef& out, std::string& erro
   detail::ParseFailure failure;
   out.reset();
   if (!detail::ParseMacro(text, program, top, failure)) {
-    error = failure.description + ": " + detail::MacroTextForMessage(text);
+    error = failure.description;
     return false;
   }
   out = MakeCompiledBlock(std::move(program), top);

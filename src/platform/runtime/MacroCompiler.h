@@ -28,10 +28,13 @@
 //   time proportional to its length. Evaluation nesting across blocks is limited too (a block that
 //   reaches itself through a function raises EG_COMPLEXITY), and + and - refuse to build a text
 //   longer than 16 MiB (EG_STROVERFLOW).
+// - Values are reference-counted: a block kept in a parameter it captures, or an array holding
+//   itself, is never freed.
 //
-// Errors: compile errors are EG_SYNTAX (bad text; the description says what and at which
-// column), EG_NOFUNC (unknown function) or EG_COMPLEXITY (nested too deeply); the error's
-// operation is the text. Run-time errors (type mismatch, missing field or alias, bad index) are
+// Errors: compile errors are EG_SYNTAX (bad text), EG_NOFUNC (unknown function) or
+// EG_COMPLEXITY (nested too deeply); the description says what is wrong, at which column, and
+// ends with the text (cut after 200 bytes); the operation is "&" and the text is the error's
+// argument. Run-time errors (type mismatch, missing field or alias, bad index) are
 // raised through rt::RaiseError; when the error block answers a value instead of breaking, the
 // failing operation answers that value and evaluation goes on. C++ exceptions thrown by a called
 // function become runtime errors of that call (EG_MEM for allocation failures, else EG_ARG).

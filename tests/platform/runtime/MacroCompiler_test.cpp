@@ -13,6 +13,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/FunctionRegistry.h"
 #include "platform/runtime/Object.h"
+#include "platform/runtime/RuntimeFunctions.h"
 #include "platform/runtime/Settings.h"
 #include "platform/runtime/WorkAreaAccess.h"
 
@@ -126,41 +127,14 @@ Value FnArgCount(rt::Args a) {
   return Value(static_cast<int32_t>(a.size()));
 }
 
-// Minimal stand-ins for library functions, used only when the library has not registered them.
-Value FnUpper(rt::Args a) {
-  std::string s = a[0].AsString();
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return Value(s);
-}
-Value FnTrim(rt::Args a) {
-  std::string s = a[0].AsString();
-  s.erase(s.find_last_not_of(' ') + 1);
-  return Value(s);
-}
-Value FnDescend(rt::Args a) {
-  std::string s = a[0].AsString();
-  for (char& c : s) c = static_cast<char>(256 - static_cast<unsigned char>(c));
-  return Value(s);
-}
-Value FnStr(rt::Args a) {  // Str(n, width, 0) for whole numbers only
-  std::string digits = std::to_string(static_cast<long long>(a[0].AsDouble()));
-  size_t width = static_cast<size_t>(a[1].AsLong());
-  if (digits.size() > width) return Value(std::string(width, '*'));
-  return Value(std::string(width - digits.size(), ' ') + digits);
-}
-
 void RegisterTestFunctions() {
   auto& reg = rt::FunctionRegistry::Global();
+  rt::RegisterRuntimeFunctions(reg);
   reg.Register("kwFieldGet", &FnFieldGet);
   reg.Register("kwTouch", &FnTouch);
   reg.Register("kwThrow", &FnThrow);
   reg.Register("kwEvalBlock", &FnEvalBlock);
   reg.Register("kwArgCount", &FnArgCount);
-  if (!reg.Contains("Upper")) reg.Register("Upper", &FnUpper);
-  if (!reg.Contains("Trim")) reg.Register("Trim", &FnTrim);
-  if (!reg.Contains("Descend")) reg.Register("Descend", &FnDescend);
-  if (!reg.Contains("Str")) reg.Register("Str", &FnStr);
 }
 
 // ---- An object for message sends ---------------------------------------------------------------
@@ -733,6 +707,8 @@ TEST_F(MacroTest, CompileErrorNamesTheText) {
   EXPECT_EQ(b, nullptr);
   EXPECT_NE(error.find("unterminated string"), std::string::npos) << error;
   EXPECT_NE(error.find("Upper('abc"), std::string::npos) << error;
+
+  EXPECT_NE(Evaluate("1 +").description.find("in: 1 +"), std::string::npos);
 
   EXPECT_FALSE(rt::MacroCompileNoRaise("nosuchfunc()", b, error));
   EXPECT_NE(error.find("NOSUCHFUNC"), std::string::npos) << error;

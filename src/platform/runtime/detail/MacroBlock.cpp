@@ -1,6 +1,7 @@
 #include "platform/runtime/detail/MacroBlock.h"
 
 #include "platform/runtime/Error.h"
+#include "platform/runtime/detail/MacroParser.h"
 
 namespace rt::detail {
 
@@ -29,7 +30,8 @@ Value MacroBlock::Eval(Args args) {
   const BlockDef& def = *def_;
   if (!def.body) return Value();
   if (gEvalLevels + def.height > kMaxEvalLevels)
-    return RaiseError(MakeError(EG_COMPLEXITY, *text_, "Evaluation nested too deeply"));
+    return RaiseError(
+        MakeError(EG_COMPLEXITY, MacroTextForMessage(*text_), "Evaluation nested too deeply"));
   LevelGuard levels(def.height);
 
   Frame f;

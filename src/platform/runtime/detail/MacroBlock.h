@@ -14,7 +14,7 @@ namespace rt::detail {
 // How deep evaluations may nest, counted in tree levels summed over every compiled block that is
 // running on this thread (a block calling a function that evaluates a block, and so on). Deeper
 // evaluation raises EG_COMPLEXITY instead of exhausting the stack.
-inline constexpr int kMaxEvalLevels = 2048;
+inline constexpr int kMaxEvalLevels = 1024;
 
 class MacroBlock final : public CodeBlock {
  public:

@@ -605,11 +605,11 @@ bool ParseMacro(std::string_view text, std::shared_ptr<Program>& program, const 
     top = parser.Run();
   } catch (const ParseError& e) {
     failure.genCode = e.genCode;
-    if (e.genCode == EG_NOFUNC)
-      failure.description = e.message;
-    else
-      failure.description = std::string(GenCodeText(e.genCode)) + ": " + e.message + " at column " +
-                            std::to_string(e.pos + 1);
+    failure.description = e.genCode == EG_NOFUNC
+                              ? e.message
+                              : std::string(GenCodeText(e.genCode)) + ": " + e.message +
+                                    " at column " + std::to_string(e.pos + 1);
+    failure.description += " in: " + MacroTextForMessage(text);
     return false;
   }
   program = std::move(p);

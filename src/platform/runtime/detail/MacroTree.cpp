@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/runtime/Error.h"
+#include "platform/runtime/Format.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Operators.h"
 #include "platform/runtime/WorkAreaAccess.h"
@@ -14,9 +15,9 @@ namespace rt::detail {
 
 namespace {
 
-// Longest text that + and - may build. Doubling a text in every step of one expression would
-// otherwise need memory exponential in the length of the expression.
-constexpr size_t kMaxStringLength = size_t{16} << 20;
+// + and - build texts no longer than the library's functions do. Doubling a text in every step
+// of one expression would otherwise need memory exponential in the length of the expression.
+constexpr size_t kMaxStringLength = kMaxTextLength;
 
 // Arguments of up to this many values are passed from the C++ stack, without allocating.
 constexpr size_t kInlineArgs = 6;
