@@ -14,6 +14,8 @@
 // - Pad, PadR, PadL, PadC turn numbers, dates and logicals into their plain text (AsText) and cut
 //   a longer text to its first n characters.
 // - Proper: a word starts at a letter that follows anything but a letter, digit or apostrophe.
+// - IsAlpha, IsDigit, IsLower, IsUpper test the first byte (cp1252 classes) and answer FALSE for
+//   an empty text or a value that is not text.
 // - Descend: strings byte by byte (256 - b) & 0xFF, numbers negated, dates to the negated day
 //   number, logicals inverted.
 // - Mod has the sign of the divisor (the % operator that of the dividend); a zero divisor, Log of

@@ -361,6 +361,17 @@ TEST_F(FormatTest, TransformThenUnformatRoundTrips) {
     Value back = Unformat(text, c.picture, c.v.ValType());
     EXPECT_TRUE(back.ExactlyEquals(c.v)) << c.picture << " -> '" << text << "'";
   }
+  // With European separator settings.
+  {
+    SettingsGuard european;
+    SetDecimalSep(',');
+    SetThousandSep('.');
+    for (const char* picture : {"99,999.99", "", "@E 99,999.99", "@( 9,999.99"}) {
+      Value v = F(-1234.56, -1, 2);
+      std::string shown = Transform(v, picture);
+      EXPECT_TRUE(Unformat(shown, picture, 'N').ExactlyEquals(v)) << picture << " -> " << shown;
+    }
+  }
   // With century off and a European date format as well.
   SetDateFormat("DD.MM.YY");
   SetEpoch(1950);
