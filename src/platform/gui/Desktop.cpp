@@ -85,6 +85,33 @@ std::vector<Window*> Desktop::TopLevelWindows() const {
   return out;
 }
 
+Handle Desktop::GetWindow(Handle h, int cmd) const {
+  Window* w = FromHandle(h);
+  if (!w) return 0;
+  if (cmd == 5) return w->Children().empty() ? 0 : w->Children().front()->GetHandle();
+  if (cmd == 4) return w->Owner() ? w->Owner()->GetHandle() : 0;
+  if (cmd != 2 && cmd != 3) return 0;
+  const std::vector<Window*> siblings = w->Parent() ? w->Parent()->Children() : TopLevelWindows();
+  for (std::size_t i = 0; i < siblings.size(); ++i)
+    if (siblings[i] == w) {
+      if (cmd == 2) return i + 1 < siblings.size() ? siblings[i + 1]->GetHandle() : 0;
+      return i > 0 ? siblings[i - 1]->GetHandle() : 0;
+    }
+  return 0;
+}
+
+int Desktop::GetWindowText(Handle h, char* buf, int size) {
+  if (!buf || size <= 0) return 0;
+  buf[0] = '\0';
+  return static_cast<int>(SendMessage(h, WM_GETTEXT, static_cast<std::uintptr_t>(size),
+                                      reinterpret_cast<std::intptr_t>(buf)));
+}
+
+bool Desktop::SetWindowText(Handle h, const std::string& text) {
+  if (!FromHandle(h)) return false;
+  return SendMessage(h, WM_SETTEXT, 0, reinterpret_cast<std::intptr_t>(text.c_str())) != 0;
+}
+
 void Desktop::Record(const Message& m) {
   if (!logging_ || log_.size() >= kLogLimit) return;
   log_.push_back({Now(), m.hwnd, m.msg, m.wParam, m.lParam});

@@ -105,6 +105,12 @@ class Desktop {
   Window* FromHandle(Handle h) const;
   // Top-level windows in creation order.
   std::vector<Window*> TopLevelWindows() const;
+  // GetWindow: GW_CHILD (5) the first child, GW_HWNDNEXT (2) the next sibling,
+  // GW_HWNDPREV (3) the previous one, GW_OWNER (4); 0 when there is none.
+  Handle GetWindow(Handle h, int cmd) const;
+  // GetWindowText into `buf` of `size` bytes (NUL-ended); answers the length copied.
+  int GetWindowText(Handle h, char* buf, int size);
+  bool SetWindowText(Handle h, const std::string& text);
 
   // --- Messages --------------------------------------------------------------------------
   // Delivers at once through the window's dispatch chain; 0 for a dead handle.

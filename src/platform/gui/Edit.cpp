@@ -116,6 +116,9 @@ Result Edit::Dispatch(Message& m) {
       }
       return Result::Handled(0);
     }
+    case WM_SETTEXT:
+      SetText(m.lParam ? reinterpret_cast<const char*>(m.lParam) : "");
+      return Result::Handled(1);
     case WM_LBUTTONDOWN:
       GetDesktop().SetFocus(this);
       return Result::Handled(0);

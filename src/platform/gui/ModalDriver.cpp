@@ -25,9 +25,9 @@ bool ModalDriver::SetText(int id, const std::string& text) {
   auto* e = dynamic_cast<Edit*>(window_.FindChild(id));
   if (!e) return false;
   const Handle h = e->GetHandle();
-  desktop_.PostAction([this, h, text] {
-    if (auto* x = dynamic_cast<Edit*>(desktop_.FromHandle(h))) {
-      desktop_.SetFocus(x);
+  desktop_.PostAction([dp = &desktop_, h, text] {
+    if (auto* x = dynamic_cast<Edit*>(dp->FromHandle(h))) {
+      dp->SetFocus(x);
       x->SetText(text);
     }
   });
@@ -38,13 +38,13 @@ bool ModalDriver::Select(int id, int row) {
   Window* c = window_.FindChild(id);
   if (!dynamic_cast<ListBox*>(c) && !dynamic_cast<ComboBox*>(c)) return false;
   const Handle h = c->GetHandle();
-  desktop_.PostAction([this, h, row] {
-    Window* x = desktop_.FromHandle(h);
+  desktop_.PostAction([dp = &desktop_, h, row] {
+    Window* x = dp->FromHandle(h);
     if (auto* l = dynamic_cast<ListBox*>(x)) {
-      desktop_.SetFocus(l);
+      dp->SetFocus(l);
       l->UserSelect(row);
     } else if (auto* cb = dynamic_cast<ComboBox*>(x)) {
-      desktop_.SetFocus(cb);
+      dp->SetFocus(cb);
       cb->UserSelect(row);
     }
   });
@@ -56,11 +56,11 @@ bool ModalDriver::DoubleClickRow(int id, int row) {
   if (!l || row < 0 || row >= l->ItemCount()) return false;
   const Handle h = l->GetHandle();
   // Bring the row into view first, then double-click where it is drawn.
-  desktop_.PostAction([this, h, row] {
-    if (auto* x = dynamic_cast<ListBox*>(desktop_.FromHandle(h))) {
+  desktop_.PostAction([dp = &desktop_, h, row] {
+    if (auto* x = dynamic_cast<ListBox*>(dp->FromHandle(h))) {
       x->SelectItem(row);
       const int y = (row - x->TopIndex()) * x->RowHeight() + x->RowHeight() / 2;
-      desktop_.QueueDoubleClick(*x, {4, y});
+      dp->QueueDoubleClick(*x, {4, y});
     }
   });
   return true;
