@@ -62,4 +62,27 @@ void BM_FullScanThreeFields(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScanThreeFields)->Unit(benchmark::kMillisecond);
 
+// The same scan on the table object alone: what reading the file costs without the work area.
+void BM_TableScanThreeFields(benchmark::State& state) {
+  std::unique_ptr<rdd::DbfTable> table;
+  if (!rdd::DbfTable::Open(Table(), {}, table).ok()) {
+    state.SkipWithError("cannot open the table");
+    return;
+  }
+  uint64_t records = 0;
+  for (auto _ : state) {
+    for (uint32_t r = 1; r <= table->recCount(); ++r) {
+      (void)table->Load(r);
+      rt::Value v;
+      for (size_t f = 0; f < 3; ++f) {
+        (void)table->Get(f, v);
+        benchmark::DoNotOptimize(v);
+      }
+      ++records;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(records));
+}
+BENCHMARK(BM_TableScanThreeFields)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -744,6 +744,15 @@ Status DbfTable::Zap() {
   return Load(0);
 }
 
+Status DbfTable::SetProductionFlag(bool on) {
+  if (readOnly_) return Fail("write", "the table is open read-only");
+  uint8_t flags = on ? (tableFlags_ | 0x01) : (tableFlags_ & ~0x01);
+  if (flags == tableFlags_) return Status::Ok();
+  if (::pwrite(fd_, &flags, 1, 28) != 1) return Fail("write", std::strerror(errno));
+  tableFlags_ = flags;
+  return Status::Ok();
+}
+
 Status DbfTable::Create(const std::string& path, const std::vector<FieldDef>& defs,
                         MemoKind memoKind) {
   if (defs.empty()) return Status::Fail("create", path, "a table needs at least one column");

@@ -97,6 +97,8 @@ class DbfTable {
   Status Flush();
   // Removes every record (and empties the memo file). Needs an exclusive, writable open.
   Status Zap();
+  // Marks the table as having a production index (header flag), so other tools open it too.
+  Status SetProductionFlag(bool on);
 
  private:
   DbfTable() = default;

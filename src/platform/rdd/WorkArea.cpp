@@ -601,6 +601,14 @@ Status WorkArea::OrdCreate(std::string_view bagName, OrderSpec spec) {
     std::unique_ptr<OrderBag> bag;
     if (Status s = CreateOrder(kind, path, spec, *this, &bag, &created); !s) return s;
     if (!bag || !created) return Status::Fail("create index", path, "no order was made");
+    // A CDX or MDX bag named after the table is its production index: it opens with the table
+    // from now on (here and in other tools, through the header flag).
+    bool production = kind != IndexKind::Ntx && driver_ != Driver::Ntx && !production_ &&
+                      path == ResolveFileName(ReplaceExtension(table_->path(), BagExtension(kind)));
+    if (production) {
+      production_ = bag.get();
+      if (!table_->readOnly()) (void)table_->SetProductionFlag(true);
+    }
     bags_.push_back(std::move(bag));
   }
   focus_ = created;

@@ -27,11 +27,6 @@ std::string TrimAlias(std::string_view alias) {
 
 }  // namespace
 
-WorkAreas& WorkAreas::Global() {
-  static WorkAreas instance;
-  return instance;
-}
-
 void WorkAreas::Install() {
   rt::SetWorkAreaAccess(&Global());
 }

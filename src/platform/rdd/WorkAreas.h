@@ -20,12 +20,15 @@ namespace rdd {
 // Compiles expression text into a block; answers nullptr and sets *error when it cannot.
 using ExpressionCompiler = std::function<rt::BlockRef(const std::string& text, std::string* error)>;
 
-class WorkAreas : public rt::WorkAreaAccess {
+class WorkAreas final : public rt::WorkAreaAccess {
  public:
   static constexpr int kMaxAreas = 65534;
 
   // The process-wide instance.
-  static WorkAreas& Global();
+  static WorkAreas& Global() {
+    static WorkAreas instance;
+    return instance;
+  }
   // Installs the global instance as the runtime's work-area access (start-up).
   static void Install();
 

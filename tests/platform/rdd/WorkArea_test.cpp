@@ -450,6 +450,9 @@ TEST_F(WorkAreaTest, OrderListRules) {
   MakeSix("DBFCDX");
   ASSERT_TRUE(OrdCreate(dir_ / "six", "NAME", "NAME"));
   ASSERT_TRUE(OrdCreate(dir_ / "six", "NDESC", "N", {}, false, true));
+  EXPECT_TRUE(WorkAreas::Global().Current()->table().hasProductionFlag());
+  ASSERT_TRUE(OrdListClear());
+  EXPECT_EQ(OrdName(2), "NDESC");  // the production bag stays
   DbCloseArea();
 
   // The production bag opens with the table, in natural order, and survives OrdListClear().
@@ -472,6 +475,36 @@ TEST_F(WorkAreaTest, OrderListRules) {
   EXPECT_EQ(IndexOrd(), 0);
   ASSERT_TRUE(OrdListClear());
   EXPECT_EQ(OrdName(1), "NAME");
+}
+
+// A temporary order covers every record whatever the filter, joins the list without closing the
+// other bags, is named after its bag when no tag is given, and goes again on its own.
+TEST_F(WorkAreaTest, TemporaryOrderOverAllRecords) {
+  MakeSix("DBFCDX");
+  ASSERT_TRUE(OrdCreate(dir_ / "six", "NAME", "NAME"));
+  DbSetFilter(rt::MakeBlock([](rt::Args) { return rt::Value(FieldGet(2).AsLong() % 2 == 1); }),
+              "odd");
+  ASSERT_TRUE(OrdCreate(dir_ / "tmp1", "", "N", {}, false, true));
+  EXPECT_EQ(OrdName(), "TMP1");
+  EXPECT_EQ(IndexOrd(), 2);
+  EXPECT_EQ(WorkAreas::Global().Current()->controlling()->KeyCount(), 6u);
+  EXPECT_EQ(RecNo(), 5u);  // descending N, first record the filter passes
+  EXPECT_EQ(OrdBagName(2), "tmp1.CDX");
+  OrdSetFocus(rt::Value("name"));
+  EXPECT_EQ(IndexOrd(), 1);
+  ASSERT_TRUE(OrdListClear(dir_ / "tmp1.CDX"));
+  EXPECT_EQ(OrdName(2), "");
+  EXPECT_EQ(IndexOrd(), 1);
+  // Unique keeps the first record of each key value.
+  ASSERT_TRUE(OrdCreate(dir_ / "tmp2", "", "OK", {}, true));
+  DbClearFilter();
+  EXPECT_EQ(WorkAreas::Global().Current()->controlling()->KeyCount(), 2u);
+  DbGoTop();
+  EXPECT_EQ(RecNo(), 1u);  // FALSE first
+  DbSkip(1);
+  EXPECT_EQ(RecNo(), 2u);
+  DbSkip(1);
+  EXPECT_TRUE(Eof());
 }
 
 }  // namespace
