@@ -145,6 +145,7 @@ int PdfDC::StartDoc(const DocInfo& doc) {
   PdfOptions options = setup_.pdf;
   if (options.title.empty()) options.title = doc.docName;
   toSetupPath_ = doc.output.empty();
+  docName_ = doc.docName;
   const std::string& path = toSetupPath_ ? setup_.path : doc.output;
   auto created = PdfDocument::Create(path, options);
   if (!created) {
@@ -221,7 +222,7 @@ int PdfDC::EndDoc() {
     return -1;
   }
   if (toSetupPath_ && setup_.deliver) {
-    gdi::Status d = setup_.deliver(path);
+    gdi::Status d = setup_.deliver(path, docName_);
     if (setup_.removeAfterDeliver) std::remove(path.c_str());
     if (!d) {
       error_ = d.message;

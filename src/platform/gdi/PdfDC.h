@@ -22,10 +22,10 @@ struct PdfSetup {
   int copies = 1;             // copies the document holds (the device's own copies)
   bool collate = false;       // with copies: whole sets one after another
   PdfOptions pdf;
-  // Called by EndDoc with the finished file when the document went to `path` (not to a file
-  // named in DocInfo); a failure makes EndDoc fail with its message. With `removeAfterDeliver`
-  // the file is removed afterwards (a spooled copy), also when delivery fails.
-  std::function<gdi::Status(const std::string& pdfPath)> deliver;
+  // Called by EndDoc with the finished file and the document's name when the document went
+  // to `path` (not to a file named in DocInfo); a failure makes EndDoc fail with its message. With
+  // `removeAfterDeliver` the file is removed afterwards (a spooled copy), also when delivery fails.
+  std::function<gdi::Status(const std::string& pdfPath, const std::string& docName)> deliver;
   bool removeAfterDeliver = false;
 };
 
@@ -102,6 +102,7 @@ class PdfDC final : public DC {
   std::string error_;
   int pages_ = 0;
   bool toSetupPath_ = false;
+  std::string docName_;
   std::function<bool()> abortProc_;
   double pageWpt_ = 0, pageHpt_ = 0;
   // What the content stream has in effect, so that unchanged state is not written again.

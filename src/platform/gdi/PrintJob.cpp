@@ -50,9 +50,10 @@ PrintResult<std::unique_ptr<PdfDC>> PrintJob::CreatePrinterDC(const PrinterCatal
     PrinterSource* source = catalogue.source();
     const std::string name = info->name;
     const DevMode dm = settings;
-    setup.deliver = [source, name, dm](const std::string& pdf) -> gdi::Status {
+    setup.deliver = [source, name, dm](const std::string& pdf,
+                                       const std::string& title) -> gdi::Status {
       if (!source) return gdi::Status::Fail("printer \"" + name + "\" is not available");
-      return source->Submit(name, pdf, "", dm);
+      return source->Submit(name, pdf, title, dm);
     };
   }
   return R(std::make_unique<PdfDC>(setup));

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <thread>
 
 #include "platform/gdi/PrintJob.h"
 #include "platform/gdi/PrinterCatalogue.h"
@@ -244,6 +246,55 @@ TEST_F(PrintJobTest, MissingPrintersGiveCleanErrors) {
     ASSERT_FALSE(dc);
     EXPECT_NE(dc.error().find(c.errorPart), std::string::npos) << dc.error();
   }
+}
+
+// End to end through a real CUPS server, where the environment provides one: KW_CUPS_TEST_QUEUE
+// names a queue (CUPS_SERVER the server); KW_CUPS_TEST_OUTPUT_DIR, when set, is the folder the
+// queue writes its PDF files to (a cups-pdf queue), where the job's pages must then arrive.
+TEST(CupsEndToEndTest, PrintsThroughTheQueue) {
+  const char* queue = std::getenv("KW_CUPS_TEST_QUEUE");
+  if (!queue || !*queue) GTEST_SKIP() << "no CUPS queue given (KW_CUPS_TEST_QUEUE)";
+  auto source = MakeCupsPrinterSource();
+  ASSERT_TRUE(source) << "built without CUPS";
+  PrinterCatalogue cat(std::move(source));
+  auto info = cat.Find(queue);
+  ASSERT_TRUE(info) << queue << " is not listed";
+  EXPECT_FALSE(info->isPdf);
+  EXPECT_FALSE(info->driver.empty());
+  auto caps = cat.Capabilities(queue);
+  ASSERT_TRUE(caps) << caps.error();
+  EXPECT_FALSE(caps->papers.empty());
+  EXPECT_FALSE(caps->bins.empty());
+  auto dm = cat.DefaultSettings(queue);
+  ASSERT_TRUE(dm) << dm.error();
+  EXPECT_EQ(dm->deviceName, queue);
+
+  const char* outDir = std::getenv("KW_CUPS_TEST_OUTPUT_DIR");
+  auto pdfsIn = [&] {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(outDir, ec))
+      if (e.path().extension() == ".pdf") names.insert(e.path().string());
+    return names;
+  };
+  const std::set<std::string> before = outDir ? pdfsIn() : std::set<std::string>{};
+  const std::string title = "kw-e2e-" + std::to_string(getpid());
+  auto dc = PrintJob::CreatePrinterDC(cat, queue, dm.value());
+  ASSERT_TRUE(dc) << dc.error();
+  ASSERT_GT(PrintPages(*dc.value(), DocInfo{title, ""}, 2), 0) << dc.value()->lastError();
+  if (!outDir || !*outDir) return;
+  // The queue writes its file after it accepted the job; wait for it a while.
+  std::string found;
+  for (int i = 0; i < 300 && found.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const std::string& f : pdfsIn())
+      if (!before.count(f) && f.find(title) != std::string::npos) found = f;
+  }
+  ASSERT_FALSE(found.empty()) << "no PDF of the job arrived in " << outDir;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the writer finish
+  std::ifstream in(found, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all.rfind("%PDF-", 0), 0u);
 }
 
 }  // namespace
