@@ -219,7 +219,7 @@ bool TagOrder::EnsureMemory() {
     if (!fault_.empty()) return false;
   }
   mem_ = std::move(set);
-  memCursor_ = std::make_unique<MemCursor>(*mem_, meta_.key);
+  memCursor_ = std::make_unique<MemCursor>(*mem_);
   cursorRecno_ = 0;
   return true;
 }

@@ -120,7 +120,7 @@ using MemSet = std::set<MemEntry, MemLess>;
 
 class MemCursor : public EntryCursor {
  public:
-  MemCursor(const MemSet& set, const KeyDesc& desc) : set_(set), desc_(desc), it_(set.end()) {}
+  explicit MemCursor(const MemSet& set) : set_(set), it_(set.end()) {}
   bool First() override;
   bool Last() override;
   bool Next() override;
@@ -135,7 +135,6 @@ class MemCursor : public EntryCursor {
 
  private:
   const MemSet& set_;
-  const KeyDesc& desc_;
   MemSet::const_iterator it_;
 };
 
