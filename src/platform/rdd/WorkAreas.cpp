@@ -130,6 +130,8 @@ Status WorkAreas::Open(int area, std::string_view driverName, std::string_view f
     areas_[static_cast<size_t>(area)].reset();
     return s;
   }
+  // A table opens on its first visible record, as after a go top.
+  (void)raw->GoTop();
   if (opened) *opened = area;
   return Status::Ok();
 }

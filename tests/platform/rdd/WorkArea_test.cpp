@@ -477,6 +477,18 @@ TEST_F(WorkAreaTest, OrderListRules) {
   EXPECT_EQ(OrdName(1), "NAME");
 }
 
+TEST_F(WorkAreaTest, OpenStandsOnTheFirstVisibleRecord) {
+  rddtest::WriteFile(dir_ / "del.dbf",
+                     rddtest::RawDbf(0x03, {{"A", 'C', 1}}, {"x", "y"}, {true, false}));
+  for (bool hide : {false, true}) {
+    rt::SetDeleted(hide);
+    ASSERT_TRUE(DbUseArea(true, "DBFNTX", dir_ / "del", "DEL", true, true));
+    EXPECT_EQ(RecNo(), hide ? 2u : 1u);
+    EXPECT_FALSE(Eof());
+    DbCloseArea();
+  }
+}
+
 // A temporary order covers every record whatever the filter, joins the list without closing the
 // other bags, is named after its bag when no tag is given, and goes again on its own.
 TEST_F(WorkAreaTest, TemporaryOrderOverAllRecords) {
