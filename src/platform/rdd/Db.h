@@ -6,6 +6,8 @@
 // the file name, and the function then answers its failure value.
 //
 // Deleted records are visible unless rt::SetDeleted(TRUE) hides them.
+// Shared opens take no locks, neither for reading nor for writing: the engine writes only the
+// tables it opened exclusively (its temporary tables).
 // DbGoto: 0 and LastRec() + 1 are the ghost record; a record number the table cannot have
 // (negative, or beyond LastRec() + 1) raises a bound error and leaves the ghost record.
 #pragma once
@@ -116,5 +118,10 @@ bool OrdCreate(std::string_view bag, std::string_view tag, std::string_view keyT
 // FieldPut FieldPos FieldName FCount Found Select DbSeek DbGoto DbGoTop DbGoBottom DbSkip
 // IndexOrd OrdKey OrdName DbFilter DbRelation DbRSelect Used.
 void RegisterWorkAreaFunctions(rt::FunctionRegistry& registry);
+
+// Start-up of the whole layer: installs WorkAreas::Global() as the runtime's work-area access,
+// registers the functions above in rt::FunctionRegistry::Global() and the classes FileSpec,
+// FieldSpec and DataServer with the class registry.
+void InstallWorkAreaLayer();
 
 }  // namespace rdd

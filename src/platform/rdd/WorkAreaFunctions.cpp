@@ -1,4 +1,5 @@
 // The work-area functions as expressions call them by name.
+#include "platform/rdd/DataServer.h"
 #include "platform/rdd/Db.h"
 #include "platform/runtime/Settings.h"
 
@@ -56,6 +57,12 @@ void RegisterWorkAreaFunctions(rt::FunctionRegistry& r) {
   r.Register("DBFILTER", [](rt::Args) { return rt::Value(DbFilter()); });
   r.Register("DBRELATION", [](rt::Args a) { return rt::Value(DbRelation(IntArg(a, 0, 1))); });
   r.Register("DBRSELECT", [](rt::Args a) { return Long(DbRSelect(IntArg(a, 0, 1))); });
+}
+
+void InstallWorkAreaLayer() {
+  WorkAreas::Install();
+  RegisterWorkAreaFunctions(rt::FunctionRegistry::Global());
+  RegisterSystemClasses();
 }
 
 }  // namespace rdd

@@ -14,11 +14,9 @@ namespace {
 class FunctionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WorkAreas::Install();
+    InstallWorkAreaLayer();
     WorkAreas::Global().CloseAll();
     WorkAreas::Global().Select(1);
-    RegisterWorkAreaFunctions(rt::FunctionRegistry::Global());
-    RegisterSystemClasses();
     ASSERT_TRUE(
         DbCreate(dir_ / "people", std::vector<FieldDef>{{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}}));
     ASSERT_TRUE(DbUseArea(true, "DBFNTX", dir_ / "people", "PEOPLE", false, false));
