@@ -213,6 +213,16 @@ int PdfDC::EndDoc() {
     doc_.reset();
     return -1;
   }
+  // A PDF must hold a page: a document that ended without any gets one blank page of its
+  // paper, and a spooled one is not sent (there is nothing to print).
+  const bool empty = doc_->pageCount() == 0;
+  if (empty) {
+    StartPage();
+    if (clipped_) out().raw("Q\n");
+    out().raw("Q\n");
+    clipped_ = false;
+    (void)doc_->EndPage();
+  }
   gdi::Status s = doc_->Finish();
   const std::string path = doc_->path();
   doc_.reset();
@@ -221,7 +231,9 @@ int PdfDC::EndDoc() {
     error_ = s.message;
     return -1;
   }
-  if (toSetupPath_ && setup_.deliver) {
+  if (toSetupPath_ && setup_.deliver && empty) {
+    if (setup_.removeAfterDeliver) std::remove(path.c_str());
+  } else if (toSetupPath_ && setup_.deliver) {
     gdi::Status d = setup_.deliver(path, docName_);
     if (setup_.removeAfterDeliver) std::remove(path.c_str());
     if (!d) {

@@ -58,6 +58,7 @@ class PdfDC final : public DC {
   int StartPage() override;
   int EndPage() override;
   // Finishes the file; -1 (lastError() set) when it could not be written, and then no file.
+  // A document without pages gets one blank page (a PDF needs one) and is not delivered.
   int EndDoc() override;
   int AbortDoc() override;
 

@@ -324,6 +324,20 @@ TEST_F(PdfTest, AbortProcCancelsTheJob) {
   EXPECT_EQ(FilesInDir(), 0u);
 }
 
+// A document ended without pages is still a valid PDF: one blank page of its paper.
+TEST_F(PdfTest, DocumentWithoutPagesHasOneBlankPage) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils not installed";
+  PdfSetup setup;
+  setup.path = file("empty.pdf");
+  setup.page = {2970, 2100};
+  PdfDC dc(setup);
+  ASSERT_GT(dc.StartDoc({}), 0);
+  ASSERT_GT(dc.EndDoc(), 0) << dc.lastError();
+  const std::string info = Shell("pdfinfo '" + setup.path + "'");
+  EXPECT_EQ(InfoValue(info, "Pages"), "1") << info;
+  EXPECT_EQ(InfoValue(info, "Page size"), "841.89 x 595.276 pts (A4)") << info;
+}
+
 TEST_F(PdfTest, DeviceCapsFollowThePaper) {
   PdfSetup setup;
   setup.page = {2159, 2794};

@@ -10,60 +10,33 @@
 
 #include "platform/gdi/PrintJob.h"
 #include "platform/gdi/PrinterCatalogue.h"
+#include "platform/gdi/PrinterRecordingSource.h"
 
 namespace gdi {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A source with fixed printers; records what it was asked to print.
-class FakeSource : public PrinterSource {
- public:
-  std::vector<PrinterInfo> printers;
-  std::string defaultName;
-  std::map<std::string, PrinterCapabilities> caps;  // missing = printer vanished
-  gdi::Status submitAnswer = gdi::Status::Ok();
-  struct Job {
-    std::string printer;
-    std::string head;  // first bytes of the file at submission
-    bool existed = false;
-    DevMode dm;
-  };
-  std::vector<Job> jobs;
-  std::string lastFile;
-
-  std::vector<PrinterInfo> List() override { return printers; }
-  std::string DefaultName() override { return defaultName; }
-  std::optional<PrinterCapabilities> Capabilities(const std::string& name) override {
-    auto it = caps.find(name);
-    if (it == caps.end()) return std::nullopt;
-    return it->second;
-  }
-  gdi::Status Submit(const std::string& name, const std::string& pdf, const std::string&,
-                     const DevMode& dm) override {
-    Job j{name, "", fs::exists(pdf), dm};
-    std::ifstream in(pdf, std::ios::binary);
-    char buf[5] = {};
-    in.read(buf, 5);
-    j.head.assign(buf, size_t(in.gcount()));
-    jobs.push_back(j);
-    lastFile = pdf;
-    return submitAnswer;
-  }
-};
-
-std::unique_ptr<FakeSource> TwoPrinters() {
-  auto s = std::make_unique<FakeSource>();
-  s->printers = {{"Laser", "ACME Laser 9000", "ipp://laser/ipp", false},
-                 {"Ink", "ACME Ink", "usb://ink", false},
-                 {"pdf printer", "queue with a clashing name", "ipp://x", false}};
-  s->defaultName = "Laser";
+std::unique_ptr<PrinterRecordingSource> TwoPrinters() {
+  auto s = std::make_unique<PrinterRecordingSource>();
   PrinterCapabilities laser;
   laser.papers = {{9, "A4", 2100, 2970}, {300, "Label", 1000, 500}};
   laser.bins = {{7, "Auto"}, {1, "Tray 1"}};
   laser.defaultPaper = 9;
-  s->caps["Laser"] = laser;  // "Ink" has no capabilities: it vanished after listing
+  s->AddPrinter({"Laser", "ACME Laser 9000", "ipp://laser/ipp", false}, laser);
+  s->AddPrinter({"Ink", "ACME Ink", "usb://ink", false}, std::nullopt);  // vanished
+  s->AddPrinter({"pdf printer", "queue with a clashing name", "ipp://x", false}, laser);
+  s->SetDefault("Laser");
   return s;
+}
+
+// Spooled copies of this process still lying in the temporary folder.
+size_t SpooledFiles() {
+  size_t n = 0;
+  const std::string prefix = "kwprint-" + std::to_string(getpid()) + "-";
+  for (auto& e : fs::directory_iterator(fs::temp_directory_path()))
+    n += e.path().filename().string().rfind(prefix, 0) == 0;
+  return n;
 }
 
 TEST(PrinterCatalogueTest, WithoutPrintersThePdfPrinterIsAlwaysThere) {
@@ -119,7 +92,7 @@ TEST(PrinterCatalogueTest, DefaultPrinterRules) {
   };
   for (const Case& c : kCases) {
     auto s = TwoPrinters();
-    s->defaultName = c.sourceDefault;
+    s->SetDefault(c.sourceDefault);
     PrinterCatalogue cat(std::move(s), c.setting);
     EXPECT_EQ(cat.DefaultPrinter().name, c.expected) << c.setting << " / " << c.sourceDefault;
   }
@@ -202,7 +175,7 @@ TEST_F(PrintJobTest, PdfPrinterWritesTheFileWithItsCopies) {
 
 TEST_F(PrintJobTest, QueueJobsAreSpooledAsPdfAndSubmitted) {
   auto owned = TwoPrinters();
-  FakeSource* source = owned.get();
+  PrinterRecordingSource* source = owned.get();
   PrinterCatalogue cat(std::move(owned));
   DevMode dm = cat.DefaultSettings("Laser").value();
   dm.paperSize = 300;  // the printer's own label paper
@@ -210,26 +183,33 @@ TEST_F(PrintJobTest, QueueJobsAreSpooledAsPdfAndSubmitted) {
   auto dc = PrintJob::CreatePrinterDC(cat, "Laser", dm);
   ASSERT_TRUE(dc) << dc.error();
   EXPECT_EQ(dc.value()->pageSize(), (PageSize{1000, 500}));
-  ASSERT_GT(PrintPages(*dc.value(), DocInfo{"job", ""}, 2), 0) << dc.value()->lastError();
-  ASSERT_EQ(source->jobs.size(), 1u);
-  EXPECT_EQ(source->jobs[0].printer, "Laser");
-  EXPECT_TRUE(source->jobs[0].existed);
-  EXPECT_EQ(source->jobs[0].head, "%PDF-");
-  EXPECT_EQ(source->jobs[0].dm.copies, 2);     // the queue makes the copies
-  EXPECT_FALSE(fs::exists(source->lastFile));  // the spooled copy is gone
+  ASSERT_GT(PrintPages(*dc.value(), DocInfo{"Invoices", ""}, 2), 0) << dc.value()->lastError();
+  ASSERT_EQ(source->jobs().size(), 1u);
+  const auto& job = source->jobs()[0];
+  EXPECT_EQ(job.printer, "Laser");
+  EXPECT_EQ(job.title, "Invoices");
+  EXPECT_EQ(job.pdf.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(job.pdf.find("/Count 2"), std::string::npos);  // one set: the queue makes copies
+  EXPECT_EQ(job.settings.copies, 2);
+  EXPECT_EQ(SpooledFiles(), 0u);  // the spooled copy is gone
 
   // The queue refuses: EndDoc fails with the printer's name, and no spooled file stays.
-  source->submitAnswer = gdi::Status::Fail("printer \"Laser\" refused the job");
+  source->FailSubmissions("printer \"Laser\" refused the job");
   EXPECT_LT(PrintPages(*dc.value(), DocInfo{"job", ""}, 1), 0);
   EXPECT_NE(dc.value()->lastError().find("Laser"), std::string::npos);
-  EXPECT_FALSE(fs::exists(source->lastFile));
+  EXPECT_EQ(SpooledFiles(), 0u);
+  source->FailSubmissions("");
+
+  // A document without pages sends nothing.
+  ASSERT_GT(PrintPages(*dc.value(), DocInfo{"job", ""}, 0), 0);
+  EXPECT_EQ(source->jobs().size(), 1u);
+  EXPECT_EQ(SpooledFiles(), 0u);
 
   // Printing to a file writes the file and submits nothing.
   const std::string file = (dir_ / "to-file.pdf").string();
-  const size_t before = source->jobs.size();
   ASSERT_GT(PrintPages(*dc.value(), DocInfo{"job", file}, 1), 0);
   EXPECT_TRUE(fs::exists(file));
-  EXPECT_EQ(source->jobs.size(), before);
+  EXPECT_EQ(source->jobs().size(), 1u);
 }
 
 TEST_F(PrintJobTest, MissingPrintersGiveCleanErrors) {
