@@ -36,8 +36,9 @@
 // ends with the text (cut after 200 bytes); the operation is "&" and the text is the error's
 // argument. Run-time errors (type mismatch, missing field or alias, bad index) are
 // raised through rt::RaiseError; when the error block answers a value instead of breaking, the
-// failing operation answers that value and evaluation goes on. C++ exceptions thrown by a called
-// function become runtime errors of that call (EG_MEM for allocation failures, else EG_ARG).
+// failing operation answers that value and evaluation goes on. Failures of the C++ library inside
+// a called function or method (std::bad_alloc: EG_MEM; std::logic_error, std::system_error:
+// EG_ARG) become runtime errors of that call; other C++ exceptions pass through.
 #pragma once
 
 #include <string>

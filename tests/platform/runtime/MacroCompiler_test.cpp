@@ -111,7 +111,11 @@ Value FnTouch(rt::Args) {
   return Value(true);
 }
 Value FnThrow(rt::Args) {
-  throw std::runtime_error("broken");
+  throw std::out_of_range("broken");
+}
+struct HostSignal {};
+Value FnThrowHost(rt::Args) {
+  throw HostSignal{};
 }
 Value FnEvalBlock(rt::Args a) {
   const rt::BlockRef& b = a[0].AsBlock();
@@ -133,6 +137,7 @@ void RegisterTestFunctions() {
   reg.Register("kwFieldGet", &FnFieldGet);
   reg.Register("kwTouch", &FnTouch);
   reg.Register("kwThrow", &FnThrow);
+  reg.Register("kwThrowHost", &FnThrowHost);
   reg.Register("kwEvalBlock", &FnEvalBlock);
   reg.Register("kwArgCount", &FnArgCount);
 }
@@ -226,6 +231,9 @@ class MacroTest : public ::testing::Test {
     areas_.areas[1] = {"CUST", {{"NAME", Value("Smith  ")}, {"QTY", Value(5)}}};
     areas_.areas[2] = {"_XY3", {{"SORT", Value("b")}, {"ROW", Value("r1")}, {"COLREC", Value(7)}}};
     areas_.areas[3] = {"ORD", {{"AMOUNT", Value::FromFloat(12.5, -1, 1)}, {"QTY", Value(30)}}};
+    for (int i = 3; i <= 11; ++i)
+      areas_.areas[3].fields.push_back({"F" + std::to_string(i), Value()});
+    areas_.areas[3].fields.push_back({"TOTAL", Value(21)});  // field 12
     areas_.areas[4] = {"KEYS", {{"_1", Value("ab")}, {"_2", Value("c")}, {"_3", D(2024, 1, 31)}}};
     areas_.selected = 1;
     previous_ = rt::SetWorkAreaAccess(&areas_);
@@ -484,7 +492,7 @@ TEST_F(MacroTest, FieldsAndAliases) {
       {"(2)->(row) + name", Value("r1Smith  ")},  // name is read after area 1 is back
       {"(2)->((3)->(qty) + colrec)", Value(37)},
       {"FIELD->(qty)", Value(5)},
-      {"{ || kwFieldGet(3,2) * 2  }", Value(60)},
+      {"{ || kwFieldGet(3,12) * 2  }", Value(42)},
       {"_XY3->row+str(_XY3->colrec, 10, 0)", Value("r1         7")},
       {"(4)->(upper(_1)+descend(upper(_2)))",
        Value(std::string("AB") + static_cast<char>(256 - 'C'))},
@@ -503,6 +511,8 @@ TEST_F(MacroTest, BareFieldsResolveInTheAreaSelectedAtEvaluation) {
   areas_.selected = 2;
   EXPECT_TRUE(Same(key->Eval(), Value("r1         7")));
   areas_.selected = 4;
+  EXPECT_TRUE(Same(rt::MacroCompile("upper(_1)+descend(upper(_2))")->Eval(),
+                   Value(std::string("AB") + static_cast<char>(256 - 'C'))));
   Outcome o;
   rt::Sequence([&] { b->Eval(); },
                [&](const Value& v) {
@@ -746,6 +756,12 @@ TEST_F(MacroTest, DoublingATextStopsAtTheLengthLimit) {
   EXPECT_EQ(fits.value.AsString().size(), size_t{16} << 20);
   EXPECT_EQ(Evaluate(text + ", a + 'x'}").genCode, rt::EG_STROVERFLOW);
   EXPECT_EQ(Evaluate(text + ", a += 'x'}").genCode, rt::EG_STROVERFLOW);
+}
+
+TEST_F(MacroTest, ForeignExceptionsPassThrough) {
+  rt::BlockRef b = rt::MacroCompile("(3)->(1 + kwThrowHost())");
+  EXPECT_THROW(b->Eval(), HostSignal);
+  EXPECT_EQ(areas_.selected, 1);
 }
 
 // ---- Allocation -------------------------------------------------------------------------------

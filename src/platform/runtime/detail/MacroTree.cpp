@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <stdexcept>
+#include <system_error>
 
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
@@ -116,11 +118,25 @@ class SelectGuard {
   int previous_;
 };
 
-// A C++ failure inside a called function becomes a runtime error of the call, so a guarded
-// evaluation can recover from it like from any other error.
-Value ErrorFromException(std::string_view operation, const std::exception& e) {
-  bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
-  return RaiseError(MakeError(memory ? EG_MEM : EG_ARG, operation, e.what()));
+// Calls fn and turns the failures of the C++ library inside it (allocation, bad arguments to
+// containers and conversions, system calls) into a runtime error of the call, so a guarded
+// evaluation recovers from them like from any other error. Other exceptions may be some caller's
+// own control flow and pass through unchanged.
+template <class Fn>
+Value CallGuarded(std::string_view operation, Fn&& fn) {
+  int32_t genCode = EG_ARG;
+  std::string what;
+  try {
+    return fn();
+  } catch (const std::bad_alloc& e) {
+    genCode = EG_MEM;
+    what = e.what();
+  } catch (const std::logic_error& e) {
+    what = e.what();
+  } catch (const std::system_error& e) {
+    what = e.what();
+  }
+  return RaiseError(MakeError(genCode, operation, what));
 }
 
 // ---- Leaves -------------------------------------------------------------------------------------
@@ -446,11 +462,7 @@ class CallNode final : public Node {
       : Node(MaxHeight(args) + 1), fn_(fn), name_(std::move(name)), args_(std::move(args)) {}
   Value Eval(Frame& f) const override {
     return WithArgs(f, args_, [this](Args args) -> Value {
-      try {
-        return fn_(args);
-      } catch (const std::exception& e) {
-        return ErrorFromException(name_, e);
-      }
+      return CallGuarded(name_, [&] { return fn_(args); });
     });
   }
 
@@ -470,11 +482,7 @@ class SendNode final : public Node {
   Value Eval(Frame& f) const override {
     Value receiver = receiver_->Eval(f);
     return WithArgs(f, args_, [&](Args args) -> Value {
-      try {
-        return Send(receiver, message_, args);
-      } catch (const std::exception& e) {
-        return ErrorFromException(message_.Name(), e);
-      }
+      return CallGuarded(message_.Name(), [&] { return Send(receiver, message_, args); });
     });
   }
 
