@@ -1,0 +1,14 @@
+// Builds without Xlib: there is no on-screen backend and the layer stays headless.
+#include "platform/gui/X11Backend.h"
+
+namespace gui {
+
+std::unique_ptr<Backend> OpenX11Backend(Desktop&, const char*) {
+  return nullptr;
+}
+
+unsigned long X11WindowOf(const Backend&, const Window&) {
+  return 0;
+}
+
+}  // namespace gui
