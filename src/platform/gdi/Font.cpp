@@ -212,8 +212,8 @@ bool FontFace::load(const std::string& path, int index) {
   // the plain mean of all glyphs there instead, which would move every default tab stop.
   static constexpr int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
                                        56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
-  bool complete = glyph_[' '] != 0;
-  long weighted = static_cast<long>(advance_[' ']) * kWeights[26];
+  bool complete = glyph_[0x20] != 0;
+  long weighted = static_cast<long>(advance_[0x20]) * kWeights[26];
   for (int c = 'a'; c <= 'z'; ++c) {
     complete = complete && glyph_[c] != 0;
     weighted += static_cast<long>(advance_[c]) * kWeights[c - 'a'];
@@ -221,7 +221,7 @@ bool FontFace::load(const std::string& path, int index) {
   if (complete && !symbol_)
     units_.avgCharWidth = static_cast<int>(weighted / 1000);
   else if (units_.avgCharWidth <= 0)
-    units_.avgCharWidth = count ? static_cast<int>(sum / count) : advance_[' '];
+    units_.avgCharWidth = count ? static_cast<int>(sum / count) : advance_[0x20];
   if (units_.maxAdvance <= 0) units_.maxAdvance = *std::max_element(advance_, advance_ + 256);
   return true;
 }
@@ -231,6 +231,21 @@ std::shared_ptr<const FontFace> FontFace::Load(const std::string& path, int inde
   if (!f->load(path, index)) return nullptr;
   return f;
 }
+
+namespace {
+// One loaded face per file, however many names lead to it.
+std::shared_ptr<const FontFace> loadShared(const std::string& path, int index) {
+  static std::mutex mu;
+  static auto* files = new std::map<std::pair<std::string, int>, std::shared_ptr<const FontFace>>;
+  std::lock_guard<std::mutex> lock(mu);
+  auto key = std::make_pair(path, index);
+  auto it = files->find(key);
+  if (it != files->end()) return it->second;
+  auto face = FontFace::Load(path, index);
+  if (face) (*files)[key] = face;
+  return face;
+}
+}  // namespace
 
 std::shared_ptr<const FontFace> FontFace::Match(const std::string& faceName, bool bold,
                                                 bool italic) {
@@ -262,15 +277,17 @@ std::shared_ptr<const FontFace> FontFace::Match(const std::string& faceName, boo
   std::shared_ptr<const FontFace> face;
   std::string path;
   int index = 0;
-  if (sub && fcMatch(sub, bold, italic, false, true, &path, &index)) face = Load(path, index);
+  if (sub && fcMatch(sub, bold, italic, false, true, &path, &index)) face = loadShared(path, index);
   // DejaVu stands in for Verdana where installed; otherwise the metric-compatible sans.
   if (!face && sub && fcMatch("Liberation Sans", bold, italic, false, true, &path, &index))
-    face = Load(path, index);
+    face = loadShared(path, index);
   if (!face &&
       fcMatch(sub ? std::string("sans-serif") : name, bold, italic, true, false, &path, &index))
-    face = Load(path, index);
+    face = loadShared(path, index);
   std::lock_guard<std::mutex> lock(mu);
-  if (face) (*cache)[cacheKey] = face;
+  // Names come from report files; past a generous bound they are matched again each time rather
+  // than remembered, so that odd files cannot grow the cache without end.
+  if (face && cache->size() < 4096) (*cache)[cacheKey] = face;
   return face;
 }
 

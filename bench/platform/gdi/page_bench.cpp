@@ -1,0 +1,81 @@
+// A text-heavy page recorded to a page metafile and played back onto a preview-sized image.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/ImageDC.h"
+#include "platform/gdi/Metafile.h"
+#include "platform/gdi/MetafileDC.h"
+
+namespace {
+
+using namespace gdi;
+
+// 60 lines of 8 fields in two fonts, a few boxes and lines, text comments around each field.
+void DrawPage(DC& dc, HFONT body, HFONT bold) {
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextAlign(TA_BASELINE | TA_UPDATECP);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  dc.SelectObject(pen);
+  dc.SelectObject(GetStockObject(NULL_BRUSH));
+  dc.Rectangle(20, 20, 774, 1100);
+  char buf[32];
+  for (int line = 0; line < 60; ++line) {
+    int y = 60 + line * 17;
+    for (int field = 0; field < 8; ++field) {
+      int x = 30 + field * 92;
+      std::uint32_t start[6] = {
+          0xFFFE, 0, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y - 13), 90, 17};
+      dc.GdiComment(24, start);
+      dc.SelectObject(field == 0 ? bold : body);
+      int n = std::snprintf(buf, sizeof buf, "%d.%02d Feld %d", line * 37 + field, field * 7 % 100,
+                            field);
+      dc.MoveToEx(x, y);
+      dc.ExtTextOut(0, 0, 0, nullptr, buf, n, nullptr);
+      std::uint32_t end[6] = {0xFFFF, 0, 0, 0, 0, 0};
+      dc.GdiComment(24, end);
+    }
+    if (line % 10 == 9) {
+      dc.MoveToEx(20, y + 4);
+      dc.LineTo(774, y + 4);
+    }
+  }
+  dc.SelectObject(GetStockObject(BLACK_PEN));
+  DeleteObject(pen);
+}
+
+void BM_RecordPage(benchmark::State& state) {
+  HFONT body = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  HFONT bold =
+      CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Times New Roman");
+  for (auto _ : state) {
+    MetafileDC rec;
+    DrawPage(rec, body, bold);
+    auto mf = rec.Close();
+    benchmark::DoNotOptimize(mf);
+  }
+  DeleteObject(body);
+  DeleteObject(bold);
+}
+BENCHMARK(BM_RecordPage)->Unit(benchmark::kMillisecond);
+
+void BM_PlayPageOntoPreview(benchmark::State& state) {
+  HFONT body = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  HFONT bold =
+      CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Times New Roman");
+  MetafileDC rec;
+  DrawPage(rec, body, bold);
+  auto mf = rec.Close();
+  auto image = ImageDC::Create(794, 1123);
+  for (auto _ : state) {
+    image->Clear(RGB(255, 255, 255));
+    PlayEnhMetaFile(*image, *mf);
+  }
+  DeleteObject(body);
+  DeleteObject(bold);
+}
+BENCHMARK(BM_PlayPageOntoPreview)->Unit(benchmark::kMillisecond);
+
+}  // namespace
