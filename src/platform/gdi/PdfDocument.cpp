@@ -1,5 +1,6 @@
 #include "platform/gdi/PdfDocument.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -64,6 +65,10 @@ PrintResult<std::unique_ptr<PdfDocument>> PdfDocument::Create(const std::string&
   const int fd = ::mkstemp(name.data());
   if (fd < 0) return R::Fail("cannot write PDF file " + path + ErrnoText(errno));
   doc->tempPath_ = name.data();
+  // mkstemp makes the file private; the finished document gets the usual permissions.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  (void)::fchmod(fd, 0666 & ~mask);
   doc->file_ = ::fdopen(fd, "wb");
   if (!doc->file_) {
     const int e = errno;
