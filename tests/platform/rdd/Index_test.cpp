@@ -107,6 +107,36 @@ std::vector<uint32_t> Expected(MemTable& t, const std::string& expr, bool descen
   return out;
 }
 
+// Same keys in the same order, and the same records within each run of equal keys. Equal keys
+// may come in either record order in a descending order (files of some formats hold them
+// highest first, others are walked backwards).
+::testing::AssertionResult SameOrder(MemTable& t, const std::string& expr,
+                                     const std::vector<uint32_t>& got,
+                                     const std::vector<uint32_t>& want) {
+  if (got.size() != want.size()) {
+    return ::testing::AssertionFailure() << got.size() << " entries, expected " << want.size();
+  }
+  std::string error;
+  rt::BlockRef key = t.Compile(expr, &error);
+  auto same = [](const rt::Value& a, const rt::Value& b) {
+    return !ValueLess(a, b) && !ValueLess(b, a);
+  };
+  for (size_t i = 0; i < got.size();) {
+    rt::Value k = t.EvalAt(want[i], *key);
+    size_t j = i;
+    while (j < want.size() && same(t.EvalAt(want[j], *key), k)) ++j;
+    std::vector<uint32_t> a(got.begin() + static_cast<std::ptrdiff_t>(i),
+                            got.begin() + static_cast<std::ptrdiff_t>(j));
+    std::vector<uint32_t> b(want.begin() + static_cast<std::ptrdiff_t>(i),
+                            want.begin() + static_cast<std::ptrdiff_t>(j));
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b) return ::testing::AssertionFailure() << "entries differ from position " << i;
+    i = j;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 std::string Path(const rddtest::ScratchDir& dir, IndexKind kind, const std::string& base) {
   return dir / (base + std::string(rdd::BagExtension(kind)));
 }
@@ -158,8 +188,9 @@ TEST(IndexOrder, KeyOrderEqualsSortOfKeysBeforeAndAfterReopen) {
                              Spec("", c.key, c.unique, c.descending, c.cond), bag);
       ASSERT_NE(o, nullptr);
       auto expected = Expected(*t, c.key, c.descending, c.unique, c.cond);
-      EXPECT_EQ(Walk(*o), expected);
-      EXPECT_EQ(WalkBack(*o), expected);
+      EXPECT_TRUE(SameOrder(*t, c.key, Walk(*o), expected));
+      EXPECT_EQ(Walk(*o), WalkBack(*o));
+      if (!c.descending) EXPECT_EQ(Walk(*o), expected);  // equal keys in record order
       EXPECT_EQ(o->KeyCount(), expected.size());
       EXPECT_EQ(o->TagName(), "PEOPLE");
       bag.reset();
@@ -173,7 +204,7 @@ TEST(IndexOrder, KeyOrderEqualsSortOfKeysBeforeAndAfterReopen) {
       EXPECT_EQ(r.ForText(), c.cond);
       EXPECT_EQ(r.Unique(), c.unique);
       EXPECT_EQ(r.Descending(), c.descending);
-      EXPECT_EQ(Walk(r), expected);
+      EXPECT_TRUE(SameOrder(*t, c.key, Walk(r), expected));
       EXPECT_TRUE(r.Fault().empty()) << r.Fault();
     }
   }
@@ -334,7 +365,7 @@ TEST(IndexLarge, MultiLevelTreesWalkSeekAndReopenWithoutReadingRecords) {
             Create(kind, Path(dir, kind, "BIG"), *t, Spec("", key, false, descending), bag);
         ASSERT_NE(o, nullptr);
         auto expected = Expected(*t, key, descending);
-        EXPECT_EQ(Walk(*o), expected);
+        EXPECT_TRUE(SameOrder(*t, key, Walk(*o), expected));
         bag.reset();
 
         std::unique_ptr<rdd::OrderBag> again;
@@ -346,18 +377,19 @@ TEST(IndexLarge, MultiLevelTreesWalkSeekAndReopenWithoutReadingRecords) {
         for (size_t i = 0; i < expected.size(); i += 397) {
           rt::Value v = t->EvalAt(expected[i], *block);
           rdd::SeekResult sr = r.Seek(v, false);
-          EXPECT_TRUE(sr.found);
-          // The first entry in the order with that key.
-          size_t first = i;
-          while (first > 0 && !ValueLess(t->EvalAt(expected[first - 1], *block), v) &&
-                 !ValueLess(v, t->EvalAt(expected[first - 1], *block))) {
-            --first;
+          ASSERT_TRUE(sr.found);
+          // The first entry of its key in the order: the one before it has another key.
+          rt::Value got = t->EvalAt(sr.recno, *block);
+          EXPECT_FALSE(ValueLess(got, v) || ValueLess(v, got));
+          uint32_t prior = r.Prior(sr.recno);
+          if (prior != 0) {
+            rt::Value p = t->EvalAt(prior, *block);
+            EXPECT_TRUE(ValueLess(p, v) || ValueLess(v, p));
           }
-          EXPECT_EQ(sr.recno, expected[first]);
         }
         // Opening and seeking used the file's tree: a handful of evaluations, not one per record.
         EXPECT_LT(t->evaluations() - before, 2000u);
-        EXPECT_EQ(WalkBack(r), expected);
+        EXPECT_TRUE(SameOrder(*t, key, WalkBack(r), expected));
         EXPECT_EQ(r.KeyCount(), expected.size());
       }
     }
@@ -458,7 +490,7 @@ TEST(IndexCompound, TagsAddedReplacedAndFoundByNameAfterReopen) {
     EXPECT_EQ(again->Find("COL")->KeyText(), "UPPER(NAME)");
     EXPECT_TRUE(again->Find("COL")->Unique());
     EXPECT_EQ(Walk(*again->Find("COL")), Expected(*t, "UPPER(NAME)", false, true));
-    EXPECT_EQ(Walk(*again->Find("BORN")), Expected(*t, "BORN", true));
+    EXPECT_TRUE(SameOrder(*t, "BORN", Walk(*again->Find("BORN")), Expected(*t, "BORN", true)));
     EXPECT_EQ(Walk(*again->Find("MAIN")), Expected(*t, "NAME"));
     EXPECT_EQ(again->Find("NOPE"), nullptr);
   }

@@ -85,13 +85,13 @@ uint32_t TagOrder::Answer(bool onEntry) {
 uint32_t TagOrder::First() {
   EntryCursor* cur = Cursor();
   if (!cur) return 0;
-  return Answer(meta_.descending ? cur->Last() : cur->First());
+  return Answer(Backward() ? cur->Last() : cur->First());
 }
 
 uint32_t TagOrder::Last() {
   EntryCursor* cur = Cursor();
   if (!cur) return 0;
-  return Answer(meta_.descending ? cur->First() : cur->Last());
+  return Answer(Backward() ? cur->First() : cur->Last());
 }
 
 bool TagOrder::Locate(uint32_t recno, bool& found) {
@@ -148,12 +148,12 @@ uint32_t TagOrder::BeforeRecord(uint32_t recno) {
 
 uint32_t TagOrder::Next(uint32_t recno) {
   if (recno == 0 || recno > bag_.Source().RecordCount()) return 0;
-  return meta_.descending ? BeforeRecord(recno) : AfterRecord(recno);
+  return Backward() ? BeforeRecord(recno) : AfterRecord(recno);
 }
 
 uint32_t TagOrder::Prior(uint32_t recno) {
   if (recno == 0 || recno > bag_.Source().RecordCount()) return Last();
-  return meta_.descending ? AfterRecord(recno) : BeforeRecord(recno);
+  return Backward() ? AfterRecord(recno) : BeforeRecord(recno);
 }
 
 SeekResult TagOrder::Seek(const rt::Value& value, bool soft) {
@@ -163,7 +163,7 @@ SeekResult TagOrder::Seek(const rt::Value& value, bool soft) {
     Answer(false);
     return {};
   }
-  if (meta_.descending) {
+  if (Backward()) {
     // The first entry in descending order at or below the value: the last one at or below it.
     if (cur->Bound(probe, true)) {
       cur->Prev();
@@ -328,8 +328,8 @@ Status TagOrder::Build(EntryList& out) {
   std::vector<uint32_t> order(recnos.size());
   std::iota(order.begin(), order.end(), 0u);
   const char* base = keys.data();
-  const bool bytewise =
-      !(meta_.key.format == Format::Mdx && (meta_.key.type == 'N' || meta_.key.type == 'D'));
+  const bool bytewise = !meta_.key.reversed && !(meta_.key.format == Format::Mdx &&
+                                                 (meta_.key.type == 'N' || meta_.key.type == 'D'));
   // Records were read in physical order: ties keep it, so unique keeps the first record.
   auto less = [&](uint32_t a, uint32_t b) {
     int c = bytewise ? std::memcmp(base + a * length, base + b * length, length)
@@ -437,6 +437,7 @@ Status IndexBag::AddOrder(const OrderSpec& spec, Order** created) {
   if (!DescribeKey(source_.EvalAt(n ? 1 : n + 1, *key), meta.key)) {
     return Status::Fail("create", path_, "the key is not of type C, N, D or L");
   }
+  meta.key.reversed = meta.descending && meta.key.format == Format::Ntx;
   // dBase indexes know no logical keys: they hold "T" / "F".
   if (meta.key.format == Format::Mdx && meta.key.type == 'L') meta.key.type = 'C';
   const int limit = MaxKeyLength(meta.key.format);

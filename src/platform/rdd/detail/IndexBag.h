@@ -99,6 +99,8 @@ class TagOrder : public Order {
 
  private:
   EntryCursor* Cursor();
+  // The order walks its entries from the highest key down.
+  bool Backward() const { return meta_.descending && !meta_.key.reversed; }
   // Evaluates the key (and FOR condition) of a record; false when the key does not fit.
   bool KeyOf(uint32_t recno, std::string& key, bool* included);
   bool EnsureMemory();

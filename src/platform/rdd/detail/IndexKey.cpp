@@ -212,7 +212,9 @@ bool EncodeProbe(const KeyDesc& desc, const rt::Value& value, Probe& probe) {
   return EncodeKey(desc, value, probe.bytes);
 }
 
-int CompareKeys(const KeyDesc& desc, std::string_view a, std::string_view b) {
+namespace {
+
+int CompareNatural(const KeyDesc& desc, std::string_view a, std::string_view b) {
   if (desc.format == Format::Mdx && a.size() >= 8 && b.size() >= 8) {
     if (desc.type == 'D' || desc.type == 'N') {
       double x = desc.type == 'D' ? FromLittleEndianDouble(a) : DecodeMdxNumber(a);
@@ -226,12 +228,23 @@ int CompareKeys(const KeyDesc& desc, std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-int CompareProbe(const KeyDesc& desc, std::string_view key, const Probe& probe) {
-  if (!probe.prefix) return CompareKeys(desc, key, probe.bytes);
+int ComparePrefix(std::string_view key, const Probe& probe) {
   size_t n = std::min(key.size(), probe.bytes.size());
   int c = n ? std::memcmp(key.data(), probe.bytes.data(), n) : 0;
   if (c != 0) return c < 0 ? -1 : 1;
   return key.size() < probe.bytes.size() ? -1 : 0;
+}
+
+}  // namespace
+
+int CompareKeys(const KeyDesc& desc, std::string_view a, std::string_view b) {
+  int c = CompareNatural(desc, a, b);
+  return desc.reversed ? -c : c;
+}
+
+int CompareProbe(const KeyDesc& desc, std::string_view key, const Probe& probe) {
+  int c = probe.prefix ? ComparePrefix(key, probe) : CompareNatural(desc, key, probe.bytes);
+  return desc.reversed ? -c : c;
 }
 
 char PadByte(const KeyDesc& desc) {

@@ -26,6 +26,8 @@ struct KeyDesc {
   char type = 0;     // 'C', 'N', 'D', 'L'; 0 while not yet known
   int length = 0;    // bytes of every key
   int decimals = 0;  // NTX numeric keys
+  // Keys stored highest first: NTX descending orders keep their file in the order's own order.
+  bool reversed = false;
 };
 
 // The longest key each format holds.

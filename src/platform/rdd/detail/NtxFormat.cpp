@@ -105,8 +105,8 @@ class NtxDriver : public FormatDriver {
     if (size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) base.resize(dot);
     // The order is named after its file, whatever name the header carries.
     tag.meta.name = rt::Upper(base).substr(0, MaxTagName());
-    tag.meta.key =
-        KeyDesc{Format::Ntx, 0, static_cast<int>(keyLen), static_cast<int>(GetLe(h, 16, 2))};
+    tag.meta.key = KeyDesc{Format::Ntx, 0, static_cast<int>(keyLen),
+                           static_cast<int>(GetLe(h, 16, 2)), tag.meta.descending};
     tag.reader = std::make_unique<NtxReader>(file, GetLe(h, 4, 4), keyLen, maxItems);
     tags.push_back(std::move(tag));
     return Status::Ok();
