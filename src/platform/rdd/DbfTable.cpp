@@ -68,27 +68,29 @@ bool SupportedVersion(uint8_t v) {
 // Reads a number as dBase stores it: blanks, an optional sign, digits, an optional point and
 // decimals. Anything else ends the number (as the runtime's Val does).
 double ParseNumber(std::string_view s) {
-  size_t i = 0, n = s.size();
-  while (i < n && (s[i] == ' ' || s[i] == '\0')) ++i;
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end && (*p == ' ' || *p == '\0')) ++p;
   bool neg = false;
-  if (i < n && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+  if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
   uint64_t mant = 0;
-  int digits = 0, scale = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    char c = s[i];
-    if (c >= '0' && c <= '9') {
-      if (digits < 18) {
-        mant = mant * 10 + static_cast<unsigned>(c - '0');
-        if (mant) ++digits;
-        if (point) ++scale;
-      } else if (!point) {
-        --scale;  // digits beyond what int64 keeps still count as magnitude
-      }
-    } else if (c == '.' && !point) {
-      point = true;
+  int digits = 0;  // significant digits kept in mant
+  int scale = 0;   // power of ten to divide by (negative: multiply)
+  for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p) {
+    if (digits < 18) {
+      mant = mant * 10 + static_cast<unsigned>(*p - '0');
+      digits += mant != 0;
     } else {
-      break;
+      --scale;  // digits beyond what int64 keeps still count as magnitude
+    }
+  }
+  if (p < end && *p == '.') {
+    for (++p; p < end && static_cast<unsigned>(*p - '0') < 10; ++p) {
+      if (digits < 18) {
+        mant = mant * 10 + static_cast<unsigned>(*p - '0');
+        digits += mant != 0;
+        ++scale;
+      }
     }
   }
   static const double kPow10[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,

@@ -353,13 +353,10 @@ Status WorkArea::ApplyRelations() {
 
 // ---------------------------------------------------------------- fields
 
-Status WorkArea::FieldGet(int pos, rt::Value& out) {
-  if (pos < 1 || pos > FCount()) {
-    out = rt::Value();
-    return Status::Fail("field get", table_->path(),
-                        "field position " + std::to_string(pos) + " out of range");
-  }
-  return table_->Get(static_cast<size_t>(pos - 1), out);
+Status WorkArea::BadPosition(const char* operation, int pos, rt::Value& out) const {
+  out = rt::Value();
+  return Status::Fail(operation, table_->path(),
+                      "field position " + std::to_string(pos) + " out of range");
 }
 
 Status WorkArea::FieldPut(int pos, const rt::Value& v) {

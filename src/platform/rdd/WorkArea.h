@@ -75,7 +75,11 @@ class WorkArea : public KeySource {
   int FCount() const { return static_cast<int>(table_->fields().size()); }
   // 0 when there is no such field.
   int FieldPos(std::string_view name) const { return table_->FieldIndex(name) + 1; }
-  Status FieldGet(int pos, rt::Value& out);
+  Status FieldGet(int pos, rt::Value& out) {
+    if (pos < 1 || pos > FCount()) [[unlikely]]
+      return BadPosition("field get", pos, out);
+    return table_->Get(static_cast<size_t>(pos - 1), out);
+  }
   Status FieldPut(int pos, const rt::Value& v);
   Status Append();
   Status Delete();
@@ -142,6 +146,7 @@ class WorkArea : public KeySource {
   Status FinishChange();  // ends pending order maintenance for the current record
   Status OrderFault(Order* order) const;
   bool KeyMatches(const rt::Value& value);
+  Status BadPosition(const char* operation, int pos, rt::Value& out) const;
   std::string ResolveBag(std::string_view bagName) const;
 
   WorkAreas& areas_;

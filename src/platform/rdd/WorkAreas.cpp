@@ -76,14 +76,17 @@ rt::Value WorkAreas::FieldGet(int area, int pos) const {
   if (!wa) return rt::Value();
   rt::Value v;
   Status s = wa->FieldGet(pos, v);
-  if (!s) {
-    rt::ErrorRef e = rt::MakeError(pos < 1 || pos > wa->FCount() ? rt::EG_BOUND : rt::EG_READ,
-                                   "FIELDGET", s.description());
-    e->subSystem = DriverName(wa->driver());
-    e->fileName = s.file();
-    return rt::RaiseError(e);
-  }
+  if (!s) [[unlikely]]
+    return RaiseFieldError(*wa, pos, s);
   return v;
+}
+
+rt::Value WorkAreas::RaiseFieldError(const WorkArea& wa, int pos, const Status& s) {
+  rt::ErrorRef e = rt::MakeError(pos < 1 || pos > wa.FCount() ? rt::EG_BOUND : rt::EG_READ,
+                                 "FIELDGET", s.description());
+  e->subSystem = DriverName(wa.driver());
+  e->fileName = s.file();
+  return rt::RaiseError(e);
 }
 
 void WorkAreas::FieldPut(int area, int pos, const rt::Value& v) {

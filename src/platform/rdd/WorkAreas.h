@@ -68,6 +68,8 @@ class WorkAreas final : public rt::WorkAreaAccess {
   rt::BlockRef Compile(const std::string& text, std::string* error) const;
 
  private:
+  static rt::Value RaiseFieldError(const WorkArea& wa, int pos, const Status& s);
+
   std::vector<std::unique_ptr<WorkArea>> areas_;  // index = area number; [0] stays empty
   int selected_ = 1;
   ExpressionCompiler compiler_;
