@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -217,6 +218,35 @@ TEST(DbfTableTest, ReadsForeignMemoFraming) {
     rt::Value v;
     ASSERT_TRUE(t->Get(0, v).ok());
     EXPECT_EQ(v.AsString(), c.expected);
+  }
+}
+
+// Numbers as other programs leave them in N columns.
+TEST(DbfTableTest, ReadsNumericText) {
+  struct Case {
+    const char* text;  // 22 characters at most
+    double value;
+  };
+  const Case kCases[] = {
+      {"               -0.50", -0.5},
+      {"           0001.2300", 1.23},
+      {"                    ", 0},
+      {"****************", 0},
+      {"  12345678901234567890", 12345678901234567890.0},
+      {"  1.5e3", 1.5},
+      {"+7", 7},
+      {"   -.25", -0.25},
+      {"0.000000000000000000001", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    ScratchDir dir;
+    rddtest::WriteFile(dir / "n.dbf", RawDbf(0x03, {{"N", 'N', 23, 4}}, {c.text}));
+    auto t = OpenOrDie(dir / "n.dbf");
+    ASSERT_TRUE(t->Load(1).ok());
+    rt::Value v;
+    ASSERT_TRUE(t->Get(0, v).ok());
+    EXPECT_NEAR(v.AsDouble(), c.value, std::abs(c.value) * 1e-15 + 1e-21);
   }
 }
 
