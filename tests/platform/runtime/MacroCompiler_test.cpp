@@ -462,16 +462,21 @@ TEST_F(MacroTest, ErrorBlockAnswerSubstitutesTheFailingOperation) {
 
 TEST_F(MacroTest, EvaluationDepthIsBoundedAcrossBlocks) {
   // The block hands itself to a function that evaluates it again, without end.
-  Outcome o = Evaluate("{|b| kwEvalBlock(b, b)}", {});
-  ASSERT_TRUE(o.ok);  // with no argument the function answers NIL
   rt::BlockRef self = rt::MacroCompile("{|b| kwEvalBlock(b, b)}");
-  Outcome deep;
-  rt::Sequence([&] { self->Eval(rt::Args(std::vector<Value>{Value(self)})); },
-               [&](const Value& broken) {
-                 auto e = std::dynamic_pointer_cast<rt::Error>(broken.AsObject());
-                 deep.genCode = e ? e->genCode : -1;
-               });
-  EXPECT_EQ(deep.genCode, rt::EG_COMPLEXITY);
+  std::vector<Value> args = {Value(self)};
+  for (int round = 0; round < 2; ++round) {  // the limit is the same after a failed run
+    int32_t genCode = 0;
+    rt::Sequence([&] { self->Eval(rt::Args(args)); },
+                 [&](const Value& broken) {
+                   auto e = std::dynamic_pointer_cast<rt::Error>(broken.AsObject());
+                   genCode = e ? e->genCode : -1;
+                 });
+    EXPECT_EQ(genCode, rt::EG_COMPLEXITY);
+  }
+  // Nesting within the limit works after the failures: twice runs itself once more, with the
+  // constant block, whose 7 is doubled on each of the two levels.
+  rt::BlockRef twice = rt::MacroCompile("{|b| kwEvalBlock(b, {|| 7}) * 2}");
+  EXPECT_TRUE(Same(twice->Eval(rt::Args(std::vector<Value>{Value(twice)})), Value(28)));
 }
 
 // ---- Work areas -------------------------------------------------------------------------------
@@ -686,7 +691,7 @@ TEST_F(MacroTest, CompileErrors) {
       {"a b", rt::EG_SYNTAX},
       {"12abc", rt::EG_SYNTAX},
       {"qty.", rt::EG_SYNTAX},
-      {"kwVarValue(2,1).x", rt::EG_NOFUNC},
+      {"kwArgCount(2,1).x", rt::EG_SYNTAX},  // a variable text followed by ".x"
       {"1 .AN. 2", rt::EG_SYNTAX},
       {"0d20241301", rt::EG_SYNTAX},
       {"0d2024", rt::EG_SYNTAX},
@@ -736,6 +741,10 @@ TEST_F(MacroTest, CompileErrorGoesThroughTheErrorBlock) {
   }));
   EXPECT_EQ(rt::MacroCompile("1 +"), nullptr);
   EXPECT_EQ(seen, rt::EG_SYNTAX);
+
+  // Under the trapping block of a guarded region the compile error is a break.
+  rt::SetErrorBlock(rt::TrapErrorBlock());
+  EXPECT_THROW(rt::MacroCompile("nosuchfunc()"), rt::BreakException);
 }
 
 TEST_F(MacroTest, LongFlatTextCompiles) {
