@@ -323,6 +323,19 @@ Status WorkArea::Seek(const rt::Value& value, bool soft) {
 Status WorkArea::SetRelation(int target, rt::BlockRef block, std::string text) {
   if (!areas_.Get(target) || target == number_)
     return Status::Fail("set relation", table_->path(), "the target area is not in use");
+  // A relation that leads back here would move this area while it moves its children.
+  std::vector<int> pending{target};
+  std::vector<bool> seen(static_cast<size_t>(WorkAreas::kMaxAreas) + 1, false);
+  while (!pending.empty()) {
+    int n = pending.back();
+    pending.pop_back();
+    if (n == number_)
+      return Status::Fail("set relation", table_->path(), "the relation would be cyclic");
+    if (seen[static_cast<size_t>(n)]) continue;
+    seen[static_cast<size_t>(n)] = true;
+    if (WorkArea* wa = areas_.Get(n))
+      for (const Relation& r : wa->relations()) pending.push_back(r.target);
+  }
   relations_.push_back(Relation{target, std::move(block), std::move(text)});
   return ApplyRelations();
 }

@@ -95,6 +95,7 @@ class WorkArea : public KeySource {
 
   // --- Relations. The child is repositioned whenever this area moves: a seek of the block's
   // value in the child's controlling order, or a go-to of that record number when it has none.
+  // A relation that would lead back to this area (directly or through children) is refused.
   Status SetRelation(int target, rt::BlockRef block, std::string text);
   void ClearRelations() { relations_.clear(); }
   const std::vector<Relation>& relations() const { return relations_; }

@@ -409,6 +409,43 @@ TEST_F(WorkAreaTest, RelationSeeksInTheChildsOrder) {
   }
 }
 
+// Relations chain from child to grandchild; a relation back to an ancestor is refused.
+TEST_F(WorkAreaTest, RelationChainsAndCycles) {
+  auto byField = [](int pos) { return rt::MakeBlock([pos](rt::Args) { return FieldGet(pos); }); };
+  std::vector<FieldDef> defs = {{"NEXT", 'N', 3, 0}};
+  for (const char* name : {"a", "b", "c"}) {
+    ASSERT_TRUE(DbCreate(dir_ / name, defs));
+    ASSERT_TRUE(DbUseArea(true, "DBFNTX", dir_ / name, "", false, false));
+    for (int r : {2, 3, 1}) {
+      DbAppend();
+      FieldPut(1, rt::Value(int32_t{r}));
+    }
+  }
+  DbSelectArea(std::string_view("A"));
+  ASSERT_TRUE(DbSetRelation(rt::Value("B"), byField(1), "NEXT"));
+  DbSelectArea(std::string_view("B"));
+  ASSERT_TRUE(DbSetRelation(rt::Value("C"), byField(1), "NEXT"));
+  {
+    ErrorLog log;
+    EXPECT_FALSE(DbSetRelation(rt::Value("A"), byField(1), "NEXT"));  // a cycle
+    EXPECT_EQ(log.errors.size(), 1u);
+    DbSelectArea(std::string_view("C"));
+    EXPECT_FALSE(DbSetRelation(rt::Value("A"), byField(1), "NEXT"));  // a longer one
+    EXPECT_EQ(DbRelation(1), "");
+  }
+  DbSelectArea(std::string_view("A"));
+  DbGoto(1);  // A on 1 -> B on 2 -> C on 3
+  auto& areas = WorkAreas::Global();
+  EXPECT_EQ(areas.Get(Select("B"))->RecNo(), 2u);
+  EXPECT_EQ(areas.Get(Select("C"))->RecNo(), 3u);
+  EXPECT_EQ(RecNo(), 1u);
+  // Closing a child drops the relations into it.
+  DbSelectArea(std::string_view("C"));
+  DbCloseArea();
+  DbSelectArea(std::string_view("B"));
+  EXPECT_EQ(DbRelation(1), "");
+}
+
 TEST_F(WorkAreaTest, SeekHonoursFilterAndMissingOrder) {
   MakeSix();
   // No controlling order: not found, no error.
@@ -462,6 +499,12 @@ TEST_F(WorkAreaTest, OrderListRules) {
   EXPECT_EQ(OrdName(2), "NDESC");
   EXPECT_TRUE(OrdListAdd(dir_ / "six.cdx"));  // already open: quietly fine
   EXPECT_EQ(OrdName(3), "");
+  {
+    ErrorLog missing;
+    EXPECT_FALSE(OrdListAdd(dir_ / "missing.cdx"));
+    ASSERT_EQ(missing.errors.size(), 1u);
+    EXPECT_EQ(missing.errors[0]->genCode, rt::EG_OPEN);
+  }
   ErrorLog log;
   OrdSetFocus(rt::Value("ndesc"));
   EXPECT_EQ(IndexOrd(), 2);
