@@ -11,10 +11,13 @@
 //   string only where an operand is expected; after an operand they index), .T. .F. .Y. .N.,
 //   NIL, dates written 0dYYYYMMDD (0d00000000 is the empty date), arrays {a, b}, blocks {|x| ...}.
 // - Operators, from the tightest binding to the loosest: postfix ++ -- a[i] a[i,j] obj:Msg(...)
-//   obj:Var; prefix ++ -- - + !; ** and ^; * / %; + -; the comparisons = == != <> # < <= > >= and
-//   $; .NOT. (also !); .AND.; .OR.; the assignments := += -= *= /= (right to left). Binary
-//   operators of one level group left to right. .AND., .OR. and IIf()/If() evaluate only what
-//   decides the result. Operator semantics are those of Operators.h (exact setting included).
+//   obj:Var; prefix ++ -- - +; ** and ^; * / %; + -; the comparisons = == != <> # < <= > >= and
+//   $; .NOT. and !; .AND.; .OR.; the assignments := += -= *= /= (right to left). Binary operators
+//   of one level group left to right. A .NOT. or ! that begins an operand of .AND./.OR. (or the
+//   whole text) negates the comparison after it (!a == b is !(a == b)); one that follows another
+//   operator negates only the operand after it (a == !b). .AND., .OR. and IIf()/If() evaluate
+//   only what decides the result. Operator semantics are those of Operators.h (exact setting
+//   included).
 // - Names are case-insensitive. A name followed by "(" is a function of FunctionRegistry::Global(),
 //   resolved when compiling: an unknown function fails the compile, and functions registered
 //   after a compile are not seen by that block. Any other name is a parameter of an enclosing

@@ -359,6 +359,9 @@ TEST_F(MacroTest, Precedence) {
       {"1 + 2 = 3", Value(true)},
       {"'a' + 'b' $ 'xaby'", Value(true)},
       {"!1 == 2", Value(true)},  // .NOT. applies to the whole comparison
+      {"!.F. == .F.", Value(false)},
+      {".T. == !.F.", Value(true)},  // after an operator, ! takes only the next operand
+      {".T. .AND. !.F. == .F.", Value(false)},
       {"1 == 1 .AND. !.F.", Value(true)},
       {".F. .AND. .F. .OR. .T.", Value(true)},
       {".T. .OR. .F. .AND. .F.", Value(true)},  // .AND. binds tighter than .OR.
