@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/ImageDC.h"
@@ -77,5 +78,26 @@ void BM_PlayPageOntoPreview(benchmark::State& state) {
   DeleteObject(bold);
 }
 BENCHMARK(BM_PlayPageOntoPreview)->Unit(benchmark::kMillisecond);
+
+// The whole preview path: record, play onto an image, encode it as PNG.
+void BM_PageToPng(benchmark::State& state) {
+  HFONT body = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  HFONT bold =
+      CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Times New Roman");
+  auto image = ImageDC::Create(794, 1123);
+  std::string png;
+  for (auto _ : state) {
+    MetafileDC rec;
+    DrawPage(rec, body, bold);
+    auto mf = rec.Close();
+    image->Clear(RGB(255, 255, 255));
+    PlayEnhMetaFile(*image, *mf);
+    image->EncodePng(&png);
+    benchmark::DoNotOptimize(png);
+  }
+  DeleteObject(body);
+  DeleteObject(bold);
+}
+BENCHMARK(BM_PageToPng)->Unit(benchmark::kMillisecond);
 
 }  // namespace

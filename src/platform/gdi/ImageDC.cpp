@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "platform/gdi/Dib.h"
 #include "platform/gdi/Font.h"
@@ -660,7 +661,11 @@ void ImageDC::DeviceText(const DeviceTextRun& run, const DrawState& st) {
       if (std::fabs(g.x) > kCoordLimit || std::fabs(g.y) > kCoordLimit) continue;
       gl.push_back(cairo_glyph_t{g.glyph, g.x, g.y});
     }
-    if (!gl.empty()) cairo_show_glyphs(cr, gl.data(), static_cast<int>(gl.size()));
+    if (!gl.empty()) {
+      // The FreeType face is shared by every target that draws with this font.
+      std::lock_guard<std::mutex> lock(run.font->face().ftMutex());
+      cairo_show_glyphs(cr, gl.data(), static_cast<int>(gl.size()));
+    }
   }
   for (const auto& bar : run.bars) {
     cairo_move_to(cr, clampCoord(bar[0]), clampCoord(bar[1]));

@@ -342,3 +342,101 @@ TEST(Metafile, RecordsTooShortForTheirFieldsAreSkipped) {
 
 }  // namespace
 }  // namespace gdi
+
+namespace gdi {
+namespace {
+
+TEST(MetafileObjects, EachObjectIsCreatedOnceAndSlotsAreReused) {
+  MetafileDC rec;
+  HPEN a = CreatePen(PS_SOLID, 1, RGB(1, 0, 0));
+  rec.SelectObject(a);
+  rec.SelectObject(GetStockObject(BLACK_PEN));
+  rec.SelectObject(a);
+  rec.SelectObject(GetStockObject(BLACK_PEN));
+  DeleteObject(a);
+  HBRUSH b = CreateSolidBrush(RGB(0, 1, 0));
+  rec.SelectObject(b);
+  HBRUSH unrecorded = CreateSolidBrush(RGB(0, 0, 1));
+  DeleteObject(unrecorded);  // never selected here: no delete record
+  auto mf = rec.Close();
+  DeleteObject(b);  // after closing: nothing more is written
+  int creates = 0, deletes = 0;
+  std::vector<std::uint32_t> slots;
+  for (std::size_t i = 0; i < mf->recordCount(); ++i) {
+    MetaRecord r = mf->record(i);
+    if (r.type() == EMR_CREATEPEN || r.type() == EMR_CREATEBRUSHINDIRECT) {
+      ++creates;
+      slots.push_back(r.u32(8));
+    }
+    if (r.type() == EMR_DELETEOBJECT) ++deletes;
+  }
+  EXPECT_EQ(creates, 2);
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(slots, (std::vector<std::uint32_t>{1, 1}));  // the freed slot is taken again
+  EXPECT_GE(mf->header().nHandles, 2);
+}
+
+TEST(MetafileText, WideTextRecordsPlayAsEightBitText) {
+  // EXTTEXTOUTW with a symbol-font character and a euro sign, played into a recorder, comes out
+  // as the cp1252 bytes an 8-bit record carries.
+  struct Case {
+    std::vector<std::uint16_t> text;
+    std::string bytes;
+  } cases[] = {{{0xF041, 0xF042}, "AB"},
+               {{'a', 0x20AC, 0xF041},
+                "a\x80"
+                "A"},
+               {{0x4E2D}, "?"}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> rec(76, 0);
+    auto put = [&](std::size_t o, std::uint32_t v) { std::memcpy(&rec[o], &v, 4); };
+    put(0, EMR_EXTTEXTOUTW);
+    put(44, static_cast<std::uint32_t>(c.text.size()));
+    put(48, 76);
+    for (std::uint16_t u : c.text) {
+      rec.push_back(static_cast<std::uint8_t>(u));
+      rec.push_back(static_cast<std::uint8_t>(u >> 8));
+    }
+    while (rec.size() % 4) rec.push_back(0);
+    put(4, static_cast<std::uint32_t>(rec.size()));
+    MetafileDC target;
+    HandleTable t(1);
+    ASSERT_TRUE(PlayEnhMetaFileRecord(target, t, MetaRecord(rec.data(), rec.size())));
+    auto mf = target.Close();
+    bool found = false;
+    for (std::size_t i = 0; i < mf->recordCount(); ++i) {
+      MetaRecord r = mf->record(i);
+      if (r.type() != EMR_EXTTEXTOUTA) continue;
+      found = true;
+      std::string got(reinterpret_cast<const char*>(r.data() + r.u32(48)), r.u32(44));
+      EXPECT_EQ(got, c.bytes);
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+TEST(MetafileText, TextBoundsStartAtTheCellTop) {
+  MetafileDC rec;
+  HFONT f = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  rec.SelectObject(f);
+  TEXTMETRIC tm;
+  rec.GetTextMetrics(&tm);
+  rec.SetTextAlign(TA_BASELINE | TA_UPDATECP);
+  rec.MoveToEx(40, 100);
+  rec.ExtTextOut(0, 0, 0, nullptr, "Text", 4, nullptr);
+  POINT cp = rec.GetCurrentPosition();
+  auto mf = rec.Close();
+  DeleteObject(f);
+  for (std::size_t i = 0; i < mf->recordCount(); ++i) {
+    MetaRecord r = mf->record(i);
+    if (r.type() != EMR_EXTTEXTOUTA) continue;
+    EXPECT_EQ(r.i32(8), 40);
+    EXPECT_EQ(r.i32(12), 100 - tm.tmAscent);
+    EXPECT_EQ(r.i32(36), 40);  // reference point: the current position
+    EXPECT_EQ(r.i32(40), 100);
+  }
+  EXPECT_GT(cp.x, 40);
+}
+
+}  // namespace
+}  // namespace gdi

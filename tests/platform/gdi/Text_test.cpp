@@ -242,3 +242,31 @@ TEST(TextDrawing, BadCallsFailCleanly) {
 
 }  // namespace
 }  // namespace gdi
+
+namespace gdi {
+namespace {
+
+TEST(TextDrawing, UnderlineAndDrawTextAlignment) {
+  auto dc = test::Image(200, 60);
+  HFONT f = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 1, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  dc->SelectObject(f);
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextAlign(TA_BASELINE);
+  dc->TextOut(10, 30, "____", 0);  // nothing drawn for no characters
+  EXPECT_EQ(test::InkBox(*dc), RECT{});
+  dc->TextOut(10, 30, "ii", 2);
+  RECT ink = test::InkBox(*dc);
+  EXPECT_GT(ink.bottom, 31);  // the underline lies below the baseline
+  auto centred = test::Image(200, 40);
+  centred->SelectObject(f);
+  centred->SetBkMode(TRANSPARENT);
+  RECT box{0, 0, 200, 40};
+  centred->DrawText("MM", 2, &box, DT_CENTER | DT_SINGLELINE);
+  RECT c = test::InkBox(*centred);
+  EXPECT_NEAR((c.left + c.right) / 2, 100, 2);
+  centred->SelectObject(GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+}  // namespace
+}  // namespace gdi
