@@ -56,6 +56,24 @@ int BinFor(const std::string& source, int* nextUser) {
   return (*nextUser)++;
 }
 
+// A readable name for a paper the standard list does not have: the queue's own label, else
+// the PWG keyword's name and size ("na_govt-letter_8x10in" gives "govt-letter 8x10in").
+std::string MediaLabel(cups_dest_t* dest, cups_dinfo_t* info, cups_size_t& size) {
+  const char* label = cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, dest, info, 0, &size);
+  if (label && *label && std::strcmp(label, size.media) != 0) return label;
+  std::string media = size.media;
+  const size_t b = media.find("_borderless");
+  if (b != std::string::npos) media.erase(b);
+  const size_t first = media.find('_');
+  if (first == std::string::npos) return media;
+  const size_t second = media.find('_', first + 1);
+  if (second == std::string::npos) return media.substr(first + 1);
+  std::string name = media.substr(first + 1, second - first - 1);
+  const std::string dims = media.substr(second + 1);
+  return name == dims.substr(0, dims.find('_')) ? name
+                                                : name + " " + dims.substr(0, dims.find('_'));
+}
+
 class CupsPrinterSource final : public PrinterSource {
  public:
   std::vector<PrinterInfo> List() override {
@@ -99,8 +117,8 @@ class CupsPrinterSource final : public PrinterSource {
       const int w = int(std::lround(size.width / 10.0)), l = int(std::lround(size.length / 10.0));
       if (w <= 0 || l <= 0 || w > kMaxPaperSide || l > kMaxPaperSide) continue;
       const PaperInfo* std = FindStandardPaperBySize(w, l);
-      const char* label = cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, nd.dest, info, 0, &size);
-      PaperInfo paper{std ? std->code : nextUser++, label && *label ? label : size.media, w, l};
+      PaperInfo paper{std ? std->code : nextUser++,
+                      std ? std->name : MediaLabel(nd.dest, info, size), w, l};
       bool dup = false;
       for (const PaperInfo& p : caps.papers) dup |= p.code == paper.code;
       if (dup) continue;
