@@ -131,8 +131,9 @@ class OrderBag {
   Order* Find(std::string_view tag) const;
 
   // Builds a new order over all records of the bag's source (whatever its filter) and adds it,
-  // replacing an order of the same tag; *created receives it. Fails for a bag opened read-only,
-  // NTX (which holds one order), a key too long for the format or a key that is not C/N/D/L.
+  // replacing an order of the same tag (an NTX file holds one order: it is replaced, and named
+  // after the file); *created receives it. Fails for a bag opened read-only, a key too long for
+  // the format (CDX 240, NTX 256, MDX 100 bytes) or a key that is not C/N/D/L.
   // The file is written before this answers. Pointers to the other orders stay valid.
   virtual Status AddOrder(const OrderSpec& spec, Order** created) = 0;
   // Rebuilds every order from the records (after a zap, or to repair) and writes the file.

@@ -247,6 +247,7 @@ std::string TagHeader(uint64_t root, int keyLength, uint8_t options, bool descen
                       const std::string& keyText, const std::string& forText) {
   std::string h(kHeader, '\0');
   PutLe(h, 0, root, 4);
+  PutLe(h, 4, kNone, 4);  // no free-node list
   PutLe(h, 12, static_cast<uint64_t>(keyLength), 2);
   h[14] = static_cast<char>(options);
   h[15] = 1;
