@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/gdi/ImageDC.h"
+#include "platform/gui/DialogWindow.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 
@@ -417,6 +418,29 @@ void Desktop::SetBackend(std::unique_ptr<Backend> b) {
   backend_ = std::move(b);
 }
 
+void ApplicationExec(int mode) {
+  if (mode == EXECWHILEEVENT) Desktop::Current().ProcessPending();
+}
+
+int GetSystemMetrics(int index) {
+  const Desktop& d = Desktop::Current();
+  switch (index) {
+    case SM_CXSCREEN:
+      return d.DesktopRect().Width();
+    case SM_CYSCREEN:
+      return d.DesktopRect().Height();
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CXHTHUMB:
+    case SM_CYVTHUMB:
+      return d.ThumbSize();
+    case SM_CYCAPTION:
+      return 23;
+    default:
+      return 0;
+  }
+}
+
 // --- Input routing ---------------------------------------------------------------------------
 
 Window* Desktop::ChildAt(Window& w, Point client, Point& local) const {
@@ -475,6 +499,9 @@ void Desktop::DeliverKey(int vk) {
   Window* f = Focus();
   if (!f) f = ActiveWindow();
   if (!f) return;
+  // Keys for a window that a modal loop (or the program) disabled go nowhere.
+  for (Window* p = f; p; p = p->Parent())
+    if (!p->IsEnabled()) return;
   const Handle h = f->GetHandle();
   SendMessage(h, WM_KEYDOWN, static_cast<std::uintptr_t>(vk), 1);
   SendMessage(h, WM_KEYUP, static_cast<std::uintptr_t>(vk),
@@ -569,9 +596,8 @@ bool Desktop::DialogNavigation(int vk) {
   Window* f = Focus();
   Window* top = f ? f->TopLevel() : ActiveWindow();
   if (!top || !top->IsEnabled()) return false;
-  const bool isDialog =
-      top->ClassName() != "Window" && top->HasCommand("") == false && top->Style() & DS_MODALFRAME;
-  (void)isDialog;
+  // Only dialogs navigate with Tab, Enter and Escape; other windows get the keys themselves.
+  if (!dynamic_cast<DialogWindow*>(top)) return false;
   if (f && f->WantsKey(vk)) return false;
   const Handle th = top->GetHandle();
   switch (vk) {
@@ -581,7 +607,6 @@ bool Desktop::DialogNavigation(int vk) {
     case VK_RETURN: {
       // The focused push button, else the default button, else IDOK.
       Window* target = nullptr;
-      if (f && f->IsChild() && f->Style() & 0x80000000u) target = nullptr;
       if (f && f->IsChild() && (f->ClassName() == "PushButton")) target = f;
       if (!target) {
         for (Window* c : top->Children())

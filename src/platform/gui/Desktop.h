@@ -337,6 +337,22 @@ class ModalDriver {
   Window& window_;
 };
 
+// Handles the waiting messages once and returns (mode EXECWHILEEVENT, 1); re-entrant.
+enum : int { EXECWHILEEVENT = 1 };
+void ApplicationExec(int mode);
+
+// System metrics of the current desktop, by the window system's numbers; 0 for others.
+enum : int {
+  SM_CXSCREEN = 0,
+  SM_CYSCREEN = 1,
+  SM_CXVSCROLL = 2,
+  SM_CYHSCROLL = 3,
+  SM_CYCAPTION = 4,
+  SM_CYVTHUMB = 9,
+  SM_CXHTHUMB = 10,
+};
+int GetSystemMetrics(int index);
+
 // Installs a fresh desktop for the scope (tests): fail-fast policy, virtual clock at 0.
 class ScopedDesktop {
  public:

@@ -1,10 +1,12 @@
 #include "platform/gui/Paint.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/detail/Draw.h"
 
 namespace gui {
 
@@ -156,6 +158,21 @@ WindowDC::WindowDC(Window& w) {
 
 WindowDC::~WindowDC() {
   if (dc_) dc_->RestoreDC(saved_);
+}
+
+bool DrawIcon(gdi::DC& dc, int x, int y, const Icon& icon) {
+  if (!icon.Image()) return false;
+  detail::Image(dc, *icon.Image(), x, y);
+  return true;
+}
+
+gdi::HBRUSH GetSysColorBrush(int index) {
+  static std::map<int, gdi::HBRUSH> brushes;
+  auto it = brushes.find(index);
+  if (it != brushes.end()) return it->second;
+  gdi::HBRUSH b = gdi::CreateSolidBrush(GetSysColor(index).ColorRef());
+  brushes[index] = b;
+  return b;
 }
 
 gdi::ImageDC* SurfaceOf(Window& w) {

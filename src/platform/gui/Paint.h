@@ -6,6 +6,7 @@
 
 #include "platform/gdi/ImageDC.h"
 #include "platform/gui/Geometry.h"
+#include "platform/gui/Pointer.h"
 
 namespace gui {
 
@@ -54,6 +55,11 @@ gdi::ImageDC* SurfaceOf(Window& w);
 gdi::COLORREF PixelAt(Window& w, Point p);
 // Writes `w`'s top-level surface as a PNG file.
 gdi::Status SaveSnapshot(Window& w, const std::string& path);
+
+// Draws `icon` with its top-left corner at (x, y); false for an icon without an image.
+bool DrawIcon(gdi::DC& dc, int x, int y, const Icon& icon);
+// A solid brush of a system colour, made once and kept for the process (never delete it).
+gdi::HBRUSH GetSysColorBrush(int index);
 
 // Prepares `dc` (a window's surface) for drawing in `w`'s client pixels, clipped to `clip`
 // (client pixels, null: the client area) and to the visible parts of the parents. Answers the

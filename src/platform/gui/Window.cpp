@@ -254,8 +254,13 @@ void Window::SetPointer(const Pointer& p) {
   pointer_ = p;
   if (IsDestroyed()) return;
   // The cursor changes at once when the mouse is over this window's client area.
-  const Point c = ScreenToClient(desktop_->CursorPos());
-  if (ClientRect().Contains(c) || desktop_->Capture() == this) desktop_->SetCursor(p);
+  // The cursor changes at once when the mouse is over this window, or, before any mouse
+  // position is known, when the window belongs to the active one.
+  const Point pos = desktop_->CursorPos();
+  const bool unknown = pos.x < 0 && pos.y < 0;
+  const bool over = !unknown && ClientRect().Contains(ScreenToClient(pos));
+  if (over || desktop_->Capture() == this || (unknown && desktop_->ActiveWindow() == TopLevel()))
+    desktop_->SetCursor(p);
 }
 
 void Window::SetMenu(Menu* m) {
