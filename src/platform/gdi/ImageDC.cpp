@@ -3,11 +3,13 @@
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
+#include <png.h>
 #include FT_FREETYPE_H
 
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -337,17 +339,45 @@ Dib ImageDC::ToDib() const {
 }
 
 namespace {
-cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
+void appendPng(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
 }
+void flushPng(png_structp) {}
 }  // namespace
 
 Status ImageDC::EncodePng(std::string* out) const {
   out->clear();
-  cairo_surface_mark_dirty(impl_->surface);
-  if (cairo_surface_write_to_png_stream(impl_->surface, appendPng, out) != CAIRO_STATUS_SUCCESS)
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return Status::Fail("PNG encoding failed");
+  png_infop info = png_create_info_struct(png);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(impl_->width) * 3);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    out->clear();
     return Status::Fail("PNG encoding failed");
+  }
+  png_set_write_fn(png, out, appendPng, flushPng);
+  // Pages are mostly flat colour: fast compression with the Sub filter is small enough and
+  // several times quicker than the defaults.
+  png_set_compression_level(png, 3);
+  png_set_filter(png, 0, PNG_FILTER_SUB);
+  png_set_IHDR(png, info, impl_->width, impl_->height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_pHYs(png, info, static_cast<png_uint_32>(std::lround(caps().ppiX / 0.0254)),
+               static_cast<png_uint_32>(std::lround(caps().ppiY / 0.0254)), PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  for (int y = 0; y < impl_->height; ++y) {
+    const std::uint32_t* src = impl_->row(y);
+    for (int x = 0; x < impl_->width; ++x) {
+      row[3 * x] = static_cast<std::uint8_t>(src[x] >> 16);
+      row[3 * x + 1] = static_cast<std::uint8_t>(src[x] >> 8);
+      row[3 * x + 2] = static_cast<std::uint8_t>(src[x]);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
   return Status::Ok();
 }
 

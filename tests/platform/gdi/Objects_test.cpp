@@ -1,6 +1,11 @@
 // Handles, selection, saved states, mapping and device capabilities.
 
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "GdiTestUtil.h"
 #include "platform/gdi/MeasureDC.h"
@@ -150,6 +155,30 @@ TEST(Devices, CapabilitiesByWindowsIndex) {
   EXPECT_FALSE(CreateInfoDC(0, 10, 10));
   EXPECT_FALSE(ImageDC::Create(0, 10));
   EXPECT_FALSE(ImageDC::Create(40000, 40000));
+}
+
+TEST(Devices, PngHoldsThePixels) {
+  auto dc = test::Image(7, 5);
+  dc->SetPixel(3, 2, RGB(10, 200, 30));
+  dc->SetPixel(6, 4, RGB(255, 0, 128));
+  std::string path = testing::TempDir() + "gdi_png_roundtrip.png";
+  ASSERT_TRUE(dc->SavePng(path));
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&img, bytes.data(), bytes.size()));
+  img.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> px(PNG_IMAGE_SIZE(img));
+  ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr));
+  ASSERT_EQ(img.width, 7u);
+  ASSERT_EQ(img.height, 5u);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) {
+      const std::uint8_t* p = &px[(y * 7 + x) * 3];
+      EXPECT_EQ(RGB(p[0], p[1], p[2]), dc->GetPixel(x, y)) << x << "," << y;
+    }
 }
 
 TEST(Devices, PngIsWrittenWholeOrNotAtAll) {
