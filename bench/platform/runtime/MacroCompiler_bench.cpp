@@ -12,7 +12,7 @@ namespace {
 
 using rt::Value;
 
-// One area with the fields X (text) and N (number).
+// One area with the fields X (text), N (number), _1 and _2 (texts).
 class FakeArea : public rt::WorkAreaAccess {
  public:
   int Selected() const override { return selected_; }
@@ -25,15 +25,30 @@ class FakeArea : public rt::WorkAreaAccess {
   int FieldPos(int, std::string_view name) const override {
     if (name == "X") return 1;
     if (name == "N") return 2;
+    if (name == "_1") return 3;
+    if (name == "_2") return 4;
     return 0;
   }
-  Value FieldGet(int, int pos) const override { return pos == 1 ? x_ : n_; }
+  Value FieldGet(int, int pos) const override {
+    switch (pos) {
+      case 1:
+        return x_;
+      case 2:
+        return n_;
+      case 3:
+        return k1_;
+      default:
+        return k2_;
+    }
+  }
   void FieldPut(int, int, const Value&) override {}
 
  private:
   int selected_ = 1;
   Value x_{"abc   "};
   Value n_{20};
+  Value k1_{"Miller"};
+  Value k2_{"Anna"};
 };
 
 FakeArea gArea;
@@ -64,6 +79,12 @@ void BM_UpperTrimCompare(benchmark::State& state) {
   EvalBlock(state, "{|| Upper(Trim(x)) == \"ABC\" .AND. n > 10 }");
 }
 BENCHMARK(BM_UpperTrimCompare);
+
+// An index key of the kind the foreign sort builds, evaluated once per record.
+void BM_IndexKey(benchmark::State& state) {
+  EvalBlock(state, "upper(_1)+descend(upper(_2))");
+}
+BENCHMARK(BM_IndexKey);
 
 void BM_Arithmetic(benchmark::State& state) {
   EvalBlock(state, "{|| 1 + 2 * 3 - 4 > 2 .AND. 5 <= 6 }");
