@@ -22,7 +22,9 @@ namespace gdi {
 // the report once per copy.
 class PrintJob {
  public:
-  // Fails, naming the printer, when it is not installed or no longer reachable.
+  // Fails, naming the printer, when it is not installed or no longer reachable. Nothing is
+  // written before StartDoc, so the context also serves as the printer's information context
+  // (resolution, page size, text measuring).
   static PrintResult<std::unique_ptr<PdfDC>> CreatePrinterDC(
       const PrinterCatalogue& catalogue, const std::string& printer, const DevMode& settings,
       const std::string& printFile = "PRINT.PRN");
