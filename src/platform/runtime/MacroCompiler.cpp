@@ -25,9 +25,9 @@ BlockRef MacroCompile(std::string_view text) {
   if (detail::ParseMacro(text, program, top, failure))
     return MakeCompiledBlock(std::move(program), top);
   Value arg{std::string(text)};
-  // "&" is the operation of the macro operator, which compiles text at run time.
-  RaiseError(MakeError(failure.genCode, "&", failure.description, Args(&arg, 1)));
-  return nullptr;
+  // "&" is the operation of the macro operator, which compiles text at run time. There is no
+  // block to go on with, so an error block that answers still ends in a break.
+  RaiseFatal(MakeError(failure.genCode, "&", failure.description, Args(&arg, 1)));
 }
 
 bool MacroCompileNoRaise(std::string_view text, BlockRef& out, std::string& error) {

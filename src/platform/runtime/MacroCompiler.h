@@ -52,9 +52,9 @@
 
 namespace rt {
 
-// Compiles text into a block whose Text() is text. A compile error is raised through
-// rt::RaiseError; inside a guarded region it breaks to the recover point. When the error block
-// answers instead of breaking, answers a null BlockRef.
+// Compiles text into a block whose Text() is text; never answers null. A compile error is raised
+// through the error block (rt::RaiseFatal): inside a guarded region it breaks to the recover
+// point, and when the error block answers instead of breaking, it breaks all the same.
 BlockRef MacroCompile(std::string_view text);
 
 // Compiles without raising: answers true and the block in out, or false with out reset and the

@@ -742,7 +742,8 @@ TEST_F(MacroTest, CompileErrorGoesThroughTheErrorBlock) {
     seen = std::dynamic_pointer_cast<rt::Error>(a[0].AsObject())->genCode;
     return Value();
   }));
-  EXPECT_EQ(rt::MacroCompile("1 +"), nullptr);
+  // The handler sees the error; as there is no block to answer, the compile breaks anyway.
+  EXPECT_THROW(rt::MacroCompile("1 +"), rt::BreakException);
   EXPECT_EQ(seen, rt::EG_SYNTAX);
 
   // Under the trapping block of a guarded region the compile error is a break.
