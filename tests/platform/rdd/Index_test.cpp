@@ -647,4 +647,43 @@ TEST(IndexInterop, IndexDumpListsOurKeysAndRecordsInOrder) {
   }
 }
 
+TEST(IndexErrors, CreatingIntoADamagedCompoundFileFailsAndLeavesIt) {
+  for (IndexKind kind : {IndexKind::Cdx, IndexKind::Mdx}) {
+    rddtest::ScratchDir dir;
+    auto t = PeopleTable();
+    const std::string path = Path(dir, kind, "BAD");
+    const std::string junk(3000, '\x5A');
+    rddtest::WriteFile(path, junk);
+    std::unique_ptr<rdd::OrderBag> bag;
+    rdd::Order* o = nullptr;
+    rdd::Status s = rdd::CreateOrder(kind, path, Spec("MAIN", "NAME"), *t, &bag, &o);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.Message().find(path), std::string::npos) << s.Message();
+    EXPECT_EQ(rddtest::ReadFile(path), junk);
+  }
+}
+
+// After a zap the table rebuilds its orders: empty, and still there after reopening.
+TEST(IndexMaintenance, RebuildFollowsTheRecords) {
+  for (IndexKind kind : kAllKinds) {
+    SCOPED_TRACE(KindName(kind));
+    rddtest::ScratchDir dir;
+    auto t = PeopleTable();
+    std::unique_ptr<rdd::OrderBag> bag;
+    rdd::Order* o = Create(kind, Path(dir, kind, "Z"), *t, Spec("", "NAME"), bag);
+    ASSERT_NE(o, nullptr);
+    MemTable empty({rt::Value("          ")});
+    empty.Define("NAME", empty.Column(0));
+    bag.reset();
+    ASSERT_TRUE(rdd::OpenBag(kind, Path(dir, kind, "Z"), empty, {}, &bag).ok());
+    ASSERT_TRUE(bag->Rebuild().ok());
+    EXPECT_EQ(bag->Orders()[0]->First(), 0u);
+    EXPECT_EQ(bag->Orders()[0]->KeyCount(), 0u);
+    bag.reset();
+    ASSERT_TRUE(rdd::OpenBag(kind, Path(dir, kind, "Z"), empty, {}, &bag).ok());
+    EXPECT_EQ(bag->Orders()[0]->First(), 0u);
+    EXPECT_EQ(bag->Orders()[0]->KeyText(), "NAME");
+  }
+}
+
 }  // namespace
