@@ -158,6 +158,17 @@ bool ValueAsText(const rt::Value& v, std::string& out) {
   }
 }
 
+// Eight blanks, or the YYYYMMDD text of a real date.
+bool IsDtosText(const std::string& s) {
+  if (s == "        ") return true;
+  if (s.size() != 8) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return !rt::Date::FromYmd(std::stoi(s.substr(0, 4)), std::stoi(s.substr(4, 2)),
+                            std::stoi(s.substr(6, 2)))
+              .IsEmpty();
+}
+
 }  // namespace
 
 DbfTable::~DbfTable() {
@@ -607,7 +618,7 @@ Status DbfTable::Put(size_t field, const rt::Value& v) {
       std::string text;
       if (v.IsDate() || v.IsNil()) {
         if (!ValueAsText(v.IsNil() ? rt::Value(rt::Date{}) : v, text)) return typeError();
-      } else if (v.IsString() && v.AsString().size() == 8) {
+      } else if (v.IsString() && IsDtosText(v.AsString())) {
         text = v.AsString();
       } else {
         return typeError();

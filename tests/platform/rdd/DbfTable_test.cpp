@@ -97,6 +97,7 @@ TEST(DbfTableTest, WriteAndReadEachColumnType) {
       {3, rt::Value("17"), "   17"},
       {4, rt::Value(0.5), "    0.50"},
       {5, rt::Value(rt::Date::FromYmd(2005, 3, 3)), "20050303"},
+      {5, rt::Value("20240229"), "20240229"},
       {5, rt::Value(rt::Date{}), "        "},
       {6, rt::Value(true), "T"},
   };
@@ -110,6 +111,8 @@ TEST(DbfTableTest, WriteAndReadEachColumnType) {
   // A number too wide for its column is refused, not stored as stars.
   EXPECT_FALSE(t->Put(3, rt::Value(123456)).ok());
   EXPECT_FALSE(t->Put(5, rt::Value(true)).ok());
+  EXPECT_FALSE(t->Put(5, rt::Value("20230229")).ok());  // no such day
+  EXPECT_FALSE(t->Put(5, rt::Value("2024x229")).ok());
   ASSERT_TRUE(t->Flush().ok());
   t.reset();
 
