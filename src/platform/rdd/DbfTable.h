@@ -40,7 +40,8 @@ class DbfTable {
                      std::unique_ptr<DbfTable>& out);
   // Writes a new empty table with the given columns (replacing any file of that name) and, when
   // there are memo columns, its memo file of the given layout (None: dBase III DBT).
-  // Validates names (1-10 characters), types and sizes.
+  // Validates names (1-10 characters), types (C N F D L M) and sizes. Character columns longer
+  // than 255 are written the Clipper way (high byte of the length in the decimals byte).
   static Status Create(const std::string& path, const std::vector<FieldDef>& fields,
                        MemoKind memoKind);
 
