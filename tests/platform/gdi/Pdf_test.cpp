@@ -92,7 +92,7 @@ TEST_F(PdfTest, PagesFontsAndTextAsPopplerReadsThem) {
   setup.path = path;
   setup.page = {2100, 2970};  // A4
   PdfDC dc(setup);
-  ASSERT_GT(dc.StartDoc(DocInfo{"Test job", ""}), 0) << dc.lastError();
+  ASSERT_GT(dc.StartDoc(DocInfo{"Test job \x80 caf\xE9", ""}), 0) << dc.lastError();
   HFONT sans = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
                           CLIP_TT_ALWAYS, DEFAULT_QUALITY, 0, "Arial");
   HFONT serif = CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 1, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
@@ -126,7 +126,7 @@ TEST_F(PdfTest, PagesFontsAndTextAsPopplerReadsThem) {
   EXPECT_EQ(InfoValue(info, "Pages"), "2") << info;
   EXPECT_EQ(InfoValue(info, "Page    1 size"), "595.276 x 841.89 pts (A4)") << info;
   EXPECT_EQ(InfoValue(info, "Page    2 size"), "841.89 x 595.276 pts (A4)") << info;
-  EXPECT_EQ(InfoValue(info, "Title"), "Test job") << info;
+  EXPECT_EQ(InfoValue(info, "Title"), "Test job \xE2\x82\xAC caf\xC3\xA9") << info;
 
   const std::string fonts = Shell("pdffonts " + q);
   // name  type  encoding  emb sub uni: both faces embedded as subsets.

@@ -88,22 +88,23 @@ class PdfBuffer {
     s_.push_back(')');
     return *this;
   }
-  // A text string for the document information: printable ASCII as it is, the rest octal.
+  // A text string for the document information: plain ASCII as a literal, anything else as
+  // UTF-16BE with a byte-order mark, from the cp1252 bytes.
   PdfBuffer& textString(std::string_view t) {
-    s_.push_back('(');
+    bool ascii = true;
+    for (unsigned char c : t) ascii &= c >= 0x20 && c < 0x7F;
+    if (ascii) return string(t);
+    static const uint16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    static const char kHex[] = "0123456789ABCDEF";
+    s_.append("<FEFF");
     for (unsigned char c : t) {
-      if (c == '(' || c == ')' || c == '\\') {
-        s_.push_back('\\');
-        s_.push_back(char(c));
-      } else if (c >= 0x20 && c < 0x7F) {
-        s_.push_back(char(c));
-      } else {
-        char o[5] = {'\\', char('0' + (c >> 6)), char('0' + ((c >> 3) & 7)), char('0' + (c & 7)),
-                     0};
-        s_.append(o, 4);
-      }
+      const uint16_t u = (c >= 0x80 && c < 0xA0) ? kHigh[c - 0x80] : c;
+      for (int shift = 12; shift >= 0; shift -= 4) s_.push_back(kHex[(u >> shift) & 0xF]);
     }
-    s_.push_back(')');
+    s_.push_back('>');
     return *this;
   }
 
