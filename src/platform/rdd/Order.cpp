@@ -45,6 +45,13 @@ Order* OrderBag::Find(std::string_view tag) const {
   for (const auto& order : Orders()) {
     if (rt::Upper(order->TagName()) == wanted) return order.get();
   }
+  // Compound files keep ten characters of a tag name: a longer name finds its stored part.
+  constexpr size_t kStoredName = 10;
+  if (wanted.size() > kStoredName) {
+    for (const auto& order : Orders()) {
+      if (rt::Upper(order->TagName()) == wanted.substr(0, kStoredName)) return order.get();
+    }
+  }
   return nullptr;
 }
 

@@ -127,7 +127,8 @@ class OrderBag {
   std::string_view Extension() const { return BagExtension(Kind()); }
   // The orders in file order (NTX: exactly one).
   virtual const std::vector<std::unique_ptr<Order>>& Orders() const = 0;
-  // The order of that tag name (case-insensitive), nullptr when none.
+  // The order of that tag name (case-insensitive; a name longer than ten characters also finds
+  // a tag stored under its first ten), nullptr when none.
   Order* Find(std::string_view tag) const;
 
   // Builds a new order over all records of the bag's source (whatever its filter) and adds it,

@@ -493,6 +493,11 @@ TEST(IndexCompound, TagsAddedReplacedAndFoundByNameAfterReopen) {
     EXPECT_TRUE(SameOrder(*t, "BORN", Walk(*again->Find("BORN")), Expected(*t, "BORN", true)));
     EXPECT_EQ(Walk(*again->Find("MAIN")), Expected(*t, "NAME"));
     EXPECT_EQ(again->Find("NOPE"), nullptr);
+    // Tag names are stored with ten characters; the full name still finds the tag.
+    rdd::Order* longName = nullptr;
+    ASSERT_TRUE(again->AddOrder(Spec("KW12345678AB", "NAME"), &longName).ok());
+    EXPECT_EQ(longName->TagName(), "KW12345678");
+    EXPECT_EQ(again->Find("kw12345678ab"), longName);
   }
 }
 
@@ -684,6 +689,19 @@ TEST(IndexMaintenance, RebuildFollowsTheRecords) {
     EXPECT_EQ(bag->Orders()[0]->First(), 0u);
     EXPECT_EQ(bag->Orders()[0]->KeyText(), "NAME");
   }
+}
+
+// An NTX order is named after its file, however long the name.
+TEST(IndexOrder, NtxOrderIsNamedAfterItsFile) {
+  rddtest::ScratchDir dir;
+  auto t = PeopleTable();
+  std::unique_ptr<rdd::OrderBag> bag;
+  rdd::Order* o = Create(IndexKind::Ntx, dir / "kw_temp_index_42.ntx", *t, Spec("X", "NAME"), bag);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->TagName(), "KW_TEMP_INDEX_42");
+  bag.reset();
+  ASSERT_TRUE(rdd::OpenBag(IndexKind::Ntx, dir / "kw_temp_index_42.ntx", *t, {}, &bag).ok());
+  EXPECT_NE(bag->Find("kw_temp_index_42"), nullptr);
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ class NtxDriver : public FormatDriver {
  public:
   Format format() const override { return Format::Ntx; }
   bool Compound() const override { return false; }
+  // The order's name is its file's base name, whatever its length (the header keeps 11 bytes).
+  size_t MaxTagName() const override { return 255; }
 
   Status ReadTags(const IndexFile& file, std::vector<StoredTag>& tags) override {
     auto fail = [&](const std::string& what) { return Status::Fail("open", file.Path(), what); };
