@@ -14,7 +14,7 @@ namespace rdd::detail {
 namespace {
 
 constexpr size_t kUnit = 512;
-constexpr size_t kBlock = 1024;
+constexpr size_t kBlock = 1024;  // the block size we write; files of others may use 512..32768
 constexpr size_t kFileHeader = 2048;
 constexpr size_t kTagTable = 544;
 constexpr size_t kTagEntry = 32;
@@ -30,14 +30,14 @@ constexpr uint8_t kFormatUnique = 0x40;
 size_t ItemLength(size_t keyLength) {
   return (keyLength + 4 + 3) / 4 * 4;
 }
-size_t MaxKeys(size_t keyLength) {
-  return (kBlock - 12) / ItemLength(keyLength);
+size_t MaxKeys(size_t keyLength, size_t block = kBlock) {
+  return (block - 12) / ItemLength(keyLength);
 }
 
 class MdxReader : public NodeReader {
  public:
-  MdxReader(const IndexFile& file, uint64_t rootPage, size_t keyLength)
-      : file_(file), root_(rootPage), keyLength_(keyLength) {}
+  MdxReader(const IndexFile& file, uint64_t rootPage, size_t keyLength, size_t blockSize)
+      : file_(file), root_(rootPage), keyLength_(keyLength), block_(blockSize) {}
   uint64_t Root() const override { return root_; }
   bool InteriorEntries() const override { return false; }
   const std::string& FileName() const override { return file_.Path(); }
@@ -51,15 +51,15 @@ class MdxReader : public NodeReader {
     };
     std::string block;
     if (page * kUnit < kFileHeader || page > file_.Size() / kUnit ||
-        !file_.Read(page * kUnit, kBlock, block)) {
+        !file_.Read(page * kUnit, block_, block)) {
       return fail("outside the file");
     }
     const size_t item = ItemLength(keyLength_);
     const size_t n = GetLe(block, 0, 4);
-    if (n > MaxKeys(keyLength_)) return fail("key count out of range");
+    if (n > MaxKeys(keyLength_, block_)) return fail("key count out of range");
     node = Node{};
     const size_t tail = 8 + n * item;
-    const uint32_t right = tail + 4 <= kBlock ? GetLe(block, tail, 4) : 0;
+    const uint32_t right = tail + 4 <= block_ ? GetLe(block, tail, 4) : 0;
     for (size_t i = 0; i < n; ++i) {
       size_t at = 8 + i * item;
       uint32_t number = GetLe(block, at, 4);
@@ -80,6 +80,7 @@ class MdxReader : public NodeReader {
   const IndexFile& file_;
   uint64_t root_;
   size_t keyLength_;
+  size_t block_;
 };
 
 void PutDate(std::string& s, size_t at) {
@@ -102,7 +103,9 @@ class MdxDriver : public FormatDriver {
     if (!file.Read(0, kFileHeader, h)) return fail("not an MDX index (too short)");
     const size_t used = GetLe(h, 28, 2);
     const size_t entryLength = static_cast<unsigned char>(h[26]);
-    if (h[0] != 2 || entryLength != kTagEntry || used > kMaxTags || GetLe(h, 22, 2) != kBlock) {
+    const size_t blockSize = GetLe(h, 22, 2);
+    if (h[0] != 2 || entryLength != kTagEntry || used > kMaxTags || blockSize < kUnit ||
+        blockSize % kUnit != 0) {
       return fail("not an MDX index");
     }
     for (size_t i = 0; i < used; ++i) {
@@ -111,7 +114,8 @@ class MdxDriver : public FormatDriver {
       tag.meta.name = TrimName(std::string_view(h).substr(at + 4, 11));
       const uint64_t headerPage = GetLe(h, at, 4);
       std::string th;
-      if (headerPage * kUnit < kFileHeader || !file.Read(headerPage * kUnit, kBlock, th)) {
+      // Every field of a tag header lies in its first 512 bytes.
+      if (headerPage * kUnit < kFileHeader || !file.Read(headerPage * kUnit, kUnit, th)) {
         return fail("tag " + tag.meta.name + ": header outside the file");
       }
       const size_t keyLen = GetLe(th, 12, 2);
@@ -128,7 +132,7 @@ class MdxDriver : public FormatDriver {
       tag.meta.unique = (keyFormat & kFormatUnique) || th[23] != 0;
       tag.meta.descending = keyFormat & kFormatDescending;
       tag.meta.key = KeyDesc{Format::Mdx, type, static_cast<int>(keyLen), 0};
-      tag.reader = std::make_unique<MdxReader>(file, GetLe(th, 0, 4), keyLen);
+      tag.reader = std::make_unique<MdxReader>(file, GetLe(th, 0, 4), keyLen, blockSize);
       tags.push_back(std::move(tag));
     }
     return Status::Ok();
