@@ -296,12 +296,12 @@ TEST(Metafile, DamagedRecordingsAreRefused) {
        }},
       {"truncated",
        [](std::vector<std::uint8_t> b, std::size_t) {
-         b.resize(b.size() - 6);
+         b.resize(b.size() > 6 ? b.size() - 6 : 0);
          return b;
        }},
       {"no end record",
        [](std::vector<std::uint8_t> b, std::size_t) {
-         b.resize(b.size() - 20);
+         b.resize(b.size() > 20 ? b.size() - 20 : 0);
          return b;
        }},
   };

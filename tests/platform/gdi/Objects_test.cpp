@@ -10,6 +10,12 @@
 #include "GdiTestUtil.h"
 #include "platform/gdi/MeasureDC.h"
 
+// fontconfig keeps its configuration for the life of the process; the leak checker of
+// sanitizer builds should not count it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n";
+}
+
 namespace gdi {
 namespace {
 

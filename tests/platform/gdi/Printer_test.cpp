@@ -63,9 +63,7 @@ TEST(PrinterCatalogueTest, WithoutPrintersThePdfPrinterIsAlwaysThere) {
 
 // The CUPS source with no server to reach: no queues, the PDF printer alone and default.
 TEST(PrinterCatalogueTest, CupsWithoutAServer) {
-  const std::string sock = "/nonexistent-kw-cups/cups.sock";
-  setenv("CUPS_SERVER", sock.c_str(), 1);
-  auto source = MakeCupsPrinterSource();
+  auto source = MakeCupsPrinterSource("/nonexistent-kw-cups/cups.sock");
   if (!source) GTEST_SKIP() << "built without CUPS";
   PrinterCatalogue cat(std::move(source));
   auto list = cat.Printers();
@@ -75,7 +73,6 @@ TEST(PrinterCatalogueTest, CupsWithoutAServer) {
   auto caps = cat.Capabilities("Laser");
   ASSERT_FALSE(caps);
   EXPECT_NE(caps.error().find("Laser"), std::string::npos);
-  unsetenv("CUPS_SERVER");
 }
 
 TEST(PrinterCatalogueTest, DefaultPrinterRules) {
