@@ -17,12 +17,11 @@ namespace {
 // One destination found by name ("queue" or "queue/instance"); frees itself.
 struct NamedDest {
   cups_dest_t* dest = nullptr;
-  explicit NamedDest(const std::string& name) {
+  NamedDest(http_t* http, const std::string& name) {
     const size_t slash = name.find('/');
     const std::string queue = name.substr(0, slash);
     const std::string instance = slash == std::string::npos ? "" : name.substr(slash + 1);
-    dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(),
-                            instance.empty() ? nullptr : instance.c_str());
+    dest = cupsGetNamedDest(http, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
   }
   ~NamedDest() {
     if (dest) cupsFreeDests(1, dest);
@@ -58,8 +57,8 @@ int BinFor(const std::string& source, int* nextUser) {
 
 // A readable name for a paper the standard list does not have: the queue's own label, else
 // the PWG keyword's name and size ("na_govt-letter_8x10in" gives "govt-letter 8x10in").
-std::string MediaLabel(cups_dest_t* dest, cups_dinfo_t* info, cups_size_t& size) {
-  const char* label = cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, dest, info, 0, &size);
+std::string MediaLabel(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, cups_size_t& size) {
+  const char* label = cupsLocalizeDestMedia(http, dest, info, 0, &size);
   if (label && *label && std::strcmp(label, size.media) != 0) return label;
   std::string media = size.media;
   const size_t b = media.find("_borderless");
@@ -76,9 +75,22 @@ std::string MediaLabel(cups_dest_t* dest, cups_dinfo_t* info, cups_size_t& size)
 
 class CupsPrinterSource final : public PrinterSource {
  public:
+  // An empty `server` means the user's configured server (CUPS_SERVER, client.conf, the local
+  // scheduler); otherwise a connection of its own to that host or socket.
+  explicit CupsPrinterSource(std::string server) : server_(std::move(server)) {
+    if (!server_.empty()) {
+      own_ = httpConnect2(server_.c_str(), ippPort(), nullptr, AF_UNSPEC,
+                          HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+    }
+  }
+  ~CupsPrinterSource() override {
+    if (own_) httpClose(own_);
+  }
+
   std::vector<PrinterInfo> List() override {
+    if (!reachable()) return {};
     cups_dest_t* dests = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int n = cupsGetDests2(http(), &dests);
     std::vector<PrinterInfo> list;
     for (int i = 0; i < n; ++i) {
       PrinterInfo p;
@@ -93,8 +105,9 @@ class CupsPrinterSource final : public PrinterSource {
   }
 
   std::string DefaultName() override {
+    if (!reachable()) return "";
     cups_dest_t* dests = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int n = cupsGetDests2(http(), &dests);
     cups_dest_t* d = cupsGetDest(nullptr, nullptr, n, dests);
     std::string name = d ? DestName(*d) : "";
     cupsFreeDests(n, dests);
@@ -102,23 +115,24 @@ class CupsPrinterSource final : public PrinterSource {
   }
 
   std::optional<PrinterCapabilities> Capabilities(const std::string& name) override {
-    NamedDest nd(name);
+    if (!reachable()) return std::nullopt;
+    NamedDest nd(http(), name);
     if (!nd.dest) return std::nullopt;
     PrinterCapabilities caps;
-    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, nd.dest);
+    cups_dinfo_t* info = cupsCopyDestInfo(http(), nd.dest);
     if (!info) return caps;  // reachable but silent: the standard lists apply
     int nextUser = DMPAPER_USER + 1;
-    const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, nd.dest, info, 0);
+    const int count = cupsGetDestMediaCount(http(), nd.dest, info, 0);
     int minW = 0, minL = 0, maxW = 0, maxL = 0;
     for (int i = 0; i < count && i < 1000; ++i) {
       cups_size_t size;
-      if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, nd.dest, info, i, 0, &size)) continue;
+      if (!cupsGetDestMediaByIndex(http(), nd.dest, info, i, 0, &size)) continue;
       // CUPS sizes are hundredths of a millimetre.
       const int w = int(std::lround(size.width / 10.0)), l = int(std::lround(size.length / 10.0));
       if (w <= 0 || l <= 0 || w > kMaxPaperSide || l > kMaxPaperSide) continue;
       const PaperInfo* std = FindStandardPaperBySize(w, l);
       PaperInfo paper{std ? std->code : nextUser++,
-                      std ? std->name : MediaLabel(nd.dest, info, size), w, l};
+                      std ? std->name : MediaLabel(http(), nd.dest, info, size), w, l};
       bool dup = false;
       for (const PaperInfo& p : caps.papers) dup |= p.code == paper.code;
       if (dup) continue;
@@ -133,13 +147,12 @@ class CupsPrinterSource final : public PrinterSource {
       caps.maxExtent = SIZE{maxW, maxL};
     }
     cups_size_t def;
-    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, nd.dest, info, 0, &def)) {
+    if (cupsGetDestMediaDefault(http(), nd.dest, info, 0, &def)) {
       const PaperInfo* std = FindStandardPaperBySize(int(std::lround(def.width / 10.0)),
                                                      int(std::lround(def.length / 10.0)));
       if (std) caps.defaultPaper = std->code;
     }
-    if (ipp_attribute_t* src =
-            cupsFindDestSupported(CUPS_HTTP_DEFAULT, nd.dest, info, "media-source")) {
+    if (ipp_attribute_t* src = cupsFindDestSupported(http(), nd.dest, info, "media-source")) {
       int nextBin = 256;
       for (int i = 0; i < ippGetCount(src) && i < 100; ++i) {
         const char* kw = ippGetString(src, i, nullptr);
@@ -156,7 +169,11 @@ class CupsPrinterSource final : public PrinterSource {
 
   gdi::Status Submit(const std::string& name, const std::string& pdfPath, const std::string& title,
                      const DevMode& dm) override {
-    NamedDest nd(name);
+    if (!reachable()) {
+      return gdi::Status::Fail("printer \"" + name + "\" is not available: CUPS server " + server_ +
+                               " cannot be reached");
+    }
+    NamedDest nd(http(), name);
     if (!nd.dest) return gdi::Status::Fail("printer \"" + name + "\" is not available");
     int num = 0;
     cups_option_t* options = nullptr;
@@ -187,7 +204,7 @@ class CupsPrinterSource final : public PrinterSource {
     if (pwg_media_t* media = pwgMediaForSize(portraitW * 10, portraitL * 10)) {
       if (media->pwg) num = cupsAddOption("media", media->pwg, num, &options);
     }
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, nd.dest->name, pdfPath.c_str(),
+    const int job = cupsPrintFile2(http(), nd.dest->name, pdfPath.c_str(),
                                    title.empty() ? "Report" : title.c_str(), num, options);
     cupsFreeOptions(num, options);
     if (job <= 0) {
@@ -197,12 +214,19 @@ class CupsPrinterSource final : public PrinterSource {
     }
     return gdi::Status::Ok();
   }
+
+ private:
+  http_t* http() const { return server_.empty() ? CUPS_HTTP_DEFAULT : own_; }
+  bool reachable() const { return server_.empty() || own_ != nullptr; }
+
+  std::string server_;
+  http_t* own_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<PrinterSource> MakeCupsPrinterSource() {
-  return std::make_unique<CupsPrinterSource>();
+std::unique_ptr<PrinterSource> MakeCupsPrinterSource(const std::string& server) {
+  return std::make_unique<CupsPrinterSource>(server);
 }
 
 }  // namespace gdi

@@ -50,8 +50,10 @@ class PrinterSource {
                              const std::string& title, const DevMode& dm) = 0;
 };
 
-// The printers through CUPS (libcups), when the build has it; null otherwise.
-std::unique_ptr<PrinterSource> MakeCupsPrinterSource();
+// The printers through CUPS (libcups), when the build has it; null otherwise. `server` ("" =
+// the user's configured server) is a host name or a local socket path; a server that cannot
+// be reached lists no printers.
+std::unique_ptr<PrinterSource> MakeCupsPrinterSource(const std::string& server = "");
 
 // The printer list the engine chooses from: the source's printers, then the built-in PDF
 // printer, which is always there so that a machine without printers can still print,
