@@ -31,6 +31,10 @@ void PutBE32(unsigned char* p, uint32_t v) {
   p[3] = v & 0xFF;
 }
 
+// No memo value is larger than this; a longer one means a damaged length or a missing
+// terminator, and reading it would only exhaust memory.
+constexpr uint64_t kMaxMemoBytes = 256u << 20;
+
 // The three layouts share the file handling; they differ in how a value is framed in its blocks.
 class BlockMemo : public MemoFile {
  public:
@@ -56,7 +60,7 @@ class BlockMemo : public MemoFile {
           return ReadTerminated(offset, size, out);
         }
         uint32_t len = GetLE32(h + 4);  // includes the 8 header bytes
-        if (len < 8 || offset + len > size)
+        if (len < 8 || offset + len > size || len > kMaxMemoBytes)
           return Status::Fail("read memo", path_,
                               "damaged length at block " + std::to_string(block));
         out.resize(len - 8);
@@ -66,7 +70,7 @@ class BlockMemo : public MemoFile {
         unsigned char h[8];
         if (Status s = ReadAt(offset, h, 8); !s) return s;
         uint32_t len = GetBE32(h + 4);
-        if (offset + 8 + static_cast<uint64_t>(len) > size)
+        if (offset + 8 + static_cast<uint64_t>(len) > size || len > kMaxMemoBytes)
           return Status::Fail("read memo", path_,
                               "damaged length at block " + std::to_string(block));
         out.resize(len);
@@ -166,6 +170,9 @@ class BlockMemo : public MemoFile {
         return Status::Ok();
       }
       pos += n;
+      if (data.size() > kMaxMemoBytes)
+        return Status::Fail("read memo", path_,
+                            "value at offset " + std::to_string(offset) + " has no end");
     }
     size_t single = data.find('\x1A');
     if (single != std::string::npos) data.resize(single);
