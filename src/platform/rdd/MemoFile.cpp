@@ -86,6 +86,8 @@ class BlockMemo : public MemoFile {
     block = 0;
     if (readOnly_) return Status::Fail("write memo", path_, "file is open read-only");
     if (value.empty()) return Status::Ok();
+    if (value.size() > kMaxMemoBytes)
+      return Status::Fail("write memo", path_, "the value is larger than 256 MB");
     if (kind_ == MemoKind::Dbt3 && value.find("\x1A\x1A") != std::string_view::npos)
       return Status::Fail("write memo", path_, "a dBase III memo cannot hold the bytes 0x1A 0x1A");
     uint32_t next = 0;

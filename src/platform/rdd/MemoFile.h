@@ -30,7 +30,8 @@ class MemoFile {
   // length running past its end is an error naming the file, never a large allocation.
   virtual Status Read(uint32_t block, std::string& out) = 0;
   // Stores a value at the end of the file and answers its first block in block (0 for "").
-  // Fails for a value the layout cannot hold (dBase III: one containing 0x1A 0x1A).
+  // Fails for a value the layout cannot hold (dBase III: one containing 0x1A 0x1A) and for values
+  // above 256 MB, which reading treats as damage.
   virtual Status Write(std::string_view value, uint32_t& block) = 0;
   // Empties the file (zap).
   virtual Status Reset() = 0;
