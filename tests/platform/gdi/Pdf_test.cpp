@@ -228,6 +228,61 @@ TEST_F(PdfTest, ViewerPlacesTextWhereItWasMeasured) {
   EXPECT_NEAR(ends[2], (40 + 12.0 * (n - 1) + lastAdvance) * pt, 0.05);
 }
 
+// A page rendered back at the device's own resolution keeps the pixel rules: right and bottom
+// edges exclusive, a shape without a pen one pixel narrower and shorter, a pen on the edge
+// pixels, a line without its end pixel.
+TEST_F(PdfTest, RenderedPageKeepsThePixelRules) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils not installed";
+  const std::string path = file("pixels.pdf");
+  PdfSetup setup;
+  setup.path = path;
+  setup.dpi = 300;
+  PdfDC dc(setup);
+  ASSERT_GT(dc.StartDoc({}), 0);
+  dc.StartPage();  // MM_TEXT: logical units are device pixels
+  dc.SelectObject(GetStockObject(NULL_PEN));
+  dc.SelectObject(GetStockObject(BLACK_BRUSH));
+  dc.Rectangle(10, 10, 50, 30);
+  dc.SelectObject(GetStockObject(BLACK_PEN));
+  dc.SelectObject(GetStockObject(NULL_BRUSH));
+  dc.Rectangle(60, 10, 100, 30);
+  dc.MoveToEx(10, 40);
+  dc.LineTo(50, 40);
+  dc.EndPage();
+  ASSERT_GT(dc.EndDoc(), 0) << dc.lastError();
+
+  const std::string out = file("pixels");
+  Shell("pdftoppm -r 300 -aa no -aaVector no -gray -x 0 -y 0 -W 120 -H 50 -singlefile '" + path +
+        "' '" + out + "'");
+  std::ifstream in(out + ".pgm", std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, maxv = 0;
+  in >> magic >> w >> h >> maxv;
+  in.get();
+  ASSERT_EQ(magic, "P5");
+  ASSERT_EQ(w, 120);
+  ASSERT_EQ(h, 50);
+  std::string px(size_t(w * h), '\0');
+  in.read(px.data(), std::streamsize(px.size()));
+  auto black = [&](int x, int y) { return uint8_t(px[size_t(y * w + x)]) < 128; };
+  struct Case {
+    const char* what;
+    int x, y;
+    bool black;
+  };
+  const Case kCases[] = {
+      {"fill top-left", 10, 10, true},          {"fill bottom-right", 48, 28, true},
+      {"fill: no right column", 49, 20, false}, {"fill: no bottom row", 20, 29, false},
+      {"fill: nothing left", 9, 20, false},     {"frame left edge", 60, 20, true},
+      {"frame right edge", 99, 20, true},       {"frame bottom edge", 80, 29, true},
+      {"frame top edge", 80, 10, true},         {"frame: outside right", 100, 20, false},
+      {"frame: inside", 80, 20, false},         {"line start", 10, 40, true},
+      {"line last pixel", 49, 40, true},        {"line end pixel", 50, 40, false},
+      {"line: row below", 30, 41, false},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(black(c.x, c.y), c.black) << c.what;
+}
+
 TEST_F(PdfTest, CopiesRepeatPagesInTheRightOrder) {
   if (!HavePoppler()) GTEST_SKIP() << "poppler-utils not installed";
   struct Case {
