@@ -365,8 +365,8 @@ Result Window::Dispatch(Message& m) {
     case WM_VSCROLL: {
       auto* bar = dynamic_cast<ScrollBar*>(desktop_->FromHandle(static_cast<Handle>(m.lParam)));
       if (!bar) break;
-      ScrollEvent e{m, bar->GetHandle(), bar->ThumbPosition(),
-                    bar->PositionFor(e.Type(), m.wParam)};
+      const int action = static_cast<int>(LoWord(static_cast<std::intptr_t>(m.wParam)));
+      ScrollEvent e{m, bar->GetHandle(), bar->ThumbPosition(), bar->PositionFor(action, m.wParam)};
       if (m.msg == WM_HSCROLL)
         HorizontalScroll(e);
       else
