@@ -442,7 +442,8 @@ DevicePen DC::resolvePen() const {
     p.width = 1;
   } else {
     p.cosmetic = false;
-    p.width = std::max(1, roundi(w * std::fabs(sx_)));
+    // Bounded so that box arithmetic with the width cannot overflow; no page is this wide.
+    p.width = std::clamp(roundi(w * std::fabs(sx_)), 1, 1 << 20);
   }
   // Styled pens exist only one pixel wide; wider ones draw solid.
   if (style >= PS_DASH && style <= PS_DASHDOTDOT) {

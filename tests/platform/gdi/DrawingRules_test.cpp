@@ -331,3 +331,27 @@ TEST(DrawingRules, PolygonAndPieFill) {
 
 }  // namespace
 }  // namespace gdi
+
+namespace gdi {
+namespace {
+
+TEST(DrawingRules, AbsurdMappingsAndPensDrawWithoutHarm) {
+  auto dc = test::Image(30, 30);
+  dc->SetMapMode(MM_ANISOTROPIC);
+  dc->SetWindowExtEx(1, 1);
+  dc->SetViewportExtEx(2000000000, 2000000000);
+  test::Scoped pen(*dc, CreatePen(PS_SOLID, 100000, test::kRed));
+  dc->Rectangle(0, 0, 10, 10);
+  dc->Ellipse(-5, -5, 5, 5);
+  dc->MoveToEx(0, 0);
+  dc->LineTo(3, 3);
+  HFONT f = CreateFont(-16000, 0, 450, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  dc->SelectObject(f);
+  dc->TextOut(0, 0, "big", 3);
+  dc->SelectObject(GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace gdi

@@ -440,3 +440,36 @@ TEST(MetafileText, TextBoundsStartAtTheCellTop) {
 
 }  // namespace
 }  // namespace gdi
+
+namespace gdi {
+namespace {
+
+TEST(MetafilePreview, PlayingUnderAZoomMappingScalesEverything) {
+  auto mf = Record([](DC& dc) {
+    HFONT f = CreateFont(-40, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    dc.SelectObject(f);
+    dc.SetBkMode(TRANSPARENT);
+    dc.TextOut(20, 20, "MMMM", 4);
+    dc.SelectObject(GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+    dc.Rectangle(20, 100, 220, 140);
+  });
+  auto full = Image(300, 200), half = Image(300, 200);
+  PlayEnhMetaFile(*full, *mf);
+  // The preview's zoom: the page at half size, moved by (10, 10).
+  half->SetMapMode(MM_ANISOTROPIC);
+  half->SetWindowExtEx(96, 96);
+  half->SetViewportExtEx(48, 48);
+  half->SetViewportOrgEx(10, 10);
+  RECT bounds = mf->header().rclBounds;
+  PlayEnhMetaFile(*half, *mf, &bounds);
+  RECT a = test::InkBox(*full), b = test::InkBox(*half);
+  EXPECT_NEAR(b.left, 10 + a.left / 2, 1);
+  EXPECT_NEAR(b.top, 10 + a.top / 2, 1);
+  EXPECT_NEAR(b.width(), a.width() / 2, 2);
+  EXPECT_NEAR(b.height(), a.height() / 2, 2);
+  EXPECT_EQ(half->GetPixel(10 + 60, 10 + 50), test::kBlack);  // the rectangle's top edge
+}
+
+}  // namespace
+}  // namespace gdi
