@@ -42,14 +42,14 @@ class WorkAreaTest : public ::testing::Test {
   void TearDown() override { WorkAreas::Global().CloseAll(); }
 
   // Six records NAME "A".."F", N 1..6, records 2 and 5 deleted; left open as alias T.
-  void MakeSix(const std::string& driver = "DBFNTX") {
+  void MakeSix(const std::string& driver = "DBFNTX", const std::string& name = "six") {
     std::vector<FieldDef> defs = {{"NAME", 'C', 5, 0},
                                   {"N", 'N', 4, 0},
                                   {"DAY", 'D', 8, 0},
                                   {"OK", 'L', 1, 0},
                                   {"NOTE", 'M', 10, 0}};
-    ASSERT_TRUE(DbCreate(dir_ / "six", defs, driver));
-    ASSERT_TRUE(DbUseArea(true, driver, dir_ / "six", "T", false, false));
+    ASSERT_TRUE(DbCreate(dir_ / name, defs, driver));
+    ASSERT_TRUE(DbUseArea(true, driver, dir_ / name, "T", false, false));
     for (int i = 1; i <= 6; ++i) {
       ASSERT_TRUE(DbAppend());
       ASSERT_TRUE(FieldPut(1, rt::Value(std::string(1, static_cast<char>('A' + i - 1)))));
@@ -484,40 +484,51 @@ TEST_F(WorkAreaTest, SeekHonoursFilterAndMissingOrder) {
 }
 
 TEST_F(WorkAreaTest, OrderListRules) {
-  MakeSix("DBFCDX");
-  ASSERT_TRUE(OrdCreate(dir_ / "six", "NAME", "NAME"));
-  ASSERT_TRUE(OrdCreate(dir_ / "six", "NDESC", "N", {}, false, true));
-  EXPECT_TRUE(WorkAreas::Global().Current()->table().hasProductionFlag());
-  ASSERT_TRUE(OrdListClear());
-  EXPECT_EQ(OrdName(2), "NDESC");  // the production bag stays
-  DbCloseArea();
+  struct Case {
+    const char* driver;
+    const char* name;
+    const char* ext;
+  };
+  const Case kCases[] = {{"DBFCDX", "sixc", ".cdx"}, {"DBFMDX", "sixm", ".mdx"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.driver);
+    const std::string table = dir_ / c.name;
+    MakeSix(c.driver, c.name);
+    ASSERT_TRUE(OrdCreate(table, "NAME", "NAME"));
+    ASSERT_TRUE(OrdCreate(table, "NDESC", "N", {}, false, true));
+    EXPECT_TRUE(WorkAreas::Global().Current()->table().hasProductionFlag());
+    ASSERT_TRUE(OrdListClear());
+    EXPECT_EQ(OrdName(2), "NDESC");  // the production bag stays
+    DbCloseArea();
 
-  // The production bag opens with the table, in natural order, and survives OrdListClear().
-  ASSERT_TRUE(DbUseArea(true, "DBFCDX", dir_ / "six", "T", true, true));
-  EXPECT_EQ(IndexOrd(), 0);
-  EXPECT_EQ(OrdName(1), "NAME");
-  EXPECT_EQ(OrdName(2), "NDESC");
-  EXPECT_TRUE(OrdListAdd(dir_ / "six.cdx"));  // already open: quietly fine
-  EXPECT_EQ(OrdName(3), "");
-  {
-    ErrorLog missing;
-    EXPECT_FALSE(OrdListAdd(dir_ / "missing.cdx"));
-    ASSERT_EQ(missing.errors.size(), 1u);
-    EXPECT_EQ(missing.errors[0]->genCode, rt::EG_OPEN);
+    // The production bag opens with the table, in natural order, and survives OrdListClear().
+    ASSERT_TRUE(DbUseArea(true, c.driver, table, "T", true, true));
+    EXPECT_EQ(IndexOrd(), 0);
+    EXPECT_EQ(OrdName(1), "NAME");
+    EXPECT_EQ(OrdName(2), "NDESC");
+    EXPECT_TRUE(OrdListAdd(table + c.ext));  // already open: quietly fine
+    EXPECT_EQ(OrdName(3), "");
+    {
+      ErrorLog missing;
+      EXPECT_FALSE(OrdListAdd(dir_ / (std::string("missing") + c.ext)));
+      ASSERT_EQ(missing.errors.size(), 1u);
+      EXPECT_EQ(missing.errors[0]->genCode, rt::EG_OPEN);
+    }
+    ErrorLog log;
+    OrdSetFocus(rt::Value("ndesc"));
+    EXPECT_EQ(IndexOrd(), 2);
+    DbGoTop();
+    EXPECT_EQ(RecNo(), 6u);
+    OrdSetFocus(rt::Value("nosuchtag"));
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0]->genCode, rt::EG_NOORDER);
+    EXPECT_EQ(IndexOrd(), 2);
+    OrdSetFocus(rt::Value(int32_t{0}));
+    EXPECT_EQ(IndexOrd(), 0);
+    ASSERT_TRUE(OrdListClear());
+    EXPECT_EQ(OrdName(1), "NAME");
+    DbCloseAll();
   }
-  ErrorLog log;
-  OrdSetFocus(rt::Value("ndesc"));
-  EXPECT_EQ(IndexOrd(), 2);
-  DbGoTop();
-  EXPECT_EQ(RecNo(), 6u);
-  OrdSetFocus(rt::Value("nosuchtag"));
-  ASSERT_EQ(log.errors.size(), 1u);
-  EXPECT_EQ(log.errors[0]->genCode, rt::EG_NOORDER);
-  EXPECT_EQ(IndexOrd(), 2);
-  OrdSetFocus(rt::Value(int32_t{0}));
-  EXPECT_EQ(IndexOrd(), 0);
-  ASSERT_TRUE(OrdListClear());
-  EXPECT_EQ(OrdName(1), "NAME");
 }
 
 TEST_F(WorkAreaTest, OpenStandsOnTheFirstVisibleRecord) {
