@@ -147,5 +147,33 @@ TEST_F(InteropTest, OurTablesReadThere) {
   }
 }
 
+// dBase IV memos (the DBFMDX driver's) read back byte for byte with Perl's XBase module.
+TEST_F(InteropTest, DbaseFourMemosReadThere) {
+  int status = 0;
+  RunCommand("perl -MXBase -e 1 2>/dev/null", &status);
+  if (status != 0) GTEST_SKIP() << "perl with XBase is not installed";
+  std::string binary;
+  for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
+  const std::string kMemos[] = {binary + binary + binary, "short", std::string(1030, 'q')};
+  std::string path = dir_ / "four.dbf";
+  ASSERT_TRUE(DbCreate(path, std::vector<FieldDef>{{"NOTE", 'M', 10, 0}}, "DBFMDX"));
+  ASSERT_TRUE(DbUseArea(true, "DBFMDX", path, "FOUR", false, false));
+  for (const std::string& m : kMemos) {
+    DbAppend();
+    FieldPut(1, rt::Value(m));
+  }
+  DbCloseArea();
+  std::string out = RunCommand(
+      "perl -MXBase -e 'my $t = XBase->new(shift) or die XBase->errstr; "
+      "for my $i (0 .. $t->last_record) { my @r = $t->get_record($i); "
+      "print unpack(\"H*\", $r[1]), \"\\n\"; }' " +
+          path + " 2>&1",
+      &status);
+  ASSERT_EQ(status, 0) << out;
+  std::string expected;
+  for (const std::string& m : kMemos) expected += Hex(m) + "\n";
+  EXPECT_EQ(out, expected);
+}
+
 }  // namespace
 }  // namespace rdd
