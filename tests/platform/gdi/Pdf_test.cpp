@@ -248,11 +248,20 @@ TEST_F(PdfTest, RenderedPageKeepsThePixelRules) {
   dc.Rectangle(60, 10, 100, 30);
   dc.MoveToEx(10, 40);
   dc.LineTo(50, 40);
+  HPEN inside = CreatePen(PS_INSIDEFRAME, 5, RGB(0, 0, 0));
+  HPEN centred = CreatePen(PS_SOLID, 5, RGB(0, 0, 0));
+  dc.SelectObject(inside);
+  dc.Rectangle(10, 50, 50, 90);
+  dc.SelectObject(centred);
+  dc.Rectangle(70, 50, 110, 90);
+  dc.SelectObject(GetStockObject(BLACK_PEN));
+  DeleteObject(inside);
+  DeleteObject(centred);
   dc.EndPage();
   ASSERT_GT(dc.EndDoc(), 0) << dc.lastError();
 
   const std::string out = file("pixels");
-  Shell("pdftoppm -r 300 -aa no -aaVector no -gray -x 0 -y 0 -W 120 -H 50 -singlefile '" + path +
+  Shell("pdftoppm -r 300 -aa no -aaVector no -gray -x 0 -y 0 -W 120 -H 100 -singlefile '" + path +
         "' '" + out + "'");
   std::ifstream in(out + ".pgm", std::ios::binary);
   std::string magic;
@@ -261,7 +270,7 @@ TEST_F(PdfTest, RenderedPageKeepsThePixelRules) {
   in.get();
   ASSERT_EQ(magic, "P5");
   ASSERT_EQ(w, 120);
-  ASSERT_EQ(h, 50);
+  ASSERT_EQ(h, 100);
   std::string px(size_t(w * h), '\0');
   in.read(px.data(), std::streamsize(px.size()));
   auto black = [&](int x, int y) { return uint8_t(px[size_t(y * w + x)]) < 128; };
@@ -271,14 +280,34 @@ TEST_F(PdfTest, RenderedPageKeepsThePixelRules) {
     bool black;
   };
   const Case kCases[] = {
-      {"fill top-left", 10, 10, true},          {"fill bottom-right", 48, 28, true},
-      {"fill: no right column", 49, 20, false}, {"fill: no bottom row", 20, 29, false},
-      {"fill: nothing left", 9, 20, false},     {"frame left edge", 60, 20, true},
-      {"frame right edge", 99, 20, true},       {"frame bottom edge", 80, 29, true},
-      {"frame top edge", 80, 10, true},         {"frame: outside right", 100, 20, false},
-      {"frame: inside", 80, 20, false},         {"line start", 10, 40, true},
-      {"line last pixel", 49, 40, true},        {"line end pixel", 50, 40, false},
+      {"fill top-left", 10, 10, true},
+      {"fill bottom-right", 48, 28, true},
+      {"fill: no right column", 49, 20, false},
+      {"fill: no bottom row", 20, 29, false},
+      {"fill: nothing left", 9, 20, false},
+      {"frame left edge", 60, 20, true},
+      {"frame right edge", 99, 20, true},
+      {"frame bottom edge", 80, 29, true},
+      {"frame top edge", 80, 10, true},
+      {"frame: outside right", 100, 20, false},
+      {"frame: inside", 80, 20, false},
+      {"line start", 10, 40, true},
+      {"line last pixel", 49, 40, true},
+      {"line end pixel", 50, 40, false},
       {"line: row below", 30, 41, false},
+      // A wide inside-frame pen stays within the box: columns 10-14 and 45-49.
+      {"inside frame: left outer", 10, 70, true},
+      {"inside frame: left inner", 14, 70, true},
+      {"inside frame: past the pen", 15, 70, false},
+      {"inside frame: right inner", 45, 70, true},
+      {"inside frame: right outer", 49, 70, true},
+      {"inside frame: outside", 50, 70, false},
+      {"inside frame: above", 30, 49, false},
+      // A wide pen is centred on the edge pixels: columns 68-72 around column 70.
+      {"centred pen: outer half", 68, 70, true},
+      {"centred pen: inner half", 72, 70, true},
+      {"centred pen: outside", 67, 70, false},
+      {"centred pen: inside", 73, 70, false},
   };
   for (const Case& c : kCases) EXPECT_EQ(black(c.x, c.y), c.black) << c.what;
 }
