@@ -229,6 +229,12 @@ class Desktop {
   // Takes the beep pending for the next message box.
   bool TakePendingBeep();
 
+  // Help requests (file, context) in order: there is no help viewer here.
+  void RecordHelp(const std::string& file, const std::string& context) {
+    help_.emplace_back(file, context);
+  }
+  const std::vector<std::pair<std::string, std::string>>& HelpRequests() const { return help_; }
+
   // --- Log ------------------------------------------------------------------------------------
   const std::vector<LogEntry>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
@@ -300,6 +306,7 @@ class Desktop {
   std::vector<std::pair<std::string, Responder>> responders_;
   std::vector<ModalRecord> records_;
   std::vector<LogEntry> log_;
+  std::vector<std::pair<std::string, std::string>> help_;
   bool logging_ = true;
   int paintDepth_ = 0;
   std::map<Handle, std::unique_ptr<gdi::ImageDC>> surfaces_;

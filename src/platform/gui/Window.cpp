@@ -271,6 +271,16 @@ void Window::SetMenu(Menu* m) {
   }
 }
 
+void Window::SetOwnerAlignment(std::uint32_t flags) {
+  alignment_ = flags;
+  alignBase_ = rect_;
+  alignParentBase_ = parent_ ? parent_->CanvasArea() : Dimension{};
+}
+
+void Window::HelpDisplay(const std::string& context) {
+  desktop_->RecordHelp(helpFile_.empty() && parent_ ? TopLevel()->HelpFile() : helpFile_, context);
+}
+
 void Window::RegisterCommand(const std::string& name, std::function<void()> fn) {
   commands_[UpperName(name)] = std::move(fn);
 }
@@ -322,9 +332,29 @@ std::intptr_t Window::Deliver(Message& m) {
 
 Result Window::Dispatch(Message& m) {
   switch (m.msg) {
-    case WM_SIZE:
+    case WM_SIZE: {
+      // Controls with an owner alignment follow the new client size first.
+      const Dimension now = CanvasArea();
+      for (Window* c : std::vector<Window*>(children_)) {
+        const std::uint32_t a = c->alignment_;
+        const Dimension b = c->alignParentBase_;
+        if (!(a & (OA_X | OA_Y | OA_WIDTH | OA_HEIGHT)) || b.width <= 0 || b.height <= 0) continue;
+        const Rect r0 = c->alignBase_;
+        auto follow = [](int v, int base, int cur, bool on, bool prop) {
+          if (!on) return v;
+          return prop ? static_cast<int>(static_cast<long long>(v) * cur / base) : v + (cur - base);
+        };
+        const int x = follow(r0.left, b.width, now.width, a & OA_X, a & OA_PROPORTIONAL_X);
+        const int y = follow(r0.top, b.height, now.height, a & OA_Y, a & OA_PROPORTIONAL_Y);
+        const int w =
+            follow(r0.Width(), b.width, now.width, a & OA_WIDTH, a & OA_PROPORTIONAL_WIDTH);
+        const int h =
+            follow(r0.Height(), b.height, now.height, a & OA_HEIGHT, a & OA_PROPORTIONAL_HEIGHT);
+        c->SetWindowPos(Rect::FromXYWH(x, y, std::max(0, w), std::max(0, h)));
+      }
       Resize(ResizeEvent{m});
       break;
+    }
     case WM_MOVE:
       Move(MoveEvent{m});
       break;

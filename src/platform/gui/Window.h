@@ -39,6 +39,19 @@ struct WindowPlacement {
   Rect normalPosition;
 };
 
+// Owner-alignment bits.
+enum : std::uint32_t {
+  OA_GIVEN = 0x80,
+  OA_HEIGHT = 0x100,
+  OA_PROPORTIONAL_HEIGHT = 0x200,
+  OA_WIDTH = 0x400,
+  OA_PROPORTIONAL_WIDTH = 0x800,
+  OA_Y = 0x1000,
+  OA_PROPORTIONAL_Y = 0x2000,
+  OA_X = 0x4000,
+  OA_PROPORTIONAL_X = 0x8000,
+};
+
 class Window {
  public:
   // Creates a top-level window owned by `owner` (may be null) with `style`, hidden, at `rect`
@@ -139,6 +152,15 @@ class Window {
   // The window's background colour for the default erase.
   Color Background() const { return background_; }
   void SetBackground(Color c) { background_ = c; }
+
+  // Owner alignment: how this control follows a resize of its parent. OA_X / OA_Y move it
+  // with the right / bottom edge, OA_WIDTH / OA_HEIGHT grow it with the parent; each with its
+  // _PROPORTIONAL bit scales instead (position or size times new / old parent size). The
+  // control's rectangle and the parent's client size at the time of the call are the base.
+  void SetOwnerAlignment(std::uint32_t flags);
+  std::uint32_t OwnerAlignment() const { return alignment_; }
+  // Asks for help on `context` in the window's help file (recorded on the desktop).
+  void HelpDisplay(const std::string& context);
 
   // Commands: methods of this window reachable by (case-blind) name, as a click on a button,
   // menu item or toolbar button calls them.
@@ -258,6 +280,9 @@ class Window {
   std::string helpFile_;
   Color background_;
   FontSpec font_;
+  std::uint32_t alignment_ = 0;
+  Rect alignBase_;
+  Dimension alignParentBase_;
   std::map<std::string, std::function<void()>> commands_;
   std::vector<Rect> update_;
   bool updateErase_ = false;

@@ -183,3 +183,45 @@ TEST(ApplicationExecTest, HandlesWaitingMessagesOnce) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(OwnerAlignmentTest, ControlsFollowTheParentsResize) {
+  ScopedDesktop d;
+  Window host(nullptr, WS_POPUP, Rect::FromXYWH(0, 0, 200, 100));
+  struct Case {
+    std::uint32_t flags;  // the codes the sizing dialogs pass
+    Rect expected;        // after the client grows from 200 x 100 to 400 x 150
+  };
+  const Case kCases[] = {
+      {49280, Rect::FromXYWH(40, 10, 20, 10)},   // x in proportion
+      {3200, Rect::FromXYWH(20, 10, 40, 10)},    // width in proportion
+      {52352, Rect::FromXYWH(40, 10, 40, 10)},   // both in proportion
+      {16512, Rect::FromXYWH(220, 10, 20, 10)},  // moves with the right edge
+      {1408, Rect::FromXYWH(20, 10, 220, 60)},   // grows in width and height
+      {20608, Rect::FromXYWH(220, 60, 20, 10)},  // moves with the right and bottom edges
+      {0, Rect::FromXYWH(20, 10, 20, 10)},       // stays
+  };
+  std::vector<std::unique_ptr<Window>> controls;
+  for (const Case& c : kCases) {
+    controls.push_back(
+        std::make_unique<Window>(host, 1, Rect::FromXYWH(20, 10, 20, 10), WS_VISIBLE));
+    controls.back()->SetOwnerAlignment(c.flags);
+  }
+  host.SetSize({400, 150});
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    EXPECT_EQ(controls[i]->WindowRect(), kCases[i].expected) << kCases[i].flags;
+}
+
+TEST(HelpTest, HelpRequestsAreRecordedByFileAndContext) {
+  ScopedDesktop d;
+  Window w;
+  w.SetHelpFile("kw2.hlp");
+  w.HelpDisplay("Printing");
+  ASSERT_EQ(d->HelpRequests().size(), 1u);
+  EXPECT_EQ(d->HelpRequests()[0], (std::pair<std::string, std::string>{"kw2.hlp", "Printing"}));
+}
+
+}  // namespace
+}  // namespace gui
