@@ -618,7 +618,16 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
       lineWidth_ = -1;
     }
     const DeviceGlyph& g0 = run.glyphs.front();
-    o.num(a).num(b).num(c).num(d).num(g0.x).num(g0.y).raw("Tm [(");
+    if (tmText_.empty() || a != tmKey_[0] || b != tmKey_[1] || c != tmKey_[2] || d != tmKey_[3]) {
+      detail::PdfBuffer m;
+      m.num(a).num(b).num(c).num(d);
+      tmText_ = m.str();
+      tmKey_[0] = a;
+      tmKey_[1] = b;
+      tmKey_[2] = c;
+      tmKey_[3] = d;
+    }
+    o.raw(tmText_).num(g0.x).num(g0.y).raw("Tm [(");
     // Each glyph where the layout put it: where it differs from where the font's widths
     // would carry the pen, a TJ shift makes up the difference (justification, spacing
     // arrays); plain text needs none.

@@ -116,6 +116,9 @@ class PdfDC final : public DC {
   int fillPattern_ = -1;
   std::unordered_map<const FontFace*, int> fonts_;
   detail::PdfBuffer path_;
+  // The text matrix's first four numbers of the last run, written once per size and angle.
+  double tmKey_[4] = {0, 0, 0, 0};
+  std::string tmText_;
 };
 
 }  // namespace gdi
