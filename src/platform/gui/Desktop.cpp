@@ -5,6 +5,7 @@
 
 #include "platform/gdi/ImageDC.h"
 #include "platform/gui/DialogWindow.h"
+#include "platform/gui/PopupMenu.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 
@@ -467,6 +468,11 @@ void Desktop::DeliverMouse(Window& topLevel, std::uint32_t msg, Point client, in
   if (target) {
     local = target->ScreenToClient(cursorPos_);
   } else {
+    if (client.y < 0 && client.y >= -topLevel.MenuBarHeight() && topLevel.IsEnabled()) {
+      // The menu bar strip above the client area.
+      if (msg == WM_LBUTTONDOWN) MenuBarClick(topLevel, client.x);
+      return;
+    }
     target = ChildAt(topLevel, client, local);
     // Input to a window that a modal loop disabled (or a disabled control) goes nowhere.
     for (Window* p = target; p; p = p->Parent())
@@ -663,6 +669,7 @@ void Desktop::UpdateWindow(Window& w) {
 void Desktop::PaintTree(Window& w) {
   if (!w.IsShown()) return;
   const Handle h = w.GetHandle();
+  if (!w.Parent() && w.MenuBarHeight() > 0 && w.MenuBarDirty()) PaintMenuBar(w);
   if (w.HasUpdateRegion()) PaintOne(w);
   if (!FromHandle(h)) return;
   for (Window* c : std::vector<Window*>(w.Children()))

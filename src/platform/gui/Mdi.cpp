@@ -32,16 +32,34 @@ ChildAppWindow* ShellWindow::ActiveChild() const {
   return active_;
 }
 
+Menu* ShellWindow::BarMenu() const {
+  if (active_ && active_->GetMenu()) return active_->GetMenu();
+  return Window::BarMenu();
+}
+
+void ShellWindow::BarChanged(int heightBefore) {
+  InvalidateMenuBar();
+  if (MenuBarHeight() != heightBefore) {
+    const Dimension c = CanvasArea();
+    GetDesktop().SendMessage(GetHandle(), WM_SIZE, SIZE_RESTORED, MakeLParam(c.width, c.height));
+    Invalidate(nullptr, true);
+  }
+}
+
 void ShellWindow::Activate(ChildAppWindow& c) {
+  const int before = MenuBarHeight();
   active_ = &c;
+  BarChanged(before);
   // The active child lies on top: last among the frame's children.
   GetDesktop().SetActiveWindow(this);
   c.Invalidate();
 }
 
 void ShellWindow::ChildGone(ChildAppWindow* c) {
+  const int before = MenuBarHeight();
   children_.erase(std::remove(children_.begin(), children_.end(), c), children_.end());
   if (active_ == c) active_ = children_.empty() ? nullptr : children_.back();
+  if (!IsDestroyed()) BarChanged(before);
 }
 
 void ShellWindow::Cascade() {

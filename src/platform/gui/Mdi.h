@@ -31,9 +31,13 @@ class ShellWindow : public Window {
   bool CloseAll();
 
   Result Dispatch(Message& m) override;
+  // The active child's menu when it has one, else the frame's own.
+  Menu* BarMenu() const override;
 
  private:
   friend class ChildAppWindow;
+  // Keeps the client area right when the bar appears or goes with a change of child.
+  void BarChanged(int heightBefore);
   void ChildGone(ChildAppWindow* c);
   std::vector<ChildAppWindow*> children_;
   ChildAppWindow* active_ = nullptr;

@@ -61,6 +61,7 @@ std::string Menu::CommandOf(int id) const {
 
 void Menu::SetItemEnabled(int id, bool on) {
   enabled_[id] = on;
+  if (owner_) owner_->InvalidateMenuBar();
   if (toolBar_) toolBar_->SetItemEnabled(id, on);
 }
 

@@ -17,7 +17,9 @@ namespace {
 Rect VisibleClientInTop(Window& w, Point& origin) {
   Window* top = w.TopLevel();
   const Point s = w.ClientToScreen({0, 0});
-  const Point t = top->ClientToScreen({0, 0});
+  // The surface starts at the menu bar, just above the top-level client area.
+  Point t = top->ClientToScreen({0, 0});
+  t.y -= top->MenuBarHeight();
   origin = {s.x - t.x, s.y - t.y};
   Rect vis = w.ClientRect().Offset(origin.x, origin.y);
   for (Window* p = w.Parent(); p; p = p->Parent()) {
@@ -55,7 +57,8 @@ int PrepareWindowDC(gdi::DC& dc, Window& w, const std::vector<Rect>* clip) {
 
 gdi::ImageDC* Desktop::SurfaceFor(Window& topLevel) {
   if (topLevel.IsDestroyed()) return nullptr;
-  const Dimension c = topLevel.CanvasArea();
+  Dimension c = topLevel.CanvasArea();
+  c.height += topLevel.MenuBarHeight();
   if (c.width <= 0 || c.height <= 0) return nullptr;
   auto& slot = surfaces_[topLevel.GetHandle()];
   if (!slot || slot->width() != c.width || slot->height() != c.height) {
@@ -67,6 +70,7 @@ gdi::ImageDC* Desktop::SurfaceFor(Window& topLevel) {
       Window* w = stack.back();
       stack.pop_back();
       w->Invalidate(nullptr, true);
+      w->InvalidateMenuBar();
       for (Window* k : w->Children()) stack.push_back(k);
     }
   }

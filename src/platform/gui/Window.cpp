@@ -95,8 +95,16 @@ Window* Window::TopLevel() {
   return w;
 }
 
+int Window::MenuBarHeight() const {
+  const Menu* m = BarMenu();
+  return !parent_ && m && !m->Items().empty() ? kMenuBarHeight : 0;
+}
+
 Rect Window::NonClientInsets() const {
-  if ((style_ & WS_CAPTION) == WS_CAPTION) return {kFrame, kFrame + kCaptionHeight, kFrame, kFrame};
+  const int bar = MenuBarHeight();
+  if ((style_ & WS_CAPTION) == WS_CAPTION)
+    return {kFrame, kFrame + kCaptionHeight + bar, kFrame, kFrame};
+  if (bar) return {0, bar, 0, 0};
   if (parent_) return (style_ & WS_BORDER) ? Rect{1, 1, 1, 1} : Rect{};
   return {};
 }
@@ -264,7 +272,15 @@ void Window::SetPointer(const Pointer& p) {
 }
 
 void Window::SetMenu(Menu* m) {
+  const int before = MenuBarHeight();
   menu_ = m;
+  menuBarDirty_ = true;
+  if (MenuBarHeight() != before) {
+    // The bar takes its height from the client area, as a non-client strip does.
+    const Dimension c = CanvasArea();
+    desktop_->SendMessage(handle_, WM_SIZE, SIZE_RESTORED, MakeLParam(c.width, c.height));
+    Invalidate(nullptr, true);
+  }
   if (m) {
     m->SetOwner(this);
     if (m->GetToolBar()) toolBar_ = m->GetToolBar();

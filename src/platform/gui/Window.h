@@ -116,6 +116,15 @@ class Window {
   Point ScreenToClient(Point p) const;
   WindowPlacement GetPlacement() const;
   void SetPlacement(const WindowPlacement& p);
+  // The menu the bar shows: the window's own (an MDI frame shows its active child's).
+  virtual Menu* BarMenu() const { return menu_; }
+  // Height of the menu bar strip above the client area (0 without a menu).
+  int MenuBarHeight() const;
+  static constexpr int kMenuBarHeight = 20;
+  // The menu bar must be drawn again (its items or their states changed).
+  void InvalidateMenuBar() { TopLevel()->menuBarDirty_ = true; }
+  bool MenuBarDirty() const { return menuBarDirty_; }
+  void SetMenuBarClean() { menuBarDirty_ = false; }
   // The frame widths around the client area (left, top, right, bottom).
   Rect NonClientInsets() const;
 
@@ -281,6 +290,7 @@ class Window {
   Color background_;
   FontSpec font_;
   std::uint32_t alignment_ = 0;
+  bool menuBarDirty_ = false;
   Rect alignBase_;
   Dimension alignParentBase_;
   std::map<std::string, std::function<void()>> commands_;

@@ -118,6 +118,13 @@ class X11Backend final : public Backend {
     if (it == windows_.end() || !top.IsVisible()) return;
     gdi::ImageDC* s = desktop_.SurfaceFor(top);
     if (!s) return;
+    // Sizes set by the program (SetWindowPos, maximise) reach the X window here.
+    Dimension& known = sizes_[top.GetHandle()];
+    if (known.width != s->width() || known.height != s->height()) {
+      known = {s->width(), s->height()};
+      XResizeWindow(dpy_, it->second, static_cast<unsigned>(s->width()),
+                    static_cast<unsigned>(s->height()));
+    }
     cairo_surface_t* img = cairo_image_surface_create_for_data(
         const_cast<unsigned char*>(s->data()), CAIRO_FORMAT_RGB24, s->width(), s->height(),
         s->stride());
@@ -151,6 +158,7 @@ class X11Backend final : public Backend {
     auto it = windows_.find(top.GetHandle());
     if (it == windows_.end()) return;
     byX_.erase(it->second);
+    sizes_.erase(it->first);
     XDestroyWindow(dpy_, it->second);
     windows_.erase(it);
     XFlush(dpy_);
@@ -196,8 +204,11 @@ class X11Backend final : public Backend {
  private:
   ::Window Create(Window& top) {
     const int scr = DefaultScreen(dpy_);
-    const Point at = top.ClientToScreen({0, 0});
-    const Dimension c = top.CanvasArea();
+    // The X window shows the surface: the menu bar strip and the client area.
+    Point at = top.ClientToScreen({0, 0});
+    at.y -= top.MenuBarHeight();
+    Dimension c = top.CanvasArea();
+    c.height += top.MenuBarHeight();
     ::Window xw = XCreateSimpleWindow(dpy_, RootWindow(dpy_, scr), at.x, at.y,
                                       static_cast<unsigned>(std::max(1, c.width)),
                                       static_cast<unsigned>(std::max(1, c.height)), 0,
@@ -224,6 +235,7 @@ class X11Backend final : public Backend {
                       reinterpret_cast<unsigned char*>(&netDialog_), 1);
     windows_[top.GetHandle()] = xw;
     byX_[xw] = top.GetHandle();
+    sizes_[top.GetHandle()] = c;
     return xw;
   }
 
@@ -244,7 +256,7 @@ class X11Backend final : public Backend {
         const unsigned b = ev.xbutton.button;
         if (b < 1 || b > 3) break;
         const int button = b == 1 ? 1 : b == 3 ? 2 : 3;  // X numbers the middle button 2
-        const Point p{ev.xbutton.x, ev.xbutton.y};
+        const Point p{ev.xbutton.x, ev.xbutton.y - top->MenuBarHeight()};
         std::uint32_t msg = (button == 1   ? WM_LBUTTONDOWN
                              : button == 2 ? WM_RBUTTONDOWN
                                            : WM_MBUTTONDOWN);
@@ -273,7 +285,8 @@ class X11Backend final : public Backend {
         break;
       }
       case MotionNotify:
-        desktop_.DeliverMouse(*top, WM_MOUSEMOVE, {ev.xmotion.x, ev.xmotion.y}, 0);
+        desktop_.DeliverMouse(*top, WM_MOUSEMOVE,
+                              {ev.xmotion.x, ev.xmotion.y - top->MenuBarHeight()}, 0);
         break;
       case KeyPress: {
         XKeyEvent k = ev.xkey;
@@ -293,9 +306,11 @@ class X11Backend final : public Backend {
           desktop_.SendMessage(top->GetHandle(), WM_SYSCOMMAND, SC_CLOSE);
         break;
       case ConfigureNotify: {
-        const Dimension c = top->CanvasArea();
+        Dimension c = top->CanvasArea();
+        c.height += top->MenuBarHeight();
         if (ev.xconfigure.width != c.width || ev.xconfigure.height != c.height) {
-          const Rect nc = top->NonClientInsets();
+          Rect nc = top->NonClientInsets();
+          nc.top -= top->MenuBarHeight();
           top->SetWindowPos(Rect::FromXYWH(0, 0, ev.xconfigure.width + nc.left + nc.right,
                                            ev.xconfigure.height + nc.top + nc.bottom),
                             true, false);
@@ -313,6 +328,7 @@ class X11Backend final : public Backend {
   std::map<gui::Handle, ::Window> windows_;
   std::map<::Window, gui::Handle> byX_;
   std::map<unsigned, Cursor> cursors_;
+  std::map<gui::Handle, Dimension> sizes_;
   int lastButton_ = 0;
   Time lastTime_ = 0;
   Point lastPos_;
