@@ -1,5 +1,7 @@
 // Index benchmarks on a generated 1,000,000-record table: building a character-key CDX order,
-// scanning in key order, random seeks, and opening the bag for one seek.
+// scanning in key order, random seeks, and opening the bag for one seek. The Cdx* cases hold the
+// records in memory (the index code alone); the Dbf* cases go through a DBF table and the
+// work-area functions, as the engine does.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,8 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "platform/rdd/Db.h"
+#include "platform/rdd/DbfTable.h"
 #include "platform/rdd/Order.h"
+#include "platform/rdd/WorkAreas.h"
 #include "platform/runtime/CodeBlock.h"
+#include "platform/runtime/Error.h"
 
 namespace {
 
@@ -137,5 +145,154 @@ void BM_CdxOpenAndOneSeek(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CdxOpenAndOneSeek)->Unit(benchmark::kMicrosecond);
+
+// ---- through a DBF table
+
+// NAME C(20) with the same random names, AMOUNT N(12,2); written once per process.
+const std::string& DbfPath() {
+  static const std::string path = [] {
+    std::string p = (std::filesystem::temp_directory_path() /
+                     ("kw_index_bench_" + std::to_string(::getpid()) + ".dbf"))
+                        .string();
+    (void)rdd::DbfTable::Create(p, {{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 12, 2}},
+                                rdd::MemoKind::None);
+    FILE* f = std::fopen(p.c_str(), "r+b");
+    std::fseek(f, -1, SEEK_END);  // over the end-of-file mark
+    const Table& t = SharedTable();
+    char rec[1 + 20 + 12 + 1];
+    for (uint32_t i = 1; i <= kRecords; ++i) {
+      std::snprintf(rec, sizeof rec, " %-20s%12.2f", t.Name(i).c_str(), i * 0.25);
+      std::fwrite(rec, 1, sizeof rec - 1, f);
+    }
+    std::fputc(0x1A, f);
+    unsigned char count[4] = {kRecords & 0xFF, (kRecords >> 8) & 0xFF, (kRecords >> 16) & 0xFF,
+                              kRecords >> 24};
+    std::fseek(f, 4, SEEK_SET);
+    std::fwrite(count, 1, 4, f);
+    std::fclose(f);
+    std::atexit([] {
+      std::string base = DbfPath().substr(0, DbfPath().size() - 4);
+      std::remove(DbfPath().c_str());
+      std::remove((base + ".cdx").c_str());
+    });
+    return p;
+  }();
+  return path;
+}
+
+std::string ProductionBag() {
+  return DbfPath().substr(0, DbfPath().size() - 4) + ".cdx";
+}
+
+rt::BlockRef NameField() {
+  return rt::MakeBlock([](rt::Args) { return rdd::FieldGet(1); }, "NAME");
+}
+
+// Runs body; a runtime error raised by the work-area functions ends the benchmark with its
+// message instead of the process.
+template <class Body>
+void Guarded(benchmark::State& state, Body body) {
+  try {
+    body();
+  } catch (rt::BreakException& e) {
+    state.SkipWithError(e.error() ? e.error()->Message().c_str() : "runtime error");
+    rdd::DbCloseArea();
+  }
+}
+
+bool OpenDbf(bool exclusive) {
+  rdd::WorkAreas::Install();
+  return rdd::DbUseArea(true, "DBFCDX", DbfPath(), "IDXBENCH", !exclusive, !exclusive);
+}
+
+// The production bag with tag NAME, made once.
+void EnsureProductionBag() {
+  static bool made = [] {
+    std::remove(ProductionBag().c_str());
+    if (!OpenDbf(true)) return false;
+    bool ok = rdd::OrdCreate(ProductionBag(), "NAME", "NAME", NameField());
+    rdd::DbCloseArea();
+    return ok;
+  }();
+  (void)made;
+}
+
+void BM_DbfOrdCreateCharKey(benchmark::State& state) {
+  Guarded(state, [&] {
+    const std::string bag = DbfPath().substr(0, DbfPath().size() - 4) + "_tmp.cdx";
+    if (!OpenDbf(true)) {
+      state.SkipWithError("cannot open the table");
+      return;
+    }
+    for (auto _ : state) {
+      if (!rdd::OrdCreate(bag, "TMP", "NAME", NameField())) state.SkipWithError("create failed");
+      state.PauseTiming();
+      rdd::OrdListClear(bag);
+      std::remove(bag.c_str());
+      state.ResumeTiming();
+    }
+    rdd::DbCloseArea();
+    state.SetItemsProcessed(state.iterations() * kRecords);
+  });
+}
+BENCHMARK(BM_DbfOrdCreateCharKey)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_DbfScanInCdxOrder(benchmark::State& state) {
+  Guarded(state, [&] {
+    EnsureProductionBag();
+    if (!OpenDbf(false)) {
+      state.SkipWithError("cannot open the table");
+      return;
+    }
+    rdd::OrdSetFocus(rt::Value("NAME"));
+    uint64_t records = 0;
+    for (auto _ : state) {
+      for (rdd::DbGoTop(); !rdd::Eof(); rdd::DbSkip(1)) ++records;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(records));
+    rdd::DbCloseArea();
+  });
+}
+BENCHMARK(BM_DbfScanInCdxOrder)->Unit(benchmark::kMillisecond);
+
+void BM_DbfRandomSeeks10000(benchmark::State& state) {
+  Guarded(state, [&] {
+    EnsureProductionBag();
+    if (!OpenDbf(false)) {
+      state.SkipWithError("cannot open the table");
+      return;
+    }
+    rdd::OrdSetFocus(rt::Value("NAME"));
+    std::mt19937 rng(9);
+    std::vector<rt::Value> values;
+    for (int i = 0; i < 10000; ++i) values.emplace_back(SharedTable().Name(1 + rng() % kRecords));
+    uint64_t found = 0;
+    for (auto _ : state) {
+      for (const rt::Value& v : values) found += rdd::DbSeek(v);
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(state.iterations() * 10000);
+    rdd::DbCloseArea();
+  });
+}
+BENCHMARK(BM_DbfRandomSeeks10000)->Unit(benchmark::kMillisecond);
+
+// Opening the table brings its production bag; then one seek.
+void BM_DbfOpenWithProductionCdxAndSeek(benchmark::State& state) {
+  Guarded(state, [&] {
+    EnsureProductionBag();
+    rt::Value value(SharedTable().Name(777));
+    for (auto _ : state) {
+      if (!OpenDbf(false)) {
+        state.SkipWithError("cannot open the table");
+        break;
+      }
+      rdd::OrdSetFocus(rt::Value("NAME"));
+      benchmark::DoNotOptimize(rdd::DbSeek(value));
+      rdd::DbCloseArea();
+    }
+  });
+}
+BENCHMARK(BM_DbfOpenWithProductionCdxAndSeek)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
