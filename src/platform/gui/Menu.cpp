@@ -24,7 +24,9 @@ Menu::Menu(const ResourceModule& module, const std::string& name) {
   else
     valid_ = false;
 }
-Menu::~Menu() = default;
+Menu::~Menu() {
+  if (owner_) owner_->ForgetMenu(this);
+}
 
 const MenuItemTemplate* Menu::Find(int id) const {
   return FindIn(tmpl_.items, id);
@@ -81,6 +83,7 @@ void Menu::SetToolBar(std::unique_ptr<ToolBar> t) {
 
 void Menu::SetOwner(Window* w) {
   owner_ = w;
+  if (!w && toolBar_) toolBar_->Detach();
   if (w && toolBar_ && toolBar_->OwnerWindow() != w) toolBar_->Attach(*w);
 }
 

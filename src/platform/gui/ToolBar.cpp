@@ -83,6 +83,12 @@ void ToolBar::Attach(Window& owner) {
   Show();
 }
 
+void ToolBar::Detach() {
+  attachedTo_ = nullptr;
+  Hide();
+  SetParent(nullptr);
+}
+
 void ToolBar::Layout() {
   int x = 4;
   for (Button& b : buttons_) {

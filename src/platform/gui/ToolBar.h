@@ -21,6 +21,8 @@ class ToolBar : public Window {
   // Places the toolbar as a child along the top of `owner`'s client area and shows it.
   void Attach(Window& owner);
   Window* OwnerWindow() const { return attachedTo_; }
+  // Forgets the owner (it is going away); the toolbar stays hidden until attached again.
+  void Detach();
   Menu* GetMenu() const { return menu_; }
   void SetMenu(Menu* m) { menu_ = m; }
 

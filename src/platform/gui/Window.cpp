@@ -49,6 +49,7 @@ Window::Window(Window& parent, int id, Rect rect, std::uint32_t style)
 Window::~Window() {
   // Owned children go first, while this window still exists for them to detach from.
   owned_.clear();
+  if (menu_ && menu_->Owner() == this) menu_->SetOwner(nullptr);
   DestroyWindow();
   for (Window* c : children_) c->parent_ = nullptr;
   children_.clear();
@@ -295,6 +296,13 @@ void Window::SetOwnerAlignment(std::uint32_t flags) {
 
 void Window::HelpDisplay(const std::string& context) {
   desktop_->RecordHelp(helpFile_.empty() && parent_ ? TopLevel()->HelpFile() : helpFile_, context);
+}
+
+void Window::ForgetMenu(const Menu* m) {
+  if (menu_ != m) return;
+  if (toolBar_ && toolBar_ == m->GetToolBar()) toolBar_ = nullptr;
+  menu_ = nullptr;
+  InvalidateMenuBar();
 }
 
 void Window::RegisterCommand(const std::string& name, std::function<void()> fn) {

@@ -152,6 +152,8 @@ class Window {
   Menu* GetMenu() const { return menu_; }
   // Assigns the menu (not owned) and the menu's toolbar, if any.
   void SetMenu(Menu* m);
+  // Called by a menu that goes away while assigned here.
+  void ForgetMenu(const Menu* m);
   ToolBar* GetToolBar() const { return toolBar_; }
   void SetToolBar(ToolBar* t) { toolBar_ = t; }
   const HyperLabel& Label() const { return label_; }
