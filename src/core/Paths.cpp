@@ -73,4 +73,10 @@ std::string ParseAllWoExt(const std::string& name) {
   return ParseDrive(name) + ParsePath(name) + ParseWoExt(name);
 }
 
+std::string FolderOf(const std::string& name) {
+  std::string s = Trim(name);
+  size_t sep = LastSeparator(s);
+  return sep == std::string::npos ? std::string() : s.substr(0, sep + 1);
+}
+
 }  // namespace kw

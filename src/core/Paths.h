@@ -22,4 +22,8 @@ std::string ParseFilePath(const std::string& name);
 // ParseDrive + ParsePath + ParseWoExt.
 std::string ParseAllWoExt(const std::string& name);
 
+// The drive and folder of a name in its own case, for opening files: the trimmed text up to and
+// including the last separator; "" when the name has no folder.
+std::string FolderOf(const std::string& name);
+
 }  // namespace kw

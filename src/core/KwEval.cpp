@@ -1,0 +1,66 @@
+#include "core/KwEval.h"
+
+#include <memory>
+
+#include "platform/runtime/Error.h"
+#include "platform/runtime/Format.h"
+
+namespace kw {
+
+namespace {
+
+void Describe(rt::ClassInfo& c) {
+  c.Method("Eval", [](rt::Object& self, rt::Args a) {
+     return static_cast<KwEval&>(self).Eval(a.empty() ? rt::Value() : a[0]);
+   }).Method("EvalTransform", [](rt::Object& self, rt::Args a) {
+    rt::Value block = a.empty() ? rt::Value() : a[0];
+    std::string picture = a.size() > 1 ? a[1].AsString() : std::string();
+    return rt::Value(static_cast<KwEval&>(self).EvalTransform(block, picture));
+  });
+}
+
+std::shared_ptr<KwEval>& Instance() {
+  static std::shared_ptr<KwEval> instance;
+  return instance;
+}
+
+}  // namespace
+
+RT_DEFINE_CLASS(KwEval, rt::Object, "KwEval", Describe)
+
+rt::Value KwEval::Eval(const rt::Value& block) {
+  if (!block.IsBlock() || !block.AsBlock()) return {};
+  return block.AsBlock()->Eval();
+}
+
+std::string KwEval::EvalTransform(const rt::Value& block, const std::string& picture) {
+  if (!block.IsBlock() || !block.AsBlock()) return {};
+  rt::Value v = block.AsBlock()->Eval();
+  return picture.empty() ? rt::AsText(v) : rt::Transform(v, picture);
+}
+
+KwEval& InitKwEvalObject() {
+  Instance() = std::make_shared<KwEval>();
+  return *Instance();
+}
+
+KwEval& EvalObject() {
+  if (!Instance()) InitKwEvalObject();
+  return *Instance();
+}
+
+rt::Value ExecuteCodeBlock(const rt::Value& block) {
+  // The NIL test comes first, so an empty expression costs neither a counter change nor a
+  // recover point.
+  if (block.IsNil()) return {};
+  KwEval& evaluator = EvalObject();
+  rt::EvalDepthGuard depth;
+  return rt::Sequence([&] { return evaluator.Eval(block); },
+                      [](const rt::Value&) { return rt::Value(); });
+}
+
+void TrapError(const rt::Value& error) {
+  rt::Break(error);
+}
+
+}  // namespace kw

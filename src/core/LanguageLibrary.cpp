@@ -1,0 +1,155 @@
+#include "core/LanguageLibrary.h"
+
+#include <dlfcn.h>
+
+#include "core/kwIniFileSpec.h"
+#include "platform/gui/TextBox.h"
+#include "platform/rdd/FileNames.h"
+#include "platform/runtime/Environment.h"
+#include "platform/runtime/ExitProcedures.h"
+#include "platform/runtime/Object.h"
+#include "platform/runtime/Text.h"
+
+namespace kw {
+
+namespace {
+
+using LookupFn = const char* (*)(int);
+
+struct LanguageState {
+  void* module = nullptr;
+  LookupFn lookup = nullptr;
+  bool exitRegistered = false;
+  // False during the start-up load; armed at start-up step 16 and spent by the first report.
+  bool reportFailure = false;
+  std::function<bool()> exportCheck;
+};
+
+LanguageState& State() {
+  static LanguageState state;
+  return state;
+}
+
+constexpr const char* kExitName = "LanguageLibrary";
+
+bool EndsWithDll(const std::string& name) {
+  return name.size() >= 4 &&
+         rt::EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".DLL");
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+}  // namespace
+
+std::string PlatformModuleName(const std::string& name) {
+  std::string posix = rdd::ToPosixName(Trim(name));
+  if (!EndsWithDll(posix)) return posix;
+  size_t slash = posix.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : posix.substr(0, slash + 1);
+  std::string base = posix.substr(folder.size(), posix.size() - folder.size() - 4);
+  return folder + "lib" + base + ".so";
+}
+
+std::string LocateModule(const std::string& name) {
+  std::string file = PlatformModuleName(name);
+  if (file.empty()) return {};
+  if (file.find('/') != std::string::npos) {
+    if (file.front() != '/') file = rt::WorkDir() + file;
+    return rdd::ResolveFileName(file);
+  }
+  std::string local = rdd::ResolveFileName(rt::WorkDir() + file);
+  if (rdd::FileExists(local)) return local;
+  // A bare name makes dlopen search the system's library path only.
+  return file;
+}
+
+void FreeLanguageLibrary() {
+  LanguageState& s = State();
+  if (s.module) dlclose(s.module);
+  s.module = nullptr;
+  s.lookup = nullptr;
+}
+
+void ResetLanguageLibrary() {
+  FreeLanguageLibrary();
+  State().exitRegistered = false;
+  State().reportFailure = false;
+}
+
+void SetKwRunLangDLL(const std::string& dll) {
+  LanguageState& s = State();
+  FreeLanguageLibrary();
+  std::string path = LocateModule(dll);
+  void* module = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module) {
+    if (!dlsym(module, "KWVERSION26")) {
+      dlclose(module);
+      gui::ErrorBox("File is not an KW 2.6 Language File: " + dll);
+    } else {
+      s.module = module;
+      s.lookup = reinterpret_cast<LookupFn>(dlsym(module, "KwLangText"));
+    }
+  } else if (s.reportFailure) {
+    s.reportFailure = false;
+    gui::ErrorBox("Cannot load language library: " + dll);
+  }
+  if (!s.exitRegistered) {
+    rt::RegisterExit(kExitName, [] { FreeLanguageLibrary(); });
+    s.exitRegistered = true;
+  }
+}
+
+void _LoadKwLanguageDLL() {
+  FreeLanguageLibrary();
+  std::string name =
+      kwIniFileSpec::Engine().GetString("Environment", "LanguageDLL32", kDefaultLanguageLibrary);
+  if (name.size() > 1023) name.resize(1023);
+  if (name.empty()) name = kDefaultLanguageLibrary;
+  SetKwRunLangDLL(name);
+}
+
+void ArmLanguageLibraryFlags() {
+  State().exitRegistered = false;
+  State().reportFailure = true;
+}
+
+std::uintptr_t kwLangDLLHandle() {
+  return reinterpret_cast<std::uintptr_t>(State().module);
+}
+
+std::string kwLangString(int id) {
+  const LanguageState& s = State();
+  if (!s.module || !s.lookup) return {};
+  const char* text = s.lookup(id);
+  // Copied, so a later library swap leaves no text pointing into a freed module.
+  return text ? std::string(text) : std::string();
+}
+
+void SetExportLibraryCheck(std::function<bool()> check) {
+  State().exportCheck = std::move(check);
+}
+
+rt::Value SetKwExportLangDLL() {
+  LanguageState& s = State();
+  if (!s.module) return false;
+  if (!s.exportCheck || !s.exportCheck()) return false;
+  rt::Value handle(rt::Pointer{s.module});
+  rt::ObjectRef language =
+      rt::ClassRegistry::Global().CreateInstance("KWEXPORTLANGUAGE", rt::Args(&handle, 1));
+  if (!language) return false;
+  return rt::Value(language);
+}
+
+std::string RESET_AT_PAGE() {
+  return kwLangString(4102);
+}
+
+std::string RESET_AT_SECTION() {
+  return kwLangString(4104);
+}
+
+}  // namespace kw

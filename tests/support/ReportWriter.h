@@ -1,0 +1,108 @@
+// Writes report definition files for tests, unit by unit, plain or scrambled: the header, the
+// extra block, the design resolution, the device block, the version-2 report record and section
+// list, and the records of sections, bands, groups, variables and child sections. Every item is
+// one unit, as the reader reads it, so scrambled files line up with the reader's units.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kwtest {
+
+// Fields joined with chr(1).
+std::string JoinFields(const std::vector<std::string>& fields);
+
+struct ObjectSpec {
+  int typeCode = 1;  // 1 to 14
+  // The object's own records, each written as version "2", a 5-byte length and the payload.
+  std::vector<std::vector<std::string>> records = {{"0", "0", "10", "10"}};
+};
+
+struct BandSpec {
+  int version = 3;
+  int type = 500;
+  int canvasHeight = 20;
+  int position = 0;
+  int canvasTop = 0;
+  bool fixed = false;
+  std::string caption = "Body";
+  std::vector<ObjectSpec> objects;
+};
+
+struct SectionSpec {
+  std::string className = "kwSection";
+  int version = 1;
+  // The 21 fields of the section record; empty: a plain letter-size layout.
+  std::vector<std::string> fields;
+  // A data source: its class name and its records (each version "2", 10-byte length).
+  std::string dataSourceClass;
+  std::vector<std::vector<std::string>> dataSourceRecords;
+  BandSpec background{3, -100, 0, 0, 0, false, "", {}};
+  std::vector<BandSpec> bands;
+  std::vector<std::pair<std::string, std::string>> groups;  // name, expression
+  std::vector<std::vector<std::string>> variables;          // name, reset, position, init, update
+  std::vector<SectionSpec> children;
+  // Cross-tab sections: the 7 fields written after the section block.
+  std::vector<std::string> crossTab;
+};
+
+struct ReportSpec {
+  std::string signature = "REZ_V02.000_RPT_FILE";
+  bool scrambledHeader = false;
+  std::string extraBlock;  // written only for versions above 2.0
+  int hResolution = 96;
+  int vResolution = 96;
+  std::string deviceBlock = "00    0";  // raw, never scrambled
+  std::vector<std::string> reportFields = {"Title", "Comments", "", "N", "0", "0", "N", "N", "N"};
+  std::vector<SectionSpec> sections;
+};
+
+class ReportWriter {
+ public:
+  // `key` is the scramble key the reader uses (kw::odbc_key2()).
+  explicit ReportWriter(std::string key);
+
+  // Low level: one unit, scrambled while the body is scrambled.
+  ReportWriter& Unit(std::string_view bytes);
+  // Raw bytes, never scrambled.
+  ReportWriter& Plain(std::string_view bytes);
+  // A number right-aligned in `width` bytes, as one unit.
+  ReportWriter& Number(int64_t n, int width);
+  ReportWriter& Text(std::string_view text, int width);  // left as is, padded to width
+  ReportWriter& ClassName(std::string_view name);
+  // A record: version (2 bytes) when version >= 0, length of lengthWidth bytes, payload.
+  ReportWriter& Record(int version, int lengthWidth, const std::vector<std::string>& fields);
+
+  // The framing of a whole file.
+  ReportWriter& Header(std::string_view signature, bool scrambled);
+  // Length field (length + 5, scrambled once, twice after a scrambled header) and the block;
+  // a non-empty block turns body scrambling on.
+  ReportWriter& ExtraBlock(std::string_view block);
+  ReportWriter& Resolution(int h, int v);
+  ReportWriter& DeviceBlock(std::string_view raw);
+  ReportWriter& ReportRecord(const std::vector<std::string>& fields);
+  ReportWriter& Band(const BandSpec& band);
+  // The section's block (not its class name).
+  ReportWriter& SectionBlock(const SectionSpec& section);
+  ReportWriter& Section(const SectionSpec& section);  // class name + block
+
+  // A whole file from a spec.
+  static std::string Build(const ReportSpec& spec, const std::string& key);
+
+  bool BodyScrambled() const { return scrambleBody_; }
+  const std::string& Bytes() const { return out_; }
+  void Save(const std::string& path) const;
+
+ private:
+  std::string key_;
+  std::string out_;
+  bool headerScrambled_ = false;
+  bool scrambleBody_ = false;
+};
+
+// Default 21 section fields (margins, letter paper, no columns, empty expressions).
+std::vector<std::string> DefaultSectionFields();
+
+}  // namespace kwtest
