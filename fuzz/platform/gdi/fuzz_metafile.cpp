@@ -7,9 +7,10 @@
 #include "platform/gdi/ImageDC.h"
 #include "platform/gdi/Metafile.h"
 
-// fontconfig keeps its configuration for the life of the process; that is not our leak.
+// fontconfig keeps its configuration and cairo its font options for the life of the process;
+// neither is our leak.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\n";
+  return "leak:libfontconfig\nleak:libcairo\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

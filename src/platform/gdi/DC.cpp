@@ -19,6 +19,12 @@ int roundi(double v) {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Positions and sizes that arrive from recorded pages are bounded before any sum is formed, so
+// that no arithmetic on them can overflow.
+int arg(int v) {
+  return std::clamp(v, -(1 << 29), 1 << 29);
+}
+
 }  // namespace
 
 DC::DC(const DeviceCaps& caps) : caps_(caps) {
@@ -572,9 +578,10 @@ bool DC::FillRect(const RECT& r, HBRUSH brush) {
   return true;
 }
 
-bool DC::FrameRect(const RECT& r, HBRUSH brush) {
+bool DC::FrameRect(const RECT& rect, HBRUSH brush) {
   auto obj = LookupObject(brush);
   if (!obj || obj->type() != OBJ_BRUSH) return false;
+  RECT r{arg(rect.left), arg(rect.top), arg(rect.right), arg(rect.bottom)};
   if (r.right <= r.left || r.bottom <= r.top) return true;
   Region frame(toDeviceBox(r.left, r.top, r.right, r.bottom));
   if (r.right - r.left > 2 && r.bottom - r.top > 2)
@@ -598,6 +605,7 @@ bool DC::FillRgn(HRGN rgn, HBRUSH brush) {
 }
 
 bool DC::PatBlt(int x, int y, int w, int h, std::uint32_t rop) {
+  x = arg(x), y = arg(y), w = arg(w), h = arg(h);
   if (rop != PATCOPY && rop != PATINVERT && rop != DSTINVERT && rop != BLACKNESS &&
       rop != WHITENESS)
     return false;
@@ -977,14 +985,17 @@ int DC::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, int 
   } else {
     std::memcpy(&hdr, static_cast<const std::uint8_t*>(bmi) + 8, 4);
   }
+  ySrc = arg(ySrc), hSrc = arg(hSrc);
   int top = hdr > 0 ? dib.height() - (ySrc + hSrc) : ySrc;
   if (!DrawDib(dib, xDest, yDest, wDest, hDest, xSrc, top, wSrc, hSrc, rop)) return 0;
-  return std::abs(hSrc);
+  return std::abs(hSrc);  // bounded above
 }
 
 bool DC::DrawDib(const Dib& dib, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
                  int wSrc, int hSrc, std::uint32_t rop) {
   if (dib.empty() || wSrc == 0 || hSrc == 0 || wDest == 0 || hDest == 0) return false;
+  xDest = arg(xDest), yDest = arg(yDest), wDest = arg(wDest), hDest = arg(hDest);
+  xSrc = arg(xSrc), ySrc = arg(ySrc), wSrc = arg(wSrc), hSrc = arg(hSrc);
   if (rop != SRCCOPY) rop = SRCCOPY;  // the only operation images use
   // Normalise a mirrored source into a mirrored destination.
   if (wSrc < 0) {

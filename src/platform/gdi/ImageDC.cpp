@@ -134,31 +134,34 @@ struct CairoFaceKey {
   }
 };
 
+// One cairo face per font face for the whole process: cairo keeps its glyph caches per face, so
+// every image drawn with a font reuses the glyphs rendered before. The font faces stay loaded.
+cairo_font_face_t* cairoFace(const FontInstance& fi) {
+  static std::mutex mu;
+  static auto* faces =
+      new std::map<CairoFaceKey, std::pair<cairo_font_face_t*, std::shared_ptr<const FontFace>>>;
+  std::lock_guard<std::mutex> lock(mu);
+  CairoFaceKey key{&fi.face(), fi.syntheticBold()};
+  auto it = faces->find(key);
+  if (it != faces->end()) return it->second.first;
+  cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(
+      static_cast<FT_Face>(fi.face().ftFace()), FT_LOAD_NO_HINTING);
+  if (fi.syntheticBold()) cairo_ft_font_face_set_synthesize(cf, CAIRO_FT_SYNTHESIZE_BOLD);
+  (*faces)[key] = {cf, fi.sharedFace()};
+  return cf;
+}
+
 }  // namespace
 
 struct ImageDC::Impl {
   cairo_surface_t* surface = nullptr;
   std::uint8_t* data = nullptr;
   int width = 0, height = 0, stride = 0;
-  std::map<CairoFaceKey, std::pair<cairo_font_face_t*, std::shared_ptr<const FontFace>>> faces;
-
   ~Impl() {
-    for (auto& f : faces) cairo_font_face_destroy(f.second.first);
     if (surface) cairo_surface_destroy(surface);
   }
   std::uint32_t* row(int y) {
     return reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-  }
-
-  cairo_font_face_t* cairoFace(const FontInstance& fi) {
-    CairoFaceKey key{&fi.face(), fi.syntheticBold()};
-    auto it = faces.find(key);
-    if (it != faces.end()) return it->second.first;
-    cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(
-        static_cast<FT_Face>(fi.face().ftFace()), FT_LOAD_NO_HINTING);
-    if (fi.syntheticBold()) cairo_ft_font_face_set_synthesize(cf, CAIRO_FT_SYNTHESIZE_BOLD);
-    faces[key] = {cf, fi.sharedFace()};
-    return cf;
   }
 
   // Visits every pixel of box that the clip lets through.
@@ -668,7 +671,7 @@ void ImageDC::DeviceText(const DeviceTextRun& run, const DrawState& st) {
   cairo_set_source_rgb(cr, GetRValue(run.color) / 255.0, GetGValue(run.color) / 255.0,
                        GetBValue(run.color) / 255.0);
   if (!run.glyphs.empty() && run.emX > 0 && run.emY > 0 && run.emY < kCoordLimit) {
-    cairo_set_font_face(cr, I.cairoFace(*run.font));
+    cairo_set_font_face(cr, cairoFace(*run.font));
     cairo_matrix_t m, r;
     cairo_matrix_init_scale(&m, run.emX, run.emY);
     if (run.font->syntheticItalic()) {

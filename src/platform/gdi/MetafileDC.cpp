@@ -482,6 +482,8 @@ bool MetafileDC::FillRgn(HRGN rgn, HBRUSH brush) {
 }
 
 bool MetafileDC::PatBlt(int x, int y, int w, int h, std::uint32_t rop) {
+  auto arg = [](int v) { return std::clamp(v, -(1 << 29), 1 << 29); };
+  x = arg(x), y = arg(y), w = arg(w), h = arg(h);
   bool ok = DC::PatBlt(x, y, w, h, rop);
   if (ok && recording()) {
     Writer& wr = *w_;
@@ -539,6 +541,9 @@ bool MetafileDC::ExtTextOut(int x, int y, std::uint32_t options, const RECT* rec
 bool MetafileDC::DrawDib(const Dib& dib, int xDest, int yDest, int wDest, int hDest, int xSrc,
                          int ySrc, int wSrc, int hSrc, std::uint32_t rop) {
   if (dib.empty() || wSrc == 0 || hSrc == 0 || wDest == 0 || hDest == 0) return false;
+  auto arg = [](int v) { return std::clamp(v, -(1 << 29), 1 << 29); };
+  xDest = arg(xDest), yDest = arg(yDest), wDest = arg(wDest), hDest = arg(hDest);
+  xSrc = arg(xSrc), ySrc = arg(ySrc), wSrc = arg(wSrc), hSrc = arg(hSrc);
   if (recording()) {
     // Only the source part is stored, as a 32-bit top-down DIB whose bits follow its header.
     int sl = std::max(0, std::min(xSrc, xSrc + wSrc)),

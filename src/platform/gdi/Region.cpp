@@ -7,7 +7,13 @@
 namespace gdi {
 namespace {
 
-cairo_rectangle_int_t toCairo(const RECT& r) {
+// Bounded so that widths fit an int; far beyond any device.
+int bound(int v) {
+  return std::clamp(v, -(1 << 29), 1 << 29);
+}
+
+cairo_rectangle_int_t toCairo(const RECT& in) {
+  RECT r{bound(in.left), bound(in.top), bound(in.right), bound(in.bottom)};
   int l = std::min(r.left, r.right), t = std::min(r.top, r.bottom);
   return cairo_rectangle_int_t{l, t, std::max(r.left, r.right) - l, std::max(r.top, r.bottom) - t};
 }

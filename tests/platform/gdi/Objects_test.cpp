@@ -10,10 +10,10 @@
 #include "GdiTestUtil.h"
 #include "platform/gdi/MeasureDC.h"
 
-// fontconfig keeps its configuration for the life of the process; the leak checker of
-// sanitizer builds should not count it.
+// fontconfig keeps its configuration and cairo its font options for the life of the process;
+// the leak checker of sanitizer builds should not count them.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\n";
+  return "leak:libfontconfig\nleak:libcairo\n";
 }
 
 namespace gdi {
