@@ -391,6 +391,14 @@ TEST(IndexLarge, MultiLevelTreesWalkSeekAndReopenWithoutReadingRecords) {
         EXPECT_LT(t->evaluations() - before, 2000u);
         EXPECT_TRUE(SameOrder(*t, key, WalkBack(r), expected));
         EXPECT_EQ(r.KeyCount(), expected.size());
+        // Steps from records the cursor does not stand on find them by key among duplicates.
+        auto walk = Walk(r);
+        for (size_t i = 1; i + 1 < walk.size(); i += 331) {
+          r.First();
+          EXPECT_EQ(r.Next(walk[i]), walk[i + 1]);
+          r.Last();
+          EXPECT_EQ(r.Prior(walk[i]), walk[i - 1]);
+        }
       }
     }
   }
