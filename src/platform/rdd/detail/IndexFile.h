@@ -9,9 +9,12 @@
 
 namespace rdd::detail {
 
-// An index file opened for reading pieces at given offsets. Shared readers take no lock: another
-// program may rewrite the file meanwhile, and a reader then sees pages of the old or the new
-// contents (a damaged-looking page is reported, never trusted).
+// An index file opened for reading pieces at given offsets. Shared readers take no lock, so
+// another program may change the file meanwhile: an order keeps the nodes it has read (a few
+// thousand per order), so keys added since show up only where their nodes are read afresh, and
+// a node that no longer fits the tree around it is reported as damage, never trusted. Files this
+// layer writes are replaced whole (written beside, then renamed), so its own readers keep a
+// consistent old copy until they reopen.
 class IndexFile {
  public:
   IndexFile() = default;
