@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Resources.h"
@@ -43,7 +44,12 @@ class DialogWindow : public Window {
     const ControlTemplate* c = tmpl_.Find(id);
     if (!c) return nullptr;
     RemoveControl(id);
-    auto ctl = std::make_unique<T>(*this, id, DluToPixels(c->dlu), ControlStyle(*c));
+    std::unique_ptr<T> ctl;
+    // Buttons and texts take their text before the style; the other controls only the style.
+    if constexpr (std::is_constructible_v<T, Window&, int, Rect, const std::string&, std::uint32_t>)
+      ctl = std::make_unique<T>(*this, id, DluToPixels(c->dlu), c->text, ControlStyle(*c));
+    else
+      ctl = std::make_unique<T>(*this, id, DluToPixels(c->dlu), ControlStyle(*c));
     if (!c->text.empty()) ctl->SetCaption(c->text);
     return Adopt(std::move(ctl));
   }

@@ -122,9 +122,21 @@ void ScrollBar::Paint(gdi::DC& dc) {
   const Rect first = vertical_ ? Rect{0, 0, c.right, a} : Rect{0, 0, a, c.bottom};
   const Rect last = vertical_ ? Rect{0, c.bottom - a, c.right, c.bottom}
                               : Rect{c.right - a, 0, c.right, c.bottom};
-  for (const Rect& r : {first, last}) {
+  const Color ink = IsEnabled() && max_ > min_ ? Color{0, 0, 0} : GetSysColor(COLOR_GRAYTEXT);
+  for (int end = 0; end < 2; ++end) {
+    const Rect& r = end == 0 ? first : last;
     detail::Fill(dc, r, GetSysColor(COLOR_BTNFACE));
     detail::Frame3D(dc, r, false);
+    // A small triangle pointing away from the shaft.
+    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    const bool towardsStart = end == 0;
+    for (int i = 0; i < 4; ++i) {
+      const int k = towardsStart ? i : 3 - i;
+      if (vertical_)
+        detail::Fill(dc, {cx - k, cy - 2 + i, cx + k + 1, cy - 1 + i}, ink);
+      else
+        detail::Fill(dc, {cx - 2 + i, cy - k, cx - 1 + i, cy + k + 1}, ink);
+    }
   }
   const Rect t = ThumbRect();
   if (!t.IsEmpty()) {

@@ -80,6 +80,8 @@ void ToolBar::Attach(Window& owner) {
   SetId(0);
   const Dimension c = owner.CanvasArea();
   SetWindowPos(Rect::FromXYWH(0, 0, c.width, kHeight));
+  // The strip keeps the owner's width when the owner is resized.
+  SetOwnerAlignment(OA_GIVEN | OA_WIDTH);
   Show();
 }
 

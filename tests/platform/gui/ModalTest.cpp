@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Probe.h"
+#include "platform/gui/Button.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/ListBox.h"
 
 namespace gui {
 namespace {
@@ -267,6 +269,48 @@ TEST(ModalTest, ExceptionsFromHandlersLeaveTheDesktopConsistent) {
   EXPECT_THROW(dlg.Show(), std::runtime_error);
   EXPECT_EQ(d->ModalDepth(), 0);
   EXPECT_TRUE(owner.IsEnabled());
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(DialogTemplateTest, MissingTemplatesAndControlIdsAreHandled) {
+  ScopedDesktop d;
+  ResourceModule empty("empty", 42);
+  DialogWindow missing(nullptr, empty, "KWNOSUCHDIALOG");
+  EXPECT_FALSE(missing.IsValid());
+  EXPECT_GT(missing.Size().width, 0);
+  DialogWindow dlg(nullptr, testing::SimpleTemplate("dlg"));
+  EXPECT_EQ(dlg.Control<PushButton>(999), nullptr);
+  EXPECT_EQ(dlg.Control<ListBox>(IDOK), nullptr) << "wrong class";
+  EXPECT_EQ(dlg.BindControl<PushButton>(999), nullptr);
+  PushButton* rebound = dlg.BindControl<PushButton>(IDOK);
+  ASSERT_NE(rebound, nullptr);
+  EXPECT_EQ(dlg.Control<PushButton>(IDOK), rebound);
+  EXPECT_EQ(rebound->Caption(), "OK");
+  EXPECT_EQ(rebound->WindowRect(), dlg.DluToPixels(Rect::FromXYWH(10, 40, 40, 14)));
+  d->AddResponder("dlg", [](ModalDriver& drv) {
+    EXPECT_FALSE(drv.Click(999));
+    EXPECT_FALSE(drv.SetText(IDOK, "not an edit"));
+    EXPECT_FALSE(drv.Select(IDOK, 0));
+    drv.End(4);
+    return true;
+  });
+  dlg.Show();
+  EXPECT_EQ(dlg.GetResult(), 4);
+}
+
+TEST(DialogTemplateTest, CenterPlacesTheDialogInTheMiddleOfTheDesktop) {
+  ScopedDesktop d;
+  d->SetScreen(Rect::FromXYWH(0, 0, 1001, 801), Rect::FromXYWH(0, 0, 1001, 761));
+  DialogWindow dlg(nullptr, testing::SimpleTemplate("dlg"));
+  const Dimension s = dlg.Size();
+  dlg.Center();
+  EXPECT_EQ(dlg.Origin(), (Point{(1001 - s.width) / 2, (801 - s.height) / 2}));
+  EXPECT_EQ(dlg.Size(), s);
 }
 
 }  // namespace
