@@ -370,14 +370,17 @@ bool PtrDevice::ShowPrintDlg() {
   if (dlg_->fromPage == 0) dlg_->fromPage = 1;
   if (dlg_->toPage == 0) dlg_->toPage = 1;
   dlg_->hook = &PtrDevice::KwPrintHook;
-  return DialogWithRetries();
+  // Hosts call this directly: a break out of the modal dialog ends it as a cancel.
+  return rt::Sequence([this] { return DialogWithRetries(); },
+                      [](const rt::Value&) { return false; });
 }
 
 bool PtrDevice::ShowSetupDlg() {
   if (!valid_ || !dlg_) return false;
   const uint32_t saved = dlg_->flags;
   dlg_->flags = gui::PD_PRINTSETUP;
-  const bool ok = DialogWithRetries();
+  const bool ok =
+      rt::Sequence([this] { return DialogWithRetries(); }, [](const rt::Value&) { return false; });
   dlg_->flags = saved;
   return ok;
 }

@@ -629,3 +629,25 @@ TEST(DeviceByName, ClassNameCreatesADeviceWithItsOwners) {
 
 }  // namespace
 }  // namespace kw
+
+namespace kw {
+namespace {
+
+TEST(DeviceDialogs, ABreakOutOfTheDialogIsACancel) {
+  test::Printers printers = test::MakePrinters();
+  PtrDevice::Services s;
+  s.catalogue = printers.catalogue.get();
+  s.dialog = [](gui::PrintDlgData& d, const gdi::PrinterCatalogue& cat) -> gui::PrintDlgOutcome {
+    if (d.flags & gui::PD_RETURNDEFAULT) return gui::PrintDlg(d, cat);
+    rt::Break(rt::Value("window handler failed"));
+  };
+  PtrDevice d(nullptr, nullptr, s);
+  const uint32_t flags = d.PrintDlgFlags();
+  EXPECT_FALSE(d.ShowSetupDlg());
+  EXPECT_EQ(d.PrintDlgFlags(), flags) << "flags restored on the way out";
+  EXPECT_FALSE(d.ShowPrintDlg());
+  EXPECT_EQ(d.PrinterName(), "Office Laser");
+}
+
+}  // namespace
+}  // namespace kw
