@@ -88,7 +88,8 @@ class Order {
   virtual const rt::BlockRef& KeyBlock() const = 0;
   virtual OrderBag& Bag() const = 0;
 
-  // The first / last record in the order's sense (a descending order starts at the highest key).
+  // The first / last record in the order's sense (a descending order starts at the highest key;
+  // the record order among equal keys depends on the file format).
   virtual uint32_t First() = 0;
   virtual uint32_t Last() = 0;
   // The record after / before recno in the order; 0 at the end / beginning. A recno that has no
@@ -106,8 +107,10 @@ class Order {
   // Maintenance, called by the table. BeforeChange(recno) before the first field of recno is
   // changed, AfterChange(recno) once the change is done (the key is then evaluated again and
   // the entry moved when it differs). Appended(recno) after a record was added. Orders of a
-  // read-only bag ignore these. Changes are kept in memory and written by OrderBag::Flush (and
-  // when the bag is destroyed).
+  // read-only bag ignore these. The first change loads the order's entries into memory; changes
+  // are written by OrderBag::Flush (and when the bag is destroyed), which rewrites the file. A
+  // unique order adds a record only when its key is new; when the record holding a key leaves
+  // it, other records with that key are not added back (rebuild to have them).
   virtual void BeforeChange(uint32_t recno) = 0;
   virtual void AfterChange(uint32_t recno) = 0;
   virtual void Appended(uint32_t recno) = 0;
