@@ -21,9 +21,14 @@ namespace {
 constexpr int kOpenAttempts = 6;
 constexpr double kRetryWait = 0.25;  // WaitFor units: 0.25 x 10 s = 2.5 s
 
-bool& ScrambleState() {
-  static bool scrambled = false;
-  return scrambled;
+struct ScrambleStateData {
+  bool on = false;
+  std::string key;  // taken once per read, not once per unit
+};
+
+ScrambleStateData& ScrambleState() {
+  static ScrambleStateData state;
+  return state;
 }
 
 Sleeper& CurrentSleeper() {
@@ -67,8 +72,12 @@ void ReportFile::Close() {
 
 uint64_t ReportFile::Position() {
   if (!open_ || !in_) return size_;
-  std::streamoff at = in_.tellg();
-  return at < 0 ? size_ : static_cast<uint64_t>(at);
+  if (dirty_) {
+    std::streamoff at = in_.tellg();
+    pos_ = at < 0 ? size_ : static_cast<uint64_t>(at);
+    dirty_ = false;
+  }
+  return pos_;
 }
 
 uint64_t ReportFile::Remaining() {
@@ -83,6 +92,7 @@ std::string ReportFile::ReadRaw(size_t n) {
   std::string out(want, '\0');
   in_.read(out.data(), static_cast<std::streamsize>(want));
   out.resize(static_cast<size_t>(in_.gcount()));
+  pos_ += out.size();
   return out;
 }
 
@@ -130,18 +140,19 @@ std::unique_ptr<ReportFile> OpenReportFile(const std::string& name, int /*mode*/
 }
 
 bool ScrambledFile() {
-  return ScrambleState();
+  return ScrambleState().on;
 }
 
 bool SetScrambledFile(bool on) {
-  bool previous = ScrambleState();
-  ScrambleState() = on;
+  bool previous = ScrambleState().on;
+  ScrambleState().on = on;
+  ScrambleState().key = on ? odbc_key2() : std::string();
   return previous;
 }
 
 std::string kwFileRead(ReportFile& file, size_t count) {
   std::string bytes = file.ReadRaw(count);
-  return ScrambleState() ? Decrypt(bytes, odbc_key2()) : bytes;
+  return ScrambleState().on ? Decrypt(bytes, ScrambleState().key) : bytes;
 }
 
 std::string Encrypt(std::string_view text, std::string_view key) {

@@ -33,13 +33,18 @@ class ReportFile {
   std::string ReadRaw(size_t n);
   // The stream itself, for readers of raw blocks (the device block); they leave it positioned
   // after what they read. A failed stream makes every later read short.
-  std::istream& Stream() { return in_; }
+  std::istream& Stream() {
+    dirty_ = true;
+    return in_;
+  }
   void Close();
 
  private:
   std::ifstream in_;
   std::string name_;
   uint64_t size_ = 0;
+  uint64_t pos_ = 0;
+  bool dirty_ = false;  // the stream was handed out: ask it where it stands
   bool open_ = false;
 };
 
@@ -57,7 +62,8 @@ std::unique_ptr<ReportFile> OpenReportFile(const std::string& name, int mode);
 // Waits n x 10 s through the sleeper; answers the tick (ms) at which the wait ends.
 uint64_t WaitFor(double n);
 
-// The process-wide scramble state of the read in progress: while true, kwFileRead descrambles.
+// The process-wide scramble state of the read in progress: while true, kwFileRead descrambles
+// with the key taken (odbc_key2) when the state was turned on.
 bool ScrambledFile();
 bool SetScrambledFile(bool on);
 

@@ -19,44 +19,38 @@ std::string TrimRight(std::string s) {
 }
 }  // namespace
 
-kwIniFileSpec::kwIniFileSpec(const std::string& fileName) : fullPath_(fileName) {
-  if (ParseDrive(fileName).empty() && ParsePath(fileName).empty())
-    fullPath_ = rt::CurDir() + fileName;
-}
-
-std::string kwIniFileSpec::FileName() const {
-  return ParseWoExt(fullPath_);
-}
+kwIniFileSpec::kwIniFileSpec(const std::string& fileName)
+    : rdd::FileSpec(fileName, /*anchorInCurrentFolder=*/true) {}
 
 bool kwIniFileSpec::Create() const {
-  if (FileName() == "WIN") return false;
-  std::ofstream out(fullPath_, std::ios::binary | std::ios::trunc);
+  if (rt::Upper(FileName()) == "WIN") return false;
+  std::ofstream out(File(), std::ios::binary | std::ios::trunc);
   return static_cast<bool>(out);
 }
 
 bool kwIniFileSpec::DeleteEntry(const std::string& section, const std::string& entry) const {
-  return rt::WriteProfileString(fullPath_, section, entry, std::nullopt);
+  return rt::WriteProfileString(File(), section, entry, std::nullopt);
 }
 
 bool kwIniFileSpec::DeleteSection(const std::string& section) const {
-  return rt::WriteProfileString(fullPath_, section, std::nullopt, std::nullopt);
+  return rt::WriteProfileString(File(), section, std::nullopt, std::nullopt);
 }
 
 int kwIniFileSpec::GetInt(const std::string& section, const std::string& entry) const {
-  return rt::GetProfileInt(fullPath_, section, entry);
+  return rt::GetProfileInt(File(), section, entry);
 }
 
 std::vector<std::pair<std::string, std::string>> kwIniFileSpec::GetSection(
     const std::string& section) const {
   std::vector<std::pair<std::string, std::string>> pairs;
-  for (const std::string& key : rt::GetProfileKeys(fullPath_, section))
+  for (const std::string& key : rt::GetProfileKeys(File(), section))
     pairs.emplace_back(key, GetString(section, key));
   return pairs;
 }
 
 std::string kwIniFileSpec::GetString(const std::string& section, const std::string& entry,
                                      const std::string& fallback) const {
-  std::string value = rt::GetProfileString(fullPath_, section, entry, fallback);
+  std::string value = rt::GetProfileString(File(), section, entry, fallback);
   if (value.size() > kValueLimit) value.resize(kValueLimit);
   return TrimRight(std::move(value));
 }
@@ -73,7 +67,7 @@ bool kwIniFileSpec::WriteInt(const std::string& section, const std::string& entr
 
 bool kwIniFileSpec::WriteString(const std::string& section, const std::string& entry,
                                 const std::string& value) const {
-  return rt::WriteProfileString(fullPath_, section, entry, value);
+  return rt::WriteProfileString(File(), section, entry, value);
 }
 
 kwIniFileSpec kwIniFileSpec::Engine() {

@@ -1,21 +1,20 @@
 // The settings file of the engine (KWWIN.INI in the program's folder) and any other file in the
-// same private-profile format. Nothing is cached: every call reads or writes the file.
+// same private-profile format. Nothing is cached: every call reads or writes the file. The file
+// is found without regard to the case of its name (an existing "kwwin.ini" is KWWIN.INI).
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/rdd/FileSpec.h"
+
 namespace kw {
 
-class kwIniFileSpec {
+class kwIniFileSpec : public rdd::FileSpec {
  public:
   // A bare name (no folder) is taken from the current folder.
   explicit kwIniFileSpec(const std::string& fileName);
-
-  const std::string& FullPath() const { return fullPath_; }
-  // The name without folder and extension, upper case ("KWWIN").
-  std::string FileName() const;
 
   // Creates the file empty (replacing an existing one). Answers false when that fails, and for
   // the system profile WIN.INI, which is never touched.
@@ -39,7 +38,8 @@ class kwIniFileSpec {
   static kwIniFileSpec Engine();
 
  private:
-  std::string fullPath_;
+  // The existing file of that name in any case, else FullPath.
+  std::string File() const { return Resolved(); }
 };
 
 }  // namespace kw

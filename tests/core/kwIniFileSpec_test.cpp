@@ -63,6 +63,14 @@ TEST_F(EngineSettingsTest, WritesNumbersWithoutBlanksAndNeverCreatesWinIni) {
   EXPECT_EQ(win.GetString("x", "y"), "1");
 }
 
+TEST_F(EngineSettingsTest, FindsTheSettingsFileWithoutRegardToCase) {
+  std::ofstream(dir_ / "kwwin.ini", std::ios::binary) << "[Engine]\nYield=7\n";
+  EXPECT_EQ(kwIniFileSpec::Engine().GetInt("Engine", "Yield"), 7);
+  EXPECT_TRUE(kwIniFileSpec::Engine().WriteInt("Engine", "Yield", 8));
+  EXPECT_FALSE(fs::exists(dir_ / "KWWIN.INI"));  // the existing file was written
+  EXPECT_EQ(kwIniFileSpec::Engine().GetInt("Engine", "Yield"), 8);
+}
+
 TEST_F(EngineSettingsTest, DefaultFoldersFollowTheSettings) {
   WriteIni("[Environment]\nDataPath=/data/kw   \nRptPath=\n");
   EXPECT_EQ(DefaultDataPath(), "/data/kw");

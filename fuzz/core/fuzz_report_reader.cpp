@@ -1,0 +1,107 @@
+// Reads damaged report files: the input picks one of the writer's files (plain, scrambled body,
+// scrambled header, nested sections) and edits it (byte changes, a cut), or with its first bit
+// set is itself the file. Every read must end in a clean failure or a valid report.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FakeEngine.h"
+#include "ReportWriter.h"
+#include "core/KwReport.h"
+#include "core/Library.h"
+#include "core/ReportFile.h"
+#include "platform/gui/Desktop.h"
+#include "platform/runtime/Environment.h"
+#include "platform/runtime/Error.h"
+
+namespace {
+
+std::string g_path;
+std::vector<std::string> g_templates;
+
+kwtest::SectionSpec Section(int children) {
+  kwtest::SectionSpec s;
+  kwtest::BandSpec band;
+  band.objects.resize(2);
+  s.bands.push_back(band);
+  s.groups.push_back({"G", "X"});
+  s.variables.push_back({"v", "Report", "1", "0", "v+1"});
+  if (children > 0) s.children.push_back(Section(children - 1));
+  return s;
+}
+
+void MakeTemplates() {
+  const std::string key = kw::odbc_key2();
+  struct Variant {
+    const char* signature;
+    bool scrambledHeader;
+    const char* block;
+  };
+  for (Variant v :
+       {Variant{"REZ_V02.000_RPT_FILE", false, ""}, Variant{"REZ_V02.001_RPT_FILE", false, "extra"},
+        Variant{"REZ_V02.001_RPT_FILE", true, ""}, Variant{"REZ_V02.001_RPT_FILE", true, "x"}}) {
+    kwtest::ReportSpec spec;
+    spec.signature = v.signature;
+    spec.scrambledHeader = v.scrambledHeader;
+    spec.extraBlock = v.block;
+    spec.sections = {Section(2), Section(0)};
+    g_templates.push_back(kwtest::ReportWriter::Build(spec, key));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string dir =
+      (std::filesystem::temp_directory_path() / ("kw_fuzz_report_" + std::to_string(getpid())))
+          .string();
+  std::filesystem::create_directories(dir);
+  rt::SetWorkDir(dir);
+  g_path = dir + "/fuzz.rpt";
+  static gui::Desktop desktop;
+  gui::Desktop::MakeCurrent(&desktop);
+  // Every dialog and message box is closed as soon as it shows.
+  desktop.AddResponder("*", [](gui::ModalDriver& d) {
+    d.End(0);
+    return true;
+  });
+  kw::SetReportFileSleeper([](std::chrono::milliseconds) {});
+  kwtest::RegisterFakeEngine();
+  kw::Library::Startup();
+  MakeTemplates();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::string file;
+  if (data[0] & 0x80) {
+    file.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+  } else {
+    file = g_templates[data[0] % g_templates.size()];
+    size_t i = 1;
+    if (i + 2 <= size) {
+      size_t cut = (static_cast<size_t>(data[i]) << 8 | data[i + 1]);
+      if (cut < file.size() && (data[0] & 0x40)) file.resize(cut);
+      i += 2;
+    }
+    for (; i + 3 <= size && !file.empty(); i += 3) {
+      size_t at = (static_cast<size_t>(data[i]) << 8 | data[i + 1]) % file.size();
+      file[at] = static_cast<char>(data[i + 2]);
+    }
+  }
+  {
+    std::ofstream out(g_path, std::ios::binary | std::ios::trunc);
+    out.write(file.data(), static_cast<std::streamsize>(file.size()));
+  }
+  kwtest::ResetFakeEngine();
+  auto report = kw::KwReport::Create(nullptr, rt::Value(g_path));
+  if (report->IsValid()) report->Close();
+  if (rt::EvalDepth() != 0 || kw::ScrambledFile()) std::abort();
+  return 0;
+}
