@@ -960,6 +960,13 @@ int DC::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, int 
   }
   std::int64_t stride = ((static_cast<std::int64_t>(std::abs(w)) * bpp + 31) / 32) * 4;
   std::int64_t need = stride * std::abs(static_cast<std::int64_t>(ht));
+  std::uint32_t compression = 0, sizeImage = 0;
+  if (h.biSize >= 40) {
+    std::memcpy(&compression, info + 16, 4);
+    std::memcpy(&sizeImage, info + 20, 4);
+  }
+  // Run-length data is as long as the header says it is.
+  if (compression == BI_RLE8 || compression == BI_RLE4) need = sizeImage;
   if (need <= 0 || need > (std::int64_t{1} << 31)) return 0;
   return StretchDIBits(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, bits,
                        static_cast<std::size_t>(need), bmi, infoSize, usage, rop);

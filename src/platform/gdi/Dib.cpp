@@ -1,5 +1,6 @@
 #include "platform/gdi/Dib.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gdi {
@@ -79,6 +80,10 @@ bool parse(const std::uint8_t* info, std::size_t avail, Layout* L, std::string* 
     } else {
       for (int i = 0; i < 3; ++i) L->masks[i] = rd32(info + 40 + 4 * i);
     }
+  } else if (L->compression == BI_RLE8 || L->compression == BI_RLE4) {
+    if (L->bpp != (L->compression == BI_RLE8 ? 8 : 4))
+      return fail("run-length compression does not match the colour depth");
+    if (L->height < 0) return fail("run-length bitmaps are stored bottom-up");
   } else if (L->compression != BI_RGB) {
     return fail("unsupported bitmap compression");
   } else if (L->bpp == 16) {
@@ -123,6 +128,64 @@ std::uint32_t expand(std::uint32_t v, std::uint32_t mask) {
 
 }  // namespace
 
+// Run-length data: (count, value) pairs, or 0 followed by an escape: 0 end of line, 1 end of
+// bitmap, 2 a jump (dx, dy), n >= 3 a literal run of n values padded to a word. Every read is
+// checked against the data, every write against the bitmap; pixels never written take the
+// first palette colour.
+bool Dib::decodeRle(const std::uint8_t* bits, std::size_t size, std::int64_t width,
+                    std::int64_t height, int bpp, const std::uint32_t* palette,
+                    std::size_t paletteCount, Dib* out, std::string* error) {
+  // Runs expand at most 255 pixels per two bytes; jumps can skip more, but a bitmap far larger
+  // than its data could ever fill is refused rather than allocated.
+  if (width * height > std::max<std::int64_t>(std::int64_t{1} << 22, std::int64_t(size) * 512)) {
+    if (error) *error = "run-length bitmap larger than its data";
+    return false;
+  }
+  std::uint32_t bg = paletteCount ? palette[0] : 0xFF000000u;
+  Dib d(static_cast<int>(width), static_cast<int>(height), bg);
+  auto color = [&](unsigned v) { return v < paletteCount ? palette[v] : 0xFF000000u; };
+  std::int64_t x = 0, y = 0;  // y counts rows from the bottom
+  auto put = [&](unsigned v) {
+    if (x < width && y < height) d.pixels()[(height - 1 - y) * width + x] = color(v);
+    ++x;
+  };
+  std::size_t i = 0;
+  while (i + 1 < size) {
+    unsigned count = bits[i], value = bits[i + 1];
+    i += 2;
+    if (count > 0) {
+      for (unsigned k = 0; k < count; ++k)
+        put(bpp == 8 ? value : (k % 2 == 0 ? value >> 4 : value & 0x0F));
+      continue;
+    }
+    if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      if (i + 1 >= size) break;
+      x += bits[i];
+      y += bits[i + 1];
+      i += 2;
+    } else {
+      std::size_t bytes = bpp == 8 ? value : (value + 1) / 2;
+      if (i + bytes > size) {
+        if (error) *error = "run-length bitmap data truncated";
+        return false;
+      }
+      for (unsigned k = 0; k < value; ++k) {
+        unsigned b = bits[i + (bpp == 8 ? k : k / 2)];
+        put(bpp == 8 ? b : (k % 2 == 0 ? b >> 4 : b & 0x0F));
+      }
+      i += (bytes + 1) & ~std::size_t{1};
+    }
+    if (y >= height) break;
+  }
+  *out = std::move(d);
+  return true;
+}
+
 Dib::Dib(int width, int height, std::uint32_t fill)
     : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0) {
   px_.assign(static_cast<std::size_t>(width_) * height_, fill);
@@ -140,6 +203,8 @@ bool Dib::Decode(const std::uint8_t* info, std::size_t infoSize, const std::uint
   std::int64_t ah = L.height < 0 ? -L.height : L.height;
   std::int64_t stride = ((L.width * L.bpp + 31) / 32) * 4;
   std::int64_t need = stride * ah;
+  bool rle = L.compression == BI_RLE8 || L.compression == BI_RLE4;
+  if (rle) need = 2;  // at least an end-of-bitmap code
   if (!bits || static_cast<std::uint64_t>(need) > bitsSize) {
     if (error) *error = "bitmap data shorter than its header says";
     return false;
@@ -149,6 +214,8 @@ bool Dib::Decode(const std::uint8_t* info, std::size_t infoSize, const std::uint
     const std::uint8_t* e = info + L.paletteOffset + i * L.entrySize;
     palette[i] = 0xFF000000u | (std::uint32_t{e[2]} << 16) | (std::uint32_t{e[1]} << 8) | e[0];
   }
+  if (rle)
+    return decodeRle(bits, bitsSize, L.width, ah, L.bpp, palette, L.paletteCount, out, error);
   Dib d(static_cast<int>(L.width), static_cast<int>(ah), 0xFF000000u);
   for (std::int64_t row = 0; row < ah; ++row) {
     std::int64_t srcRow = L.height > 0 ? ah - 1 - row : row;

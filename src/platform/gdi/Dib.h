@@ -1,8 +1,8 @@
 #pragma once
 // Device-independent bitmaps: a BITMAPINFOHEADER (or the older 12-byte core header), an optional
 // palette or bit-field masks, then rows of pixels (bottom-up for a positive height, top-down for a
-// negative one). Reading checks every size against the bytes given; a header that disagrees
-// with its data is an error, never a read past the end.
+// negative one), or run-length data for 4- and 8-bit bitmaps. Reading checks every size against the
+// bytes given; a header that disagrees with its data is an error, never a read past the end.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +61,10 @@ class Dib {
   std::uint32_t pixel(int x, int y) const { return px_[static_cast<std::size_t>(y) * width_ + x]; }
 
  private:
+  static bool decodeRle(const std::uint8_t* bits, std::size_t size, std::int64_t width,
+                        std::int64_t height, int bpp, const std::uint32_t* palette,
+                        std::size_t paletteCount, Dib* out, std::string* error);
+
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint32_t> px_;

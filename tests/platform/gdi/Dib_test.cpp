@@ -91,7 +91,7 @@ TEST(Dib, HeadersThatDisagreeWithTheirDataAreErrors) {
       {"huge", with(4, 0x7FFFFFFF)},
       {"bad depth", with(14, 7)},
       {"two planes", with(12, 2)},
-      {"run-length compression", with(16, BI_RLE8)},
+      {"run-length on 24 bits", with(16, BI_RLE8)},
       {"palette beyond depth", Packed(1, 1, 1, {0, 0}, {0, 0, 0, 0}, BI_RGB, 3)},
       {"palette truncated", Packed(1, 1, 8, {0}, {}, BI_RGB, 200)},
       {"empty", {}},
@@ -105,6 +105,47 @@ TEST(Dib, HeadersThatDisagreeWithTheirDataAreErrors) {
   Dib d;
   EXPECT_TRUE(Dib::DecodePacked(good.data(), good.size(), &d, nullptr));
   EXPECT_FALSE(Dib::DecodeFile(good.data(), good.size(), &d, nullptr));
+}
+
+TEST(Dib, RunLengthBitmaps) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> data;
+    bool ok;
+    std::vector<std::uint32_t> px;  // top row first
+  } cases[] = {
+      // Bottom row: two of index 1; end of line; top row: 0 then 1; end of bitmap.
+      {"8-bit runs",
+       Packed(2, 2, 8, {0xFF0000, 0x00FF00}, {2, 1, 0, 0, 1, 0, 1, 1, 0, 1}, BI_RLE8),
+       true,
+       {kR, kG, kG, kG}},
+      {"8-bit literal run",
+       Packed(3, 1, 8, {0xFF0000, 0x00FF00, 0x0000FF}, {0, 3, 2, 1, 0, 0, 0, 1}, BI_RLE8),
+       true,
+       {kB, kG, kR}},
+      {"4-bit alternating",
+       Packed(4, 1, 4, {0xFF0000, 0x00FF00, 0x0000FF}, {4, 0x12, 0, 1}, BI_RLE4),
+       true,
+       {kG, kB, kG, kB}},
+      {"jump leaves the first colour",
+       Packed(3, 1, 8, {0xFF0000, 0x00FF00}, {0, 2, 2, 0, 1, 1, 0, 1}, BI_RLE8),
+       true,
+       {kR, kR, kG}},
+      {"runs past the edge are dropped",
+       Packed(2, 1, 8, {0xFF0000, 0x00FF00}, {200, 1, 0, 1}, BI_RLE8),
+       true,
+       {kG, kG}},
+      {"literal run truncated", Packed(2, 1, 8, {0xFF0000}, {0, 40, 1}, BI_RLE8), false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dib d;
+    std::string err;
+    ASSERT_EQ(Dib::DecodePacked(c.data.data(), c.data.size(), &d, &err), c.ok) << err;
+    if (!c.ok) continue;
+    ASSERT_EQ(static_cast<std::size_t>(d.width() * d.height()), c.px.size());
+    for (std::size_t i = 0; i < c.px.size(); ++i) EXPECT_EQ(d.pixels()[i], c.px[i]) << i;
+  }
 }
 
 TEST(Dib, StretchedDrawingCoversTheDestination) {
