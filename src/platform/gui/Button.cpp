@@ -28,15 +28,16 @@ void DrawMark(gdi::DC& dc, const Window& w, bool round, bool checked) {
   const Rect c = w.ClientRect();
   const int s = 13;
   const Rect box = Rect::FromXYWH(0, (c.Height() - s) / 2, s, s);
-  detail::Fill(dc, box, GetSysColor(COLOR_WINDOW));
-  if (round)
-    detail::Outline(dc, box, GetSysColor(COLOR_BTNSHADOW));
-  else
+  if (round) {
+    detail::Disc(dc, box, GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_BTNSHADOW));
+  } else {
+    detail::Fill(dc, box, GetSysColor(COLOR_WINDOW));
     detail::Frame3D(dc, box, true);
+  }
   if (checked) {
     const Color ink = TextColor(w);
     if (round) {
-      detail::Fill(dc, {box.left + 4, box.top + 4, box.right - 4, box.bottom - 4}, ink);
+      detail::Disc(dc, {box.left + 4, box.top + 4, box.right - 4, box.bottom - 4}, ink, ink);
     } else {
       for (int i = 0; i < 7; ++i) {
         const int y = i < 3 ? box.top + 6 + i : box.top + 8 - (i - 3) + 1;

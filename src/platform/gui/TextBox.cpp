@@ -136,18 +136,26 @@ Result MessageBoxWindow::Dispatch(Message& m) {
 void MessageBoxWindow::Paint(gdi::DC& dc) {
   const bool icon = (type_ & MB_ICONMASK) != 0;
   if (icon) {
+    // A disc with the sign of the box's kind: stop, question, exclamation, information.
     Color c{0, 90, 200};
+    const char* sign = "i";
     switch (type_ & MB_ICONMASK) {
       case MB_ICONHAND:
-        c = {200, 30, 30};
+        c = {200, 30, 30}, sign = "X";
+        break;
+      case MB_ICONQUESTION:
+        sign = "?";
         break;
       case MB_ICONEXCLAMATION:
-        c = {230, 180, 0};
+        c = {230, 170, 0}, sign = "!";
         break;
       default:
         break;
     }
-    detail::Fill(dc, Rect::FromXYWH(kMargin + 4, kMargin + 4, kIcon - 8, kIcon - 8), c);
+    const Rect disc = Rect::FromXYWH(kMargin, kMargin, kIcon, kIcon);
+    detail::Disc(dc, disc, c, c);
+    detail::Text(dc, disc, sign, detail::Align::Center, Color{255, 255, 255},
+                 detail::DialogFont(dc.GetDeviceCaps(gdi::LOGPIXELSY), "Arial", 16, true));
   }
   const int left = kMargin + (icon ? kIcon + kMargin : 0);
   const Rect c = ClientRect();

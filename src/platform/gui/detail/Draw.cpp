@@ -173,6 +173,19 @@ void Image(gdi::DC& dc, const ImageResource& img, int x, int y) {
   }
 }
 
+void Disc(gdi::DC& dc, const Rect& r, Color fill, Color edge) {
+  if (r.IsEmpty()) return;
+  gdi::HBRUSH b = gdi::CreateSolidBrush(fill.ColorRef());
+  gdi::HPEN p = gdi::CreatePen(gdi::PS_SOLID, 0, edge.ColorRef());
+  gdi::HGDIOBJ ob = dc.SelectObject(b);
+  gdi::HGDIOBJ op = dc.SelectObject(p);
+  dc.Ellipse(r.left, r.top, r.right, r.bottom);
+  if (ob) dc.SelectObject(ob);
+  if (op) dc.SelectObject(op);
+  gdi::DeleteObject(b);
+  gdi::DeleteObject(p);
+}
+
 void FocusRect(gdi::DC& dc, const Rect& r) {
   if (r.IsEmpty()) return;
   const Color c{0, 0, 0};

@@ -35,6 +35,8 @@ int LineHeight(gdi::DC& dc, gdi::HFONT font);
 // Draws an ARGB image with its top-left corner at (x, y); pixels with alpha below 128 are
 // left as they are.
 void Image(gdi::DC& dc, const ImageResource& img, int x, int y);
+// A filled circle inside r, outlined in `edge`.
+void Disc(gdi::DC& dc, const Rect& r, Color fill, Color edge);
 // A dotted focus rectangle inside r.
 void FocusRect(gdi::DC& dc, const Rect& r);
 
