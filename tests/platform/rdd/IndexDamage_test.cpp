@@ -148,18 +148,31 @@ bool Exercise(IndexKind kind, const std::string& path, MemTable& t, std::string*
     return true;
   }
   bool fault = false;
-  for (const auto& o : bag->Orders()) {
-    size_t steps = 0;
-    for (uint32_t r = o->First(); r != 0 && steps < 100000; r = o->Next(r)) ++steps;
-    for (uint32_t r = o->Last(); r != 0 && steps < 200000; r = o->Prior(r)) ++steps;
-    o->Seek(rt::Value("M"), true);
-    o->Seek(rt::Value("ZZZZ"), false);
-    o->KeyCount();
-    o->Next(7);
-    if (!o->Fault().empty()) {
-      *message = o->Fault();
+  // A fault belongs to the operation that met it: look after each one.
+  auto note = [&](rdd::Order& o) {
+    if (!o.Fault().empty()) {
+      *message = o.Fault();
       fault = true;
     }
+  };
+  for (const auto& o : bag->Orders()) {
+    size_t steps = 0;
+    for (uint32_t r = o->First(); steps < 100000; r = o->Next(r), ++steps) {
+      note(*o);
+      if (r == 0) break;
+    }
+    for (uint32_t r = o->Last(); steps < 200000; r = o->Prior(r), ++steps) {
+      note(*o);
+      if (r == 0) break;
+    }
+    o->Seek(rt::Value("M"), true);
+    note(*o);
+    o->Seek(rt::Value("ZZZZ"), false);
+    note(*o);
+    o->KeyCount();
+    note(*o);
+    o->Next(7);
+    note(*o);
   }
   return fault;
 }
@@ -231,6 +244,43 @@ TEST(IndexDamage, RandomCorruptionNeverHangsOrCrashes) {
       std::string message;
       Exercise(kind, path, *t, &message);
     }
+  }
+}
+
+// Another program rewriting the file in place: what the reader meets while the file is
+// inconsistent is reported, and once it is sound again the same open order reads it soundly.
+TEST(IndexDamage, ReaderRecoversWhenTheFileIsSoundAgain) {
+  for (IndexKind kind : kKinds) {
+    SCOPED_TRACE(Name(kind));
+    rddtest::ScratchDir dir;
+    auto t = Table(5000);
+    const std::string path = dir / (std::string("S.") + Name(kind));
+    std::unique_ptr<rdd::OrderBag> bag;
+    rdd::Order* o = nullptr;
+    rdd::OrderSpec spec;
+    spec.keyText = "NAME";
+    ASSERT_TRUE(rdd::CreateOrder(kind, path, spec, *t, &bag, &o).ok());
+    bag.reset();
+    const std::string good = rddtest::ReadFile(path);
+    std::unique_ptr<rdd::OrderBag> reader;
+    ASSERT_TRUE(rdd::OpenBag(kind, path, *t, {true, true}, &reader).ok());
+    rdd::Order& order = *reader->Orders()[0];
+    const uint32_t first = order.First();
+    ASSERT_NE(first, 0u);
+
+    std::string bad = good;
+    TreeSpots s = Spots(kind, bad);
+    bad[s.rootCount] = static_cast<char>(0xFF);
+    bad[s.rootCount + 1] = static_cast<char>(0x7F);
+    rddtest::WriteFile(path, bad);  // in place: the reader's open file sees it
+    // The cached path may still answer; a seek from the root meets the damage.
+    order.Seek(rt::Value("Q"), true);
+    EXPECT_FALSE(order.Fault().empty());
+
+    rddtest::WriteFile(path, good);
+    EXPECT_EQ(order.First(), first);
+    EXPECT_TRUE(order.Fault().empty()) << order.Fault();
+    EXPECT_EQ(order.KeyCount(), 5000u);
   }
 }
 

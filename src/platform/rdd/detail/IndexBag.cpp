@@ -37,6 +37,7 @@ void TagOrder::Reset(TagMeta meta, rt::BlockRef key, rt::BlockRef forBlock) {
 }
 
 void TagOrder::Attach(std::unique_ptr<NodeReader> reader) {
+  fault_.clear();
   memCursor_.reset();
   mem_.reset();
   treeCursor_.reset();
@@ -83,12 +84,14 @@ uint32_t TagOrder::Answer(bool onEntry) {
 }
 
 uint32_t TagOrder::First() {
+  fault_.clear();
   EntryCursor* cur = Cursor();
   if (!cur) return 0;
   return Answer(Backward() ? cur->Last() : cur->First());
 }
 
 uint32_t TagOrder::Last() {
+  fault_.clear();
   EntryCursor* cur = Cursor();
   if (!cur) return 0;
   return Answer(Backward() ? cur->First() : cur->Last());
@@ -147,16 +150,19 @@ uint32_t TagOrder::BeforeRecord(uint32_t recno) {
 }
 
 uint32_t TagOrder::Next(uint32_t recno) {
+  fault_.clear();
   if (recno == 0 || recno > bag_.Source().RecordCount()) return 0;
   return Backward() ? BeforeRecord(recno) : AfterRecord(recno);
 }
 
 uint32_t TagOrder::Prior(uint32_t recno) {
+  fault_.clear();
   if (recno == 0 || recno > bag_.Source().RecordCount()) return Last();
   return Backward() ? AfterRecord(recno) : BeforeRecord(recno);
 }
 
 SeekResult TagOrder::Seek(const rt::Value& value, bool soft) {
+  fault_.clear();
   EntryCursor* cur = Cursor();
   Probe probe;
   if (!cur || value.IsNil() || !EncodeProbe(meta_.key, value, probe)) {
@@ -186,6 +192,7 @@ SeekResult TagOrder::Seek(const rt::Value& value, bool soft) {
 }
 
 uint32_t TagOrder::KeyCount() {
+  fault_.clear();
   if (count_) return *count_;
   EntryCursor* cur = Cursor();
   if (!cur) return 0;
@@ -238,6 +245,7 @@ void TagOrder::Erase(const std::string& key, uint32_t recno) {
 }
 
 void TagOrder::BeforeChange(uint32_t recno) {
+  fault_.clear();
   if (bag_.ReadOnly() || pending_.count(recno)) return;
   if (!EnsureMemory()) return;
   std::string key;
@@ -250,6 +258,7 @@ void TagOrder::BeforeChange(uint32_t recno) {
 }
 
 void TagOrder::AfterChange(uint32_t recno) {
+  fault_.clear();
   if (bag_.ReadOnly() || !EnsureMemory()) return;
   std::optional<std::string> old;
   if (auto it = pending_.find(recno); it != pending_.end()) {
@@ -277,6 +286,7 @@ void TagOrder::AfterChange(uint32_t recno) {
 }
 
 void TagOrder::Appended(uint32_t recno) {
+  fault_.clear();
   if (bag_.ReadOnly() || !EnsureMemory()) return;
   std::string key;
   bool included = false;

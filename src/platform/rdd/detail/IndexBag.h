@@ -126,7 +126,8 @@ class TagOrder : public Order {
   uint64_t cursorGeneration_ = ~uint64_t{0};
   std::optional<uint32_t> count_;
   bool dirty_ = false;
-  std::string fault_;
+  std::string fault_;  // of the last operation: a file another program was changing may read
+                       // soundly again
 };
 
 class IndexBag : public OrderBag {

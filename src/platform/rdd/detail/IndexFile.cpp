@@ -35,7 +35,14 @@ void IndexFile::Close() {
 }
 
 bool IndexFile::Read(uint64_t offset, size_t length, std::string& out) const {
-  if (fd_ < 0 || offset > size_ || length > size_ - offset) return false;
+  if (fd_ < 0) return false;
+  if (offset > size_ || length > size_ - offset) {
+    // Another program may have grown the file since it was opened.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return false;
+    size_ = static_cast<uint64_t>(st.st_size);
+    if (offset > size_ || length > size_ - offset) return false;
+  }
   out.resize(length);
   size_t done = 0;
   while (done < length) {

@@ -26,7 +26,7 @@ class IndexFile {
   Status Open(const std::string& path);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
-  // The size when opened (or last refreshed).
+  // The size when opened, or when a read past it last looked again.
   uint64_t Size() const { return size_; }
   const std::string& Path() const { return path_; }
   // Reads exactly length bytes at offset into out; false past the end or on a read error.
@@ -34,7 +34,7 @@ class IndexFile {
 
  private:
   int fd_ = -1;
-  uint64_t size_ = 0;
+  mutable uint64_t size_ = 0;
   std::string path_;
 };
 

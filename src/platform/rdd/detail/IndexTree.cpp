@@ -18,12 +18,16 @@ uint32_t EntryList::MaxRecno() const {
 
 bool TreeCursor::Fail(const std::string& message) {
   stack_.clear();
+  cache_.clear();  // read afresh next time: the file may have been in the middle of a change
   if (fault_ && fault_->empty()) *fault_ = reader_.FileName() + ": " + message;
   return false;
 }
 
 bool TreeCursor::Load(uint64_t ref, std::shared_ptr<const Node>& node) {
-  if (auto it = cache_.find(ref); it != cache_.end()) {
+  // The root is read afresh on every walk from the top, so that a reader sees another program's
+  // changes to the tree's top (and its damage) rather than a remembered copy.
+  const bool root = ref == reader_.Root();
+  if (auto it = root ? cache_.end() : cache_.find(ref); it != cache_.end()) {
     node = it->second;
     return true;
   }
@@ -31,11 +35,12 @@ bool TreeCursor::Load(uint64_t ref, std::shared_ptr<const Node>& node) {
   std::string error;
   if (!reader_.Read(ref, *fresh, &error)) {
     stack_.clear();
+    cache_.clear();
     if (fault_ && fault_->empty()) *fault_ = error;
     return false;
   }
   if (cache_.size() >= kMaxCachedNodes) cache_.clear();
-  cache_.emplace(ref, fresh);
+  if (!root) cache_.emplace(ref, fresh);
   node = std::move(fresh);
   return true;
 }
