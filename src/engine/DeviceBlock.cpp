@@ -1,5 +1,6 @@
 #include "engine/DeviceBlock.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -140,6 +141,8 @@ DeviceBlockRead ReadDeviceBlock(std::istream& in) {
     r.failure = dn.error();
     return r;
   }
+  const size_t declared = size_t(uint8_t(devMode[36])) | size_t(uint8_t(devMode[37])) << 8;
+  r.block.devModeBytes = std::min({devMode.size(), declared, gdi::DevMode::kPublicSize});
   r.block.devMode = std::move(dm.value());
   r.block.devNames = std::move(dn.value());
   r.ok = true;

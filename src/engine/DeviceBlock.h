@@ -33,6 +33,9 @@ struct DeviceBlock {
   // Both present, or neither (a block whose DEVMODE size is 0 holds no printer).
   std::optional<gdi::DevMode> devMode;
   std::optional<gdi::DevNames> devNames;
+  // How many bytes of the settings' public part the file really held (the block's size and its
+  // declared size, at most 156); members beyond them were zero-filled.
+  size_t devModeBytes = 0;
   // Inches; present once all four fields were read.
   std::optional<double> left, top, right, bottom;
 

@@ -254,6 +254,38 @@ bool PtrDevice::CopyCriticalDmMembers(const gdi::DevMode& from, gdi::DevMode& to
   return true;
 }
 
+void PtrDevice::CopyStoredCriticalMembers(const gdi::DevMode& stored, size_t storedBytes) {
+  gdi::DevMode& to = *DevMode();
+  const gdi::DevMode before = to;
+  CopyCriticalDmMembers(stored, to);
+  // A stored block cut short holds zeros where members are missing; those would give the
+  // printer no copies or no paper, so the printer keeps its own values for them.
+  struct Member {
+    size_t end;
+    void (*keep)(gdi::DevMode& to, const gdi::DevMode& from);
+  };
+  static constexpr Member kMembers[] = {
+      {46, [](gdi::DevMode& t, const gdi::DevMode& f) { t.orientation = f.orientation; }},
+      {48, [](gdi::DevMode& t, const gdi::DevMode& f) { t.paperSize = f.paperSize; }},
+      {50, [](gdi::DevMode& t, const gdi::DevMode& f) { t.paperLength = f.paperLength; }},
+      {52, [](gdi::DevMode& t, const gdi::DevMode& f) { t.paperWidth = f.paperWidth; }},
+      {56, [](gdi::DevMode& t, const gdi::DevMode& f) { t.copies = f.copies; }},
+      {62, [](gdi::DevMode& t, const gdi::DevMode& f) { t.color = f.color; }},
+      {64, [](gdi::DevMode& t, const gdi::DevMode& f) { t.duplex = f.duplex; }},
+  };
+  for (const Member& m : kMembers)
+    if (m.end > storedBytes) m.keep(to, before);
+  // Without a stored form name the paper takes the printer's name for it, as a paper assign does.
+  if (storedBytes < 102) {
+    to.formName.clear();
+    for (const gdi::PaperInfo& p : GetPaperSizes())
+      if (p.code == to.paperSize) {
+        to.formName = FormNameOf(p.name);
+        break;
+      }
+  }
+}
+
 const gdi::DevMode* PtrDevice::DevMode() const {
   return dlg_ && dlg_->devMode ? &*dlg_->devMode : nullptr;
 }
@@ -668,7 +700,7 @@ bool PtrDevice::ImportCfg(std::istream& file) {
     if (!AmInstalled()) {
       // Designed on a printer this machine does not have: the default printer takes the stored
       // paper, orientation, copies, colour and duplex.
-      if (GetDefaultPrinter() && DevMode()) CopyCriticalDmMembers(stored, *DevMode());
+      if (GetDefaultPrinter() && DevMode()) CopyStoredCriticalMembers(stored, b.devModeBytes);
     }
     return true;
   }

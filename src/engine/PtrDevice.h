@@ -385,6 +385,9 @@ class PtrDevice : public OutputDevice {
   // The paper list of the selected printer (empty when it is not there).
   std::vector<gdi::PaperInfo> PrinterPapers() const;
   std::optional<gdi::PrinterCapabilities> PrinterCaps() const;
+  // The critical members of a stored settings block into the current one, except those that lay
+  // beyond the `storedBytes` the file really held.
+  void CopyStoredCriticalMembers(const gdi::DevMode& stored, size_t storedBytes);
   // Selects the built-in PDF printer; false when even that cannot be had.
   bool TakePdfPrinter();
   template <class Call>

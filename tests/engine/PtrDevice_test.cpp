@@ -545,20 +545,29 @@ TEST_F(ImportTest, StoredPrinters) {
     const char* selected;
     int16_t paper;  // afterwards
     bool landscape;
+    size_t cut = 0;  // the stored settings block cut to this many bytes
+    int copies = 3;
+    const char* form = "A5";
   };
   const Case kCases[] = {
       {"installed: stored settings kept", "Office Inkjet", "Office Inkjet", 11, true},
       {"not installed: the default with the stored paper", "Designer's Printer", "Office Laser", 11,
        true},
-      {"a prefix: that printer with its own settings", "office l", "Office Laser", 9, false},
+      {"a prefix: that printer with its own settings", "office l", "Office Laser", 9, false, 0, 1,
+       "A4"},
+      {"not installed, stored block cut before the copies", "Designer's Printer", "Office Laser",
+       70, true, 54, 1, "A6"},
   };
   for (const Case& c : kCases) {
     errors_.clear();
     auto d = Make();
     RawDevMode raw;
     raw.deviceName = c.stored;
-    raw.paperSize = 11;  // A5
+    raw.paperSize = c.cut ? 70 : 11;  // A6 or A5
     raw.orientation = 2;
+    raw.copies = 3;
+    raw.fields |= 0x100;
+    raw.cutTo = c.cut;
     raw.formName = "A5";
     raw.privateBytes = 64;
     raw.dmDriverExtra = 64;
@@ -571,6 +580,8 @@ TEST_F(ImportTest, StoredPrinters) {
     EXPECT_EQ(d->PrinterName(), c.selected) << c.what;
     EXPECT_EQ(d->DevMode()->paperSize, c.paper) << c.what;
     EXPECT_EQ(d->Landscape(), c.landscape) << c.what;
+    EXPECT_EQ(d->DevMode()->copies, c.copies) << c.what;
+    EXPECT_EQ(d->DevMode()->formName, c.form) << c.what;
     EXPECT_DOUBLE_EQ(d->LeftMargin(), 0.5) << c.what;
     EXPECT_DOUBLE_EQ(d->TopMargin(), 1) << c.what;
     EXPECT_DOUBLE_EQ(d->RightMargin(), 0.25) << c.what;
