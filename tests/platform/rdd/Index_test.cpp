@@ -712,4 +712,66 @@ TEST(IndexOrder, NtxOrderIsNamedAfterItsFile) {
   EXPECT_NE(bag->Find("kw_temp_index_42"), nullptr);
 }
 
+// The cross-tab's use: tags MAIN and COL made on an empty table, rows appended afterwards, then
+// a partial-key seek on COL by the untrimmed 128-character row value.
+TEST(IndexCompound, OrdersMadeOnAnEmptyTableFollowAppendedRows) {
+  for (IndexKind kind : {IndexKind::Cdx, IndexKind::Mdx}) {
+    SCOPED_TRACE(KindName(kind));
+    // Columns: 0 ROW C(128), 1 COLREC N(10), 2 SORT C(20).
+    MemTable t({rt::Value(std::string(128, ' ')), rt::Value::FromFloat(0, 10, 0),
+                rt::Value(std::string(20, ' '))});
+    t.Define("SORT", t.Column(2));
+    // MDX keys hold at most 100 bytes: the row part is shorter there.
+    const size_t rowLength = kind == IndexKind::Mdx ? 80 : 128;
+    t.Define("ROW+STR(COLREC,10,0)", rt::MakeBlock([&t, rowLength](rt::Args) {
+               char num[32];
+               std::snprintf(num, sizeof num, "%10d", static_cast<int>(t.Field(1).AsDouble()));
+               return rt::Value(t.Field(0).AsString().substr(0, rowLength) + num);
+             }));
+    rddtest::ScratchDir dir;
+    const std::string path = Path(dir, kind, "XTAB");
+    std::unique_ptr<rdd::OrderBag> bag;
+    ASSERT_NE(Create(kind, path, t, Spec("MAIN", "SORT"), bag), nullptr);
+    rdd::Order* col = nullptr;
+    ASSERT_TRUE(bag->AddOrder(Spec("COL", "ROW+STR(COLREC,10,0)"), &col).ok());
+    rdd::Order* main = bag->Find("MAIN");
+    EXPECT_EQ(col->KeyLength(), static_cast<int>(rowLength + 10));
+    std::mt19937 rng(3);
+    const char* rows[] = {"North", "South", "East", "West", "Centre"};
+    for (uint32_t r = 1; r <= 3000; ++r) {
+      t.Add({rt::Value(std::string(128, ' ')), rt::Value::FromFloat(0, 10, 0),
+             rt::Value(std::string(20, ' '))});
+      main->Appended(r);
+      col->Appended(r);
+      main->BeforeChange(r);
+      col->BeforeChange(r);
+      std::string row = rows[rng() % 5];
+      row.resize(128, ' ');
+      t.Set(r, 0, rt::Value(row));
+      t.Set(r, 1, rt::Value::FromFloat(1 + rng() % 12, 10, 0));
+      std::string sort = row.substr(0, 20);
+      t.Set(r, 2, rt::Value(sort));
+      main->AfterChange(r);
+      col->AfterChange(r);
+    }
+    auto check = [&](rdd::Order& m, rdd::Order& c) {
+      EXPECT_EQ(Walk(m), Expected(t, "SORT"));
+      EXPECT_EQ(Walk(c), Expected(t, "ROW+STR(COLREC,10,0)"));
+      std::string west = "West";
+      west.resize(rowLength, ' ');
+      rdd::SeekResult sr = c.Seek(rt::Value(west), false);
+      ASSERT_TRUE(sr.found);
+      EXPECT_EQ(t.EvalAt(sr.recno, *t.Column(0)).AsString().substr(0, 4), "West");
+      EXPECT_FALSE(
+          c.Seek(rt::Value(std::string("Wes") + std::string(rowLength - 3, 'x')), false).found);
+    };
+    check(*main, *col);
+    ASSERT_TRUE(bag->Flush().ok());
+    bag.reset();
+    std::unique_ptr<rdd::OrderBag> again;
+    ASSERT_TRUE(rdd::OpenBag(kind, path, t, {}, &again).ok());
+    check(*again->Find("MAIN"), *again->Find("COL"));
+  }
+}
+
 }  // namespace
