@@ -305,7 +305,12 @@ void Desktop::ModalIdle(ModalFrame& frame, int& responderCalls) {
   }
   // Nothing answered: a pending timer is the next thing that happens.
   if (backend_) {
-    backend_->PumpInput(true, 50);
+    // Wait for input, but no longer than the next timer is due.
+    int wait = 50;
+    if (const int t = NextTimer(); t >= 0)
+      wait = static_cast<int>(
+          std::min<std::uint64_t>(50, timers_[t].due > Now() ? timers_[t].due - Now() : 0));
+    backend_->PumpInput(true, wait);
     return;
   }
   const int t = NextTimer();

@@ -333,6 +333,9 @@ class ModalDriver {
   bool DoubleClickRow(int id, int row);
   // Sets a check box.
   bool Check(int id, bool on);
+  // A scroll-bar action (SB_LINEDOWN, SB_PAGEUP, SB_THUMBPOSITION with `thumb`, ...) on the
+  // bar `id`, reaching its parent as WM_VSCROLL / WM_HSCROLL.
+  bool Scroll(int id, int action, int thumb = 0);
   void PressKey(int vk) { desktop_.QueueKey(vk); }
   void Type(std::string_view text) { desktop_.QueueText(text); }
   void SystemClose() { desktop_.QueueSystemClose(window_); }

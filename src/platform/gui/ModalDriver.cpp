@@ -5,6 +5,7 @@
 #include "platform/gui/DialogWindow.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/ListBox.h"
+#include "platform/gui/ScrollBar.h"
 
 namespace gui {
 
@@ -73,6 +74,15 @@ bool ModalDriver::Check(int id, bool on) {
   if (!cb && !rb) return false;
   if ((cb && cb->Checked() != on) || (rb && on && !rb->Checked())) return Click(id);
   return true;
+}
+
+bool ModalDriver::Scroll(int id, int action, int thumb) {
+  auto* bar = dynamic_cast<ScrollBar*>(window_.FindChild(id));
+  if (!bar || !bar->Parent()) return false;
+  return desktop_.PostMessage(bar->Parent()->GetHandle(),
+                              bar->IsVertical() ? WM_VSCROLL : WM_HSCROLL,
+                              static_cast<std::uintptr_t>(MakeLParam(action, thumb)),
+                              static_cast<std::intptr_t>(bar->GetHandle()));
 }
 
 void ModalDriver::End(int result) {

@@ -4,6 +4,7 @@
 #include "platform/gui/Button.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/ListBox.h"
+#include "platform/gui/ScrollBar.h"
 
 namespace gui {
 namespace {
@@ -311,6 +312,46 @@ TEST(DialogTemplateTest, CenterPlacesTheDialogInTheMiddleOfTheDesktop) {
   dlg.Center();
   EXPECT_EQ(dlg.Origin(), (Point{(1001 - s.width) / 2, (801 - s.height) / 2}));
   EXPECT_EQ(dlg.Size(), s);
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(ModalDriverTest, ScrollActionsReachTheParentWithOldAndNewPositions) {
+  ScopedDesktop d;
+  struct ScrollDialog : DialogWindow {
+    ScrollDialog() : DialogWindow(nullptr, testing::SimpleTemplate("scroll")) {
+      bar = Adopt(std::make_unique<VerticalScrollBar>(*this, 110, Rect::FromXYWH(150, 0, 17, 80)));
+      bar->SetRange(1, 10);
+      bar->SetThumbPosition(1);
+    }
+    VerticalScrollBar* bar;
+    std::vector<std::pair<int, int>> moves;
+    void VerticalScroll(const ScrollEvent& e) override {
+      moves.emplace_back(e.oldPosition, e.newPosition);
+      DialogWindow::VerticalScroll(e);
+    }
+  } dlg;
+  int round = 0;
+  d->AddResponder("scroll", [&](ModalDriver& drv) {
+    switch (round++) {
+      case 0:
+        return drv.Scroll(110, SB_PAGEDOWN);
+      case 1:
+        return drv.Scroll(110, SB_THUMBPOSITION, 9);
+      case 2:
+        return drv.Scroll(110, SB_LINEDOWN);
+      default:
+        drv.End(0);
+        return true;
+    }
+  });
+  dlg.Show();
+  EXPECT_EQ(dlg.moves, (std::vector<std::pair<int, int>>{{1, 3}, {3, 9}, {9, 10}}));
+  EXPECT_EQ(dlg.bar->ThumbPosition(), 10);
 }
 
 }  // namespace

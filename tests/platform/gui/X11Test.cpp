@@ -1,6 +1,7 @@
 // One test on a real X server: Xvfb is started here, a dialog is opened on it, a click is sent
 // through the server and the window's pixels are read back from the server.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,40 +34,45 @@ std::string FindXvfb() {
   return {};
 }
 
-// Runs Xvfb on a free display number for the test's lifetime.
+// Runs Xvfb for the test's lifetime. The server picks a free display number itself and
+// reports it on a pipe (-displayfd), so tests running side by side never share a server.
 class XServer {
  public:
   bool Start() {
     const std::string xvfb = FindXvfb();
     if (xvfb.empty()) return false;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      display_ = ":" + std::to_string(90 + (getpid() + attempt * 7) % 400);
-      const std::string lock = "/tmp/.X" + display_.substr(1) + "-lock";
-      if (::access(lock.c_str(), F_OK) == 0) continue;
-      pid_ = fork();
-      if (pid_ == 0) {
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execl(xvfb.c_str(), "Xvfb", display_.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-              "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      // Wait for the server to accept connections (bounded: about 10 s).
-      for (int i = 0; i < 200; ++i) {
-        if (Display* d = XOpenDisplay(display_.c_str())) {
-          XCloseDisplay(d);
-          return true;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-          pid_ = -1;
-          break;
-        }
-        usleep(50 * 1000);
-      }
-      Stop();
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      close(fds[0]);
+      if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+      const std::string fd = std::to_string(fds[1]);
+      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
+            "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
     }
-    return false;
+    close(fds[1]);
+    // Read the display number, waiting at most about 10 s for the server to come up.
+    std::string number;
+    for (int i = 0; i < 100; ++i) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[16];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<std::size_t>(n));
+      if (number.find('\n') != std::string::npos) break;
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (number.empty()) {
+      Stop();
+      return false;
+    }
+    display_ = ":" + number;
+    return true;
   }
   void Stop() {
     if (pid_ > 0) {
