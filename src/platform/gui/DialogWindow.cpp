@@ -44,6 +44,19 @@ DialogWindow::DialogWindow(Window* owner, const ResourceModule& module,
     valid_ = false;
   }
   Build(owner, autoControls);
+  if (autoControls) LoadImages(module);
+}
+
+void DialogWindow::LoadImages(const ResourceModule& module) {
+  for (const ControlTemplate& c : tmpl_.controls) {
+    if (c.image.empty()) continue;
+    if (auto* icon = Control<FixedIcon>(c.id)) {
+      icon->SetIcon(Icon(module, c.image));
+    } else if (auto* button = Control<PushButton>(c.id)) {
+      const ImageResource* img = module.IconImage(c.image);
+      button->SetImage(img ? img : module.Bitmap(c.image));
+    }
+  }
 }
 
 DialogWindow::DialogWindow(Window* owner, const DialogTemplate& t, bool modal, bool autoControls)

@@ -77,6 +77,8 @@ class DialogWindow : public Window {
 
  private:
   void Build(Window* owner, bool autoControls);
+  // Gives icon controls and image buttons the images their template names in `module`.
+  void LoadImages(const ResourceModule& module);
   void RemoveControl(int id);
   static std::uint32_t ControlStyle(const ControlTemplate& c);
   DialogTemplate tmpl_;

@@ -21,6 +21,8 @@ class FixedIcon : public Window {
  public:
   FixedIcon(Window& parent, int id, Rect rect, const Icon& icon = Icon(),
             std::uint32_t style = WS_VISIBLE | SS_ICON);
+  FixedIcon(Window& parent, int id, Rect rect, std::uint32_t style)
+      : FixedIcon(parent, id, rect, Icon(), style) {}
   std::string ClassName() const override { return "FixedIcon"; }
   void SetIcon(const Icon& i);
   void Paint(gdi::DC& dc) override;

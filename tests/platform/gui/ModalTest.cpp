@@ -3,7 +3,9 @@
 #include "Probe.h"
 #include "platform/gui/Button.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/FixedText.h"
 #include "platform/gui/ListBox.h"
+#include "platform/gui/Paint.h"
 #include "platform/gui/ScrollBar.h"
 
 namespace gui {
@@ -352,6 +354,39 @@ TEST(ModalDriverTest, ScrollActionsReachTheParentWithOldAndNewPositions) {
   dlg.Show();
   EXPECT_EQ(dlg.moves, (std::vector<std::pair<int, int>>{{1, 3}, {3, 9}, {9, 10}}));
   EXPECT_EQ(dlg.bar->ThumbPosition(), 10);
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(DialogTemplateTest, IconsAndImageButtonsTakeTheirImagesFromTheModule) {
+  ScopedDesktop d;
+  ResourceModule lib("lib", 77);
+  ImageResource red;
+  red.name = "KWERRORICON";
+  red.width = red.height = 32;
+  red.argb.assign(32 * 32, 0xFFFF0000u);
+  lib.AddIcon(red);
+  DialogTemplate t = testing::SimpleTemplate("kwErrorDialog");
+  t.controls.push_back(
+      {101, ControlKind::FixedIcon, Rect::FromXYWH(7, 7, 27, 25), WS_VISIBLE, "", "kwErrorIcon"});
+  t.controls[0].image = "KWERRORICON";  // the OK button shows it too
+  lib.AddDialog(t);
+  DialogWindow dlg(nullptr, lib, "KWERRORDIALOG");
+  ASSERT_TRUE(dlg.IsValid());
+  auto* icon = dlg.Control<FixedIcon>(101);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_TRUE(icon->GetIcon().IsValid());
+  EXPECT_EQ(dlg.Control<PushButton>(IDOK)->GetImage(), lib.IconImage("kwerroricon"));
+  d->AddResponder("kwErrorDialog", [&](ModalDriver& drv) {
+    EXPECT_EQ(PixelAt(*icon, {5, 5}), gdi::RGB(255, 0, 0));
+    drv.End(0);
+    return true;
+  });
+  dlg.Show();
 }
 
 }  // namespace
