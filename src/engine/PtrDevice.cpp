@@ -5,6 +5,7 @@
 
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
+#include "core/Pixels.h"
 #include "platform/gdi/MeasureDC.h"
 #include "platform/gdi/PrintJob.h"
 #include "platform/gui/Desktop.h"
@@ -50,7 +51,172 @@ gui::PrintDlgOutcome SystemDialog(gui::PrintDlgData& data, const gdi::PrinterCat
 
 }  // namespace
 
-RT_DEFINE_CLASS(PtrDevice, OutputDevice, "PtrDevice", nullptr)
+namespace {
+
+PtrDevice& Self(rt::Object& o) {
+  return static_cast<PtrDevice&>(o);
+}
+std::string Text(rt::Args a, size_t i) {
+  return i < a.size() && a[i].IsString() ? a[i].AsString() : std::string();
+}
+std::optional<std::string> OptionalText(rt::Args a, size_t i) {
+  if (i < a.size() && a[i].IsString()) return a[i].AsString();
+  return std::nullopt;
+}
+
+// The device's face for callers that only hold it as a runtime object (hosts with dynamic
+// objects, expressions): the properties and operations by name.
+void DescribeByName(rt::ClassInfo& c) {
+  using V = rt::Value;
+  struct Logical {
+    const char* name;
+    bool (PtrDevice::*get)() const;
+    bool (PtrDevice::*set)(bool);
+  };
+  const Logical kLogicals[] = {
+      {"IsValid", &PtrDevice::IsValid, nullptr},
+      {"Landscape", &PtrDevice::Landscape, &PtrDevice::SetLandscape},
+      {"Color", &PtrDevice::Color, &PtrDevice::SetColor},
+      {"Print2File", &PtrDevice::Print2File, &PtrDevice::SetPrint2File},
+      {"HidePrint2File", nullptr, &PtrDevice::SetHidePrint2File},
+      {"DisablePrint2File", nullptr, &PtrDevice::SetDisablePrint2File},
+      {"NoSelection", nullptr, &PtrDevice::SetNoSelection},
+      {"PromptForFile", &PtrDevice::PromptForFile, &PtrDevice::SetPromptForFile},
+      {"PromptForPrintDlg", &PtrDevice::PromptForPrintDlg, &PtrDevice::SetPromptForPrintDlg},
+      {"Support1ofN", &PtrDevice::Support1ofN, &PtrDevice::SetSupport1ofN},
+      {"InPrint", &PtrDevice::InPrint, nullptr},
+      {"InPreview", &PtrDevice::InPreview, nullptr},
+      {"InExport", &PtrDevice::InExport, nullptr},
+      {"Quit", &PtrDevice::Quit, nullptr},
+      {"AmInstalled", nullptr, nullptr},
+  };
+  for (const Logical& l : kLogicals) {
+    if (l.get) c.Access(l.name, [g = l.get](rt::Object& o) { return V((Self(o).*g)()); });
+    if (l.set)
+      c.Assign(l.name, [s = l.set](rt::Object& o, const V& v) { (Self(o).*s)(v.AsLogical()); });
+  }
+  c.Access("AmInstalled", [](rt::Object& o) { return V(Self(o).AmInstalled()); });
+
+  struct Whole {
+    const char* name;
+    int32_t (PtrDevice::*get)() const;
+    bool (PtrDevice::*set)(int32_t);
+  };
+  const Whole kWholes[] = {
+      {"Copies", &PtrDevice::Copies, &PtrDevice::SetCopies},
+      {"Duplex", &PtrDevice::Duplex, &PtrDevice::SetDuplex},
+      {"DefaultPaperSource", &PtrDevice::DefaultPaperSource, &PtrDevice::SetDefaultPaperSource},
+      {"PrintQuality", &PtrDevice::PrintQuality, &PtrDevice::SetPrintQuality},
+      {"XPrinterRes", &PtrDevice::XPrinterRes, &PtrDevice::SetXPrinterRes},
+      {"YPrinterRes", &PtrDevice::YPrinterRes, &PtrDevice::SetYPrinterRes},
+      {"PaperSize", &PtrDevice::PaperSize, &PtrDevice::SetPaperSize},
+      {"PaperLength", &PtrDevice::PaperLength, &PtrDevice::SetPaperLength},
+      {"PaperWidth", &PtrDevice::PaperWidth, &PtrDevice::SetPaperWidth},
+      {"LogPixelsPerInchX", &PtrDevice::LogPixelsPerInchX, &PtrDevice::SetLogPixelsPerInchX},
+      {"LogPixelsPerInchY", &PtrDevice::LogPixelsPerInchY, &PtrDevice::SetLogPixelsPerInchY},
+      {"HPixelsPerInch", &PtrDevice::HPixelsPerInch, nullptr},
+      {"VPixelsPerInch", &PtrDevice::VPixelsPerInch, nullptr},
+      {"LogPaperWidth", &PtrDevice::LogPaperWidth, nullptr},
+      {"LogPaperLength", &PtrDevice::LogPaperLength, nullptr},
+      {"LogPrintAreaWidth", &PtrDevice::LogPrintAreaWidth, nullptr},
+      {"LogPrintAreaLength", &PtrDevice::LogPrintAreaLength, nullptr},
+      {"TotalPageCount", &PtrDevice::TotalPageCount, nullptr},
+      {"CurrentPageNumber", &PtrDevice::CurrentPageNumber, nullptr},
+      {"NextPageNumber", &PtrDevice::NextPageNumber, nullptr},
+      {"LastPageNumber", &PtrDevice::LastPageNumber, nullptr},
+  };
+  for (const Whole& w : kWholes) {
+    c.Access(w.name, [g = w.get](rt::Object& o) { return V((Self(o).*g)()); });
+    if (w.set)
+      c.Assign(w.name, [s = w.set](rt::Object& o, const V& v) { (Self(o).*s)(v.AsLong()); });
+  }
+  c.Access("DeviceModeFields", [](rt::Object& o) { return V(Self(o).DeviceModeFields()); });
+  c.Access("PrintDlgFlags", [](rt::Object& o) { return V(Self(o).PrintDlgFlags()); });
+  c.Assign("PrintDlgFlags", [](rt::Object& o, const V& v) {
+    Self(o).SetPrintDlgFlags(static_cast<uint32_t>(static_cast<int64_t>(v.AsDouble())));
+  });
+  c.Access("Error", [](rt::Object& o) { return V(Self(o).Error()); });
+
+  struct Fraction {
+    const char* name;
+    double (PtrDevice::*get)() const;
+    bool (PtrDevice::*set)(double);
+  };
+  const Fraction kFractions[] = {
+      {"TopMargin", &PtrDevice::TopMargin, &PtrDevice::SetTopMargin},
+      {"LeftMargin", &PtrDevice::LeftMargin, &PtrDevice::SetLeftMargin},
+      {"BottomMargin", &PtrDevice::BottomMargin, &PtrDevice::SetBottomMargin},
+      {"RightMargin", &PtrDevice::RightMargin, &PtrDevice::SetRightMargin},
+      {"PaperLengthInches", &PtrDevice::PaperLengthInches, nullptr},
+      {"PaperWidthInches", &PtrDevice::PaperWidthInches, nullptr},
+      {"MaxPaperLengthInches", &PtrDevice::MaxPaperLengthInches, nullptr},
+      {"MaxPaperWidthInches", &PtrDevice::MaxPaperWidthInches, nullptr},
+      {"MinPaperLengthInches", &PtrDevice::MinPaperLengthInches, nullptr},
+      {"MinPaperWidthInches", &PtrDevice::MinPaperWidthInches, nullptr},
+  };
+  for (const Fraction& f : kFractions) {
+    c.Access(f.name, [g = f.get](rt::Object& o) { return V((Self(o).*g)()); });
+    if (f.set)
+      c.Assign(f.name, [s = f.set](rt::Object& o, const V& v) { (Self(o).*s)(v.AsDouble()); });
+  }
+
+  c.Access("PrinterName", [](rt::Object& o) { return V(Self(o).PrinterName()); });
+  c.Access("PrinterDriver", [](rt::Object& o) { return V(Self(o).PrinterDriver()); });
+  c.Access("PrinterPort", [](rt::Object& o) { return V(Self(o).PrinterPort()); });
+  c.Assign("ReportOwner", [](rt::Object& o, const V& v) {
+    Self(o).SetReportOwner(v.IsObject() ? v.AsObject() : rt::ObjectRef());
+  });
+
+  c.Method("GetPrinters", [](rt::Object& o, rt::Args) {
+    rt::Array rows = rt::Array::New();
+    for (const PrinterRow& r : Self(o).GetPrinters())
+      rows.Add(V(rt::Array::Of({V(r.name), V(r.driver), V(r.port)})));
+    return V(rows);
+  });
+  c.Method("GetPaperSizes", [](rt::Object& o, rt::Args) {
+    rt::Array rows = rt::Array::New();
+    for (const gdi::PaperInfo& p : Self(o).GetPaperSizes())
+      rows.Add(V(rt::Array::Of({V(p.name), V(p.code), V(p.width), V(p.length)})));
+    return V(rows);
+  });
+  c.Method("GetPaperBins", [](rt::Object& o, rt::Args) {
+    rt::Array rows = rt::Array::New();
+    for (const gdi::BinInfo& b : Self(o).GetPaperBins())
+      rows.Add(V(rt::Array::Of({V(b.name), V(b.code)})));
+    return V(rows);
+  });
+  c.Method("SetPrinterTo", [](rt::Object& o, rt::Args a) {
+    return V(Self(o).SetPrinterTo(Text(a, 0), Text(a, 1), Text(a, 2)));
+  });
+  c.Method("SetPrinterByName", [](rt::Object& o, rt::Args a) {
+    return V(Self(o).SetPrinterByName(Text(a, 0), OptionalText(a, 1)));
+  });
+  c.Method("SetPrinterByPort", [](rt::Object& o, rt::Args a) {
+    return V(Self(o).SetPrinterByPort(Text(a, 0), OptionalText(a, 1)));
+  });
+  c.Method("SetPrinterToDefault",
+           [](rt::Object& o, rt::Args) { return V(Self(o).SetPrinterToDefault()); });
+  c.Method("GetDefaultPrinter",
+           [](rt::Object& o, rt::Args) { return V(Self(o).GetDefaultPrinter()); });
+  c.Method("ShowPrintDlg", [](rt::Object& o, rt::Args) { return V(Self(o).ShowPrintDlg()); });
+  c.Method("ShowSetupDlg", [](rt::Object& o, rt::Args) { return V(Self(o).ShowSetupDlg()); });
+  c.Method("ResetDC", [](rt::Object& o, rt::Args) { return V(Self(o).ResetDC()); });
+  c.Method("QuitPreview", [](rt::Object& o, rt::Args a) {
+    return V(Self(o).QuitPreview(!a.empty() && a[0].IsLogical() && a[0].AsLogical()));
+  });
+  c.Method("ShowErrorMsg", [](rt::Object& o, rt::Args a) {
+    Self(o).ShowErrorMsg(a.size() > 1 ? a[1] : V());
+    return V(o.shared_from_this());
+  });
+  c.Method("GetPaperSize", [](rt::Object&, rt::Args a) {
+    const auto arg = [&](size_t i) { return i < a.size() && a[i].IsLogical() && a[i].AsLogical(); };
+    return V(GetPaperSize(a.empty() ? 0 : a[0].AsLong(), arg(1), arg(2)));
+  });
+}
+
+}  // namespace
+
+RT_DEFINE_CLASS(PtrDevice, OutputDevice, "PtrDevice", &DescribeByName)
 
 void PtrDevice::RegisterClass() {
   (void)StaticClass();
@@ -96,8 +262,8 @@ void PtrDevice::Construct() {
   valid_ = true;
   GetDefaultPrinter();
   aMargins = {1, 1, 1, 1};
-  logPpiX_ = gdi::ScreenPixelsPerInch();
-  logPpiY_ = gdi::ScreenPixelsPerInch();
+  logPpiX_ = CalcHPixelsPerInch();
+  logPpiY_ = CalcVPixelsPerInch();
   SetNoSelection(true);
   previewZoom_ = 0;
 }

@@ -662,3 +662,57 @@ TEST(DeviceDialogs, ABreakOutOfTheDialogIsACancel) {
 
 }  // namespace
 }  // namespace kw
+
+namespace kw {
+namespace {
+
+TEST(DeviceByName, PropertiesAndOperationsByName) {
+  PtrDevice::RegisterClass();
+  test::Printers printers = test::MakePrinters();
+  PtrDevice::Services s;
+  s.catalogue = printers.catalogue.get();
+  auto device = std::make_shared<PtrDevice>(nullptr, nullptr, s);
+  const rt::Value d{rt::ObjectRef(device)};
+  const auto get = [&](const char* name) { return rt::IVarGet(d, rt::Symbol(name)); };
+  const auto put = [&](const char* name, rt::Value v) { rt::IVarPut(d, rt::Symbol(name), v); };
+
+  struct Assign {
+    const char* name;
+    rt::Value value;
+    std::function<bool(const PtrDevice&)> check;
+  };
+  const Assign kAssigns[] = {
+      {"Landscape", rt::Value(true), [](auto& x) { return x.Landscape(); }},
+      {"PaperSize", rt::Value(70), [](auto& x) { return x.PaperSize() == 70; }},
+      {"TopMargin", rt::Value(0.75), [](auto& x) { return x.TopMargin() == 0.75; }},
+      {"RightMargin", rt::Value(2), [](auto& x) { return x.RightMargin() == 2; }},
+      {"Copies", rt::Value(2), [](auto& x) { return x.DevMode()->copies == 2; }},
+      {"LogPixelsPerInchY", rt::Value(254), [](auto& x) { return x.LogPixelsPerInchY() == 254; }},
+      {"Support1ofN", rt::Value(true), [](auto& x) { return x.Support1ofN(); }},
+      {"NoSelection", rt::Value(false),
+       [](auto& x) { return (x.PrintDlgFlags() & gui::PD_NOSELECTION) == 0; }},
+  };
+  for (const Assign& a : kAssigns) {
+    put(a.name, a.value);
+    EXPECT_TRUE(a.check(*device)) << a.name;
+  }
+  EXPECT_TRUE(get("IsValid").AsLogical());
+  EXPECT_TRUE(get("Landscape").AsLogical());
+  EXPECT_EQ(get("PaperSize").AsLong(), 70);
+  EXPECT_EQ(get("LogPrintAreaLength").AsLong(), device->LogPrintAreaLength());
+  EXPECT_DOUBLE_EQ(get("PaperWidthInches").AsDouble(), device->PaperWidthInches());
+  EXPECT_EQ(get("PrinterName").AsString(), "Office Laser");
+  EXPECT_EQ(get("DeviceModeFields").AsDouble(), double(device->DeviceModeFields()));
+
+  const rt::Value name[] = {rt::Value(" office inkjet ")};
+  EXPECT_TRUE(rt::Send(d, rt::Symbol("SetPrinterByName"), name).AsLogical());
+  EXPECT_EQ(device->PrinterName(), "Office Inkjet");
+  const rt::Array rows = rt::Send(d, rt::Symbol("GetPrinters")).AsArray();
+  ASSERT_EQ(rows.Len(), 4u);
+  EXPECT_EQ(rows.At(4).AsArray().At(1).AsString(), gdi::PrinterCatalogue::kPdfPrinterName);
+  const rt::Value paper[] = {rt::Value(9), rt::Value(false), rt::Value(true)};
+  EXPECT_EQ(rt::Send(d, rt::Symbol("GetPaperSize"), paper).AsDouble(), 297);
+}
+
+}  // namespace
+}  // namespace kw
