@@ -5,6 +5,7 @@
 
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/detail/Draw.h"
 
@@ -167,6 +168,28 @@ WindowDC::~WindowDC() {
 bool DrawIcon(gdi::DC& dc, int x, int y, const Icon& icon) {
   if (!icon.Image()) return false;
   detail::Image(dc, *icon.Image(), x, y);
+  return true;
+}
+
+gdi::Dib ImageToDib(const ImageResource& img) {
+  if (img.width <= 0 || img.height <= 0 ||
+      img.argb.size() != static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height))
+    return gdi::Dib();
+  gdi::Dib d(img.width, img.height);
+  std::copy(img.argb.begin(), img.argb.end(), d.pixels());
+  return d;
+}
+
+bool LoadDibFromResource(const std::string& name, std::uintptr_t module, gdi::Dib* out) {
+  if (name.empty() || !out) return false;
+  ResourceModule* m = ResourceRegistry::Instance().Find(module);
+  if (!m) return false;
+  const ImageResource* img = m->Bitmap(name);
+  if (!img) img = m->IconImage(name);
+  if (!img) return false;
+  gdi::Dib d = ImageToDib(*img);
+  if (d.empty()) return false;
+  *out = std::move(d);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/gdi/Dib.h"
 #include "platform/gdi/ImageDC.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Pointer.h"
@@ -11,6 +12,7 @@
 namespace gui {
 
 class Window;
+struct ImageResource;
 
 // BeginPaint on construction, EndPaint on destruction. Inside a WM_PAINT that the desktop
 // generated it answers the DC the desktop prepared; elsewhere a DC over the whole client.
@@ -58,6 +60,11 @@ gdi::Status SaveSnapshot(Window& w, const std::string& path);
 
 // Draws `icon` with its top-left corner at (x, y); false for an icon without an image.
 bool DrawIcon(gdi::DC& dc, int x, int y, const Icon& icon);
+// The image as a drawing-layer bitmap (same ARGB rows, top-down).
+gdi::Dib ImageToDib(const ImageResource& img);
+// The bitmap resource `name` of module `module` (case-blind), or else its icon of that name,
+// as a bitmap; false (and `out` untouched) when there is none or the name is empty.
+bool LoadDibFromResource(const std::string& name, std::uintptr_t module, gdi::Dib* out);
 // A solid brush of a system colour, made once and kept for the process (never delete it).
 gdi::HBRUSH GetSysColorBrush(int index);
 

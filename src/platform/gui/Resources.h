@@ -88,8 +88,11 @@ struct ImageResource {
   int height = 0;
   std::vector<std::uint32_t> argb;
   Point hotSpot;  // cursors only
+  // The pixel at (x, y); 0 (transparent) outside the image or past the pixels it holds.
   std::uint32_t Pixel(int x, int y) const {
-    return (x < 0 || y < 0 || x >= width || y >= height) ? 0u : argb[y * width + x];
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0u;
+    const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
+    return i < argb.size() ? argb[i] : 0u;
   }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Paint.h"
+#include "platform/gui/Resources.h"
 
 namespace gui {
 namespace {
@@ -138,6 +139,34 @@ TEST(PaintTest, WindowDcDrawsAtOnceOutsideAPaint) {
   }
   EXPECT_EQ(PixelAt(w, {1, 1}), kBlue);
   EXPECT_EQ(PixelAt(w, {4, 4}), kRed);
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(ImageTest, ResourceImagesBecomeBitmapsAndBadOnesAreRefused) {
+  ResourceModule& m = ResourceRegistry::Instance().Add("bitmaps-for-test");
+  ImageResource up;
+  up.name = "BTN_UP";
+  up.width = 2;
+  up.height = 1;
+  up.argb = {0xFF112233u, 0xFF445566u};
+  m.AddBitmap(up);
+  ImageResource bad = up;
+  bad.name = "BTN_BAD";
+  bad.argb.resize(1);  // fewer pixels than its size says
+  m.AddBitmap(bad);
+  gdi::Dib dib;
+  ASSERT_TRUE(LoadDibFromResource("btn_up", m.Handle(), &dib));
+  EXPECT_EQ(dib.width(), 2);
+  EXPECT_EQ(dib.pixel(1, 0), 0xFF445566u);
+  EXPECT_FALSE(LoadDibFromResource("BTN_BAD", m.Handle(), &dib));
+  EXPECT_FALSE(LoadDibFromResource("", m.Handle(), &dib));
+  EXPECT_FALSE(LoadDibFromResource("BTN_UP", 0, &dib));
+  EXPECT_EQ(dib.width(), 2) << "a failed load leaves the bitmap as it was";
 }
 
 }  // namespace
