@@ -710,6 +710,20 @@ int DC::DrawText(const char* s, int n, RECT* rect, std::uint32_t format) {
   // Split into paragraphs, then wrap each at spaces within the rectangle's width.
   std::vector<std::string> lines;
   std::string text(s, s + n);
+  // Mnemonic prefixes: "&x" is x, underlined when drawn; "&&" is a plain "&".
+  std::vector<std::size_t> marks;  // positions (in the stripped text) of underlined characters
+  if (!(format & DT_NOPREFIX) && text.find('&') != std::string::npos) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '&' && i + 1 < text.size()) {
+        if (text[i + 1] != '&') marks.push_back(plain.size());
+        plain += text[++i];
+      } else if (text[i] != '&') {
+        plain += text[i];
+      }
+    }
+    text = plain;
+  }
   std::vector<std::string> paras;
   if (format & DT_SINGLELINE) {
     for (char& c : text)
@@ -766,6 +780,12 @@ int DC::DrawText(const char* s, int n, RECT* rect, std::uint32_t format) {
   }
   std::uint32_t oldAlign = SetTextAlign(TA_LEFT | TA_TOP);
   int y = rect->top;
+  if (format & DT_SINGLELINE) {
+    if (format & DT_BOTTOM)
+      y = rect->bottom - lineH;
+    else if (format & DT_VCENTER)
+      y = rect->top + (rect->bottom - rect->top - lineH) / 2;
+  }
   for (const std::string& l : lines) {
     int w = width(l);
     int x = rect->left;
@@ -788,6 +808,16 @@ int DC::DrawText(const char* s, int n, RECT* rect, std::uint32_t format) {
       }
     } else {
       ExtTextOut(x, y, 0, nullptr, l.data(), static_cast<int>(l.size()), nullptr);
+    }
+    // The mnemonic underline: a one-unit bar under the marked character.
+    for (std::size_t m : marks) {
+      if (lines.size() != 1 || m >= l.size()) continue;
+      int x0 = x + GetTabbedTextExtent(l.data(), static_cast<int>(m), 0, nullptr).cx;
+      int x1 = x + GetTabbedTextExtent(l.data(), static_cast<int>(m + 1), 0, nullptr).cx;
+      HBRUSH bar = CreateSolidBrush(st_.textColor);
+      int by = y + tm.tmAscent + 1;
+      FillRect(RECT{x0, by, x1, by + 1}, bar);
+      DeleteObject(bar);
     }
     y += lineH;
   }

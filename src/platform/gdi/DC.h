@@ -219,8 +219,9 @@ class DC {
   // Answers the size; (0, 0) when no font is selected.
   SIZE GetTabbedTextExtent(const char* s, int n, int nTabs, const int* tabs) const;
   // USER32 DrawText: DT_CALCRECT measures (word break within rect width, DT_EXPANDTABS,
-  // DT_EXTERNALLEADING) and sets rect's right/bottom; otherwise draws the lines. Answers the
-  // height.
+  // DT_EXTERNALLEADING) and sets rect's right/bottom; otherwise draws the lines (DT_CENTER,
+  // DT_RIGHT; DT_VCENTER / DT_BOTTOM with DT_SINGLELINE). Unless DT_NOPREFIX, "&x" stands for x
+  // (drawn underlined in a one-line text) and "&&" for "&". Answers the height.
   int DrawText(const char* s, int n, RECT* rect, std::uint32_t format);
   // The font selected now (never null while a font is selected; the DC starts with SYSTEM_FONT).
   const FontInstance* currentFont() const;

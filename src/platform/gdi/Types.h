@@ -281,15 +281,19 @@ enum : std::uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
 
 // DrawText flags.
 enum : std::uint32_t {
+  DT_TOP = 0,
   DT_LEFT = 0,
   DT_CENTER = 1,
   DT_RIGHT = 2,
+  DT_VCENTER = 4,
+  DT_BOTTOM = 8,
   DT_WORDBREAK = 0x10,
   DT_SINGLELINE = 0x20,
   DT_EXPANDTABS = 0x40,
   DT_NOCLIP = 0x100,
   DT_EXTERNALLEADING = 0x200,
   DT_CALCRECT = 0x400,
+  DT_NOPREFIX = 0x800,
 };
 
 }  // namespace gdi

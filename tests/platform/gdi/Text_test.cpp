@@ -270,3 +270,47 @@ TEST(TextDrawing, UnderlineAndDrawTextAlignment) {
 
 }  // namespace
 }  // namespace gdi
+
+namespace gdi {
+namespace {
+
+TEST(TextDrawing, DrawTextPrefixesAndVerticalPlacement) {
+  auto dc = GetScreenDC();
+  HFONT f = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  dc->SelectObject(f);
+  struct Case {
+    const char* text;
+    std::uint32_t format;
+    const char* measuredAs;
+  } cases[] = {
+      {"&Open", 0, "Open"},
+      {"Save && Close", 0, "Save & Close"},
+      {"&Open", DT_NOPREFIX, "&Open"},
+      {"trailing&", 0, "trailing"},
+  };
+  for (const Case& c : cases) {
+    RECT r{0, 0, 1000, 0};
+    dc->DrawText(c.text, -1, &r, DT_CALCRECT | DT_SINGLELINE | c.format);
+    SIZE want;
+    dc->GetTextExtentPoint32(c.measuredAs, static_cast<int>(strlen(c.measuredAs)), &want);
+    EXPECT_EQ(r.right, want.cx) << c.text;
+  }
+  dc->SelectObject(GetStockObject(SYSTEM_FONT));
+
+  auto img = test::Image(200, 60);
+  img->SelectObject(f);
+  img->SetBkMode(TRANSPARENT);
+  RECT box{0, 0, 200, 60};
+  img->DrawText("&Mx", -1, &box, DT_SINGLELINE | DT_VCENTER);
+  RECT ink = test::InkBox(*img);
+  EXPECT_NEAR((ink.top + ink.bottom) / 2, 30, 4);
+  TEXTMETRIC tm;
+  img->GetTextMetrics(&tm);
+  int top = (60 - tm.tmHeight) / 2;
+  EXPECT_EQ(img->GetPixel(3, top + tm.tmAscent + 1), test::kBlack);  // the underline under M
+  img->SelectObject(GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+}  // namespace
+}  // namespace gdi
