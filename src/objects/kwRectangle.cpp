@@ -1,0 +1,297 @@
+#include "objects/kwRectangle.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/CfgRecord.h"
+#include "core/ErrorReporting.h"
+#include "core/KwEval.h"
+#include "core/KwState.h"
+#include "core/Tokenizer.h"
+#include "platform/gdi/DC.h"
+
+namespace kw {
+
+ColorRef DefaultBorderColor() {
+  return MakeColor(0, 0, 0);
+}
+
+ColorRef DefaultBackColor() {
+  return MakeColor(255, 255, 255);
+}
+
+kwRectangle::kwRectangle(gui::Point origin, gui::Dimension dimension)
+    : LEFTCOLOR(DefaultBorderColor()),
+      TOPCOLOR(DefaultBorderColor()),
+      RIGHTCOLOR(DefaultBorderColor()),
+      BOTTOMCOLOR(DefaultBorderColor()),
+      BACKCOLOR(DefaultBackColor()),
+      SHADOWBACKCOLOR(DefaultBorderColor()),
+      box_(origin, dimension) {}
+
+// --- Geometry ---
+
+void kwRectangle::SetAbsRight(int32_t v) {
+  const int x = box_.Left(), w = box_.Width();
+  if (w > 0) {
+    box_.SetWidth(v + 1 - x);
+  } else {
+    box_.SetOrigin({v, box_.Origin().y});
+    box_.SetWidth(w + (x - v));
+  }
+}
+
+void kwRectangle::SetAbsTop(int32_t v) {
+  const int y = box_.Bottom(), h = box_.Height();
+  if (h > 0) {
+    box_.SetHeight(v + 1 - y);
+  } else {
+    box_.SetOrigin({box_.Origin().x, v});
+    box_.SetHeight(h + (y - v));
+  }
+}
+
+void kwRectangle::SetAbsWidth(int32_t v) {
+  const int a = std::abs(v), x = box_.Left(), w = box_.Width();
+  if (w >= 0) {
+    box_.SetWidth(a);
+  } else {
+    box_.SetOrigin({x + w + a, box_.Origin().y});
+    box_.SetWidth(-a);
+  }
+}
+
+void kwRectangle::SetAbsHeight(int32_t v) {
+  const int a = std::abs(v), y = box_.Bottom(), h = box_.Height();
+  if (h >= 0) {
+    box_.SetHeight(a);
+  } else {
+    box_.SetOrigin({box_.Origin().x, y + h + a});
+    box_.SetHeight(-a);
+  }
+}
+
+void kwRectangle::SetEndPoint(gui::Point p) {
+  box_.SetEndPoint(p);
+}
+
+void kwRectangle::SetOrigin(gui::Point p) {
+  box_.SetOrigin(p);
+}
+
+void kwRectangle::SetSize(gui::Dimension d) {
+  box_.SetSize(d);
+}
+
+void kwRectangle::SetBoundingBox(const gui::BoundingBox& box) {
+  box_ = box;
+}
+
+void kwRectangle::SetLeft(int32_t v) {
+  box_.SetOrigin({v, box_.WinTop()});
+}
+
+// --- Reading ---
+
+namespace {
+
+int32_t Scaled(double v, double scale) {
+  return WinInt(v * scale);
+}
+
+int32_t Sum32(int64_t a, int64_t b) {
+  return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
+void ReadColor(CfgFields& f, ObjColor& c) {
+  c.red = f.Whole();
+  c.green = f.Whole();
+  c.blue = f.Whole();
+}
+
+int16_t Short(int32_t v) {
+  return static_cast<int16_t>(v & 0xFFFF);
+}
+
+}  // namespace
+
+void kwRectangle::ReadRectangleRecord(const ObjectReadArgs& args) {
+  CfgRecord rec = ReadRecord(args.file, 5, true);
+  CfgFields f = rec.Fields();
+  const double X = f.Number(), Y = f.Number(), W = f.Number(), H = f.Number();
+  box_ = gui::BoundingBox(Scaled(X, args.hScale),
+                          Sum32(args.yOffset, Scaled(Y - args.yOffset, args.vScale)),
+                          Scaled(W, args.hScale), Scaled(H, args.vScale));
+  if (rec.version > 0) {
+    LEFTCOLOR = MakeColor(0, 0, 0);
+    TOPCOLOR = MakeColor(0, 0, 0);
+    RIGHTCOLOR = MakeColor(0, 0, 0);
+    BOTTOMCOLOR = MakeColor(0, 0, 0);
+    SHADOWBACKCOLOR = MakeColor(0, 0, 0);
+    BACKCOLOR = MakeColor(0, 0, 0);
+    LEFTTHICKNESS = f.Whole();
+    LEFTSTYLE = Short(f.Whole());
+    ReadColor(f, *LEFTCOLOR);
+    TOPTHICKNESS = f.Whole();
+    TOPSTYLE = Short(f.Whole());
+    ReadColor(f, *TOPCOLOR);
+    RIGHTTHICKNESS = f.Whole();
+    RIGHTSTYLE = Short(f.Whole());
+    ReadColor(f, *RIGHTCOLOR);
+    BOTTOMTHICKNESS = f.Whole();
+    BOTTOMSTYLE = f.Whole();
+    ReadColor(f, *BOTTOMCOLOR);
+    RASTEROPERATION = f.Whole();
+    PRINTWHENEXP = f.Text();
+    ReadColor(f, *SHADOWBACKCOLOR);
+    SHADOWBACKSTYLE = Short(f.Whole());
+    SHADOWX = f.Whole();
+    SHADOWY = f.Whole();
+    BACKSTYLE = f.Whole();
+    ReadColor(f, *BACKCOLOR);
+    ROUNDED = f.Flag();
+    ELLIPSEWIDTH = f.Whole();
+    ELLIPSEHEIGHT = f.Whole();
+    return;
+  }
+  const int32_t thickness = f.Whole();
+  LEFTTHICKNESS = TOPTHICKNESS = RIGHTTHICKNESS = BOTTOMTHICKNESS = thickness;
+  RASTEROPERATION = f.Whole();
+  PRINTWHENEXP = f.Text();
+  if (rec.version < 0) return;
+  // Version 0 keeps its pen style and colours in a second record; the four borders share one
+  // colour object.
+  CfgRecord more = ReadRecord(args.file, 5, true);
+  CfgFields g = more.Fields();
+  const int16_t style = Short(g.Whole());
+  LEFTSTYLE = TOPSTYLE = RIGHTSTYLE = style;
+  BOTTOMSTYLE = style;
+  LEFTCOLOR = MakeColor(0, 0, 0);
+  ReadColor(g, *LEFTCOLOR);
+  TOPCOLOR = RIGHTCOLOR = BOTTOMCOLOR = LEFTCOLOR;
+  BACKSTYLE = g.Whole();
+  BACKCOLOR = MakeColor(0, 0, 0);
+  ReadColor(g, *BACKCOLOR);
+}
+
+bool kwRectangle::ImportCfg(const ObjectReadArgs& args, int32_t nState) {
+  SetKwertoState(nState ? nState : kRectangleReadState);
+  ReadRectangleRecord(args);
+  return true;
+}
+
+bool kwRectangle::InitExpressions(ExpressionCompiler& compiler, int32_t nState) {
+  SetKwertoState(nState ? nState : kRectangleCompileState);
+  if (PRINTWHENEXP.empty()) return true;
+  PRINTWHENBLK = compiler.ExpBlk(PRINTWHENEXP);
+  if (PRINTWHENBLK.IsNil()) {
+    ShowErrorDialog(NewErrorObject(kPrintWhenErrorText, PRINTWHENEXP), true);
+    return false;
+  }
+  return true;
+}
+
+bool kwRectangle::Ok2Print() {
+  if (PRINTWHENBLK.IsNil()) return true;
+  return ExecuteCodeBlock(PRINTWHENBLK).AsLogical();
+}
+
+bool kwRectangle::PrintEnd() {
+  return true;
+}
+
+bool kwRectangle::PrintInit() {
+  cLastText.clear();
+  box_.Normalize();
+  return true;
+}
+
+bool kwRectangle::Destroy() {
+  return true;
+}
+
+void kwRectangle::ExecuteExpressions() {
+  if (!PRINTWHENBLK.IsNil()) ExecuteCodeBlock(PRINTWHENBLK);
+}
+
+// --- Drawing ---
+
+void kwRectangle::DrawBox(gdi::DC& dc, int32_t x, int32_t y, GDIObjectCache* cache) {
+  const int32_t L = LEFTTHICKNESS, T = TOPTHICKNESS, R = RIGHTTHICKNESS, B = BOTTOMTHICKNESS;
+  const int32_t left = x + WinLeft(), top = y + WinTop();
+  dc.SelectObject(gdi::GetStockObject(gdi::NULL_PEN));
+  if (SHADOWBACKSTYLE != kBrushHollow) {
+    kwCreateBrush(dc, cache, SHADOWBACKSTYLE, *SHADOWBACKCOLOR);
+    const int32_t sl = left + SHADOWX - std::max(L >> 1, 1) + 1;
+    const int32_t st = top + SHADOWY - std::max(T >> 1, 1) + 1;
+    const int32_t sr = sl + AbsWidth() + std::max((L + R) >> 1, 2) - 1;
+    const int32_t sb = st + AbsHeight() + std::max((T + B) >> 1, 2) - 1;
+    dc.SetROP2(RASTEROPERATION);
+    if (ROUNDED)
+      dc.RoundRect(sl, st, sr, sb, ELLIPSEWIDTH, ELLIPSEHEIGHT);
+    else
+      dc.Rectangle(sl, st, sr, sb);
+    dc.SetROP2(gdi::R2_COPYPEN);
+  }
+  const int32_t right = left + AbsWidth() + 1, bottom = top + AbsHeight() + 1;
+  auto shape = [&] {
+    if (ROUNDED)
+      dc.RoundRect(left, top, right, bottom, ELLIPSEWIDTH, ELLIPSEHEIGHT);
+    else
+      dc.Rectangle(left, top, right, bottom);
+  };
+  kwCreateBrush(dc, cache, BACKSTYLE, *BACKCOLOR);
+  if (BACKSTYLE >= 0) {
+    // A hatch paints only its lines: a white underlay gives it a background of its own.
+    dc.SelectObject(gdi::GetStockObject(gdi::WHITE_BRUSH));
+    shape();
+    SelectCachedBrush(dc, cache);
+  }
+  shape();
+  SelectCachedPen(dc, cache);
+  dc.SetROP2(RASTEROPERATION);
+  if (ROUNDED) {
+    if (L >= 1)
+      kwCreatePen(dc, cache, LEFTSTYLE, L, *LEFTCOLOR);
+    else
+      kwCreatePen(dc, cache, gdi::PS_NULL, 1, ObjColor{255, 255, 255});
+    dc.RoundRect(left, top, right, bottom, ELLIPSEWIDTH, ELLIPSEHEIGHT);
+  } else {
+    if (L >= 1) {
+      kwCreatePen(dc, cache, LEFTSTYLE, L, *LEFTCOLOR);
+      dc.MoveToEx(left, top);
+      dc.LineTo(left, bottom - 1);
+    } else {
+      dc.MoveToEx(left, bottom - 1);
+    }
+    if (B >= 1) {
+      kwCreatePen(dc, cache, BOTTOMSTYLE, B, *BOTTOMCOLOR);
+      dc.LineTo(right - 1, bottom - 1);
+    } else {
+      dc.MoveToEx(right - 1, bottom - 1);
+    }
+    if (R >= 1) {
+      kwCreatePen(dc, cache, RIGHTSTYLE, R, *RIGHTCOLOR);
+      dc.LineTo(right - 1, top);
+    } else {
+      dc.MoveToEx(right - 1, top);
+    }
+    if (T >= 1) {
+      kwCreatePen(dc, cache, TOPSTYLE, T, *TOPCOLOR);
+      dc.LineTo(left, top);
+    }
+  }
+  dc.SetROP2(gdi::R2_COPYPEN);
+}
+
+int32_t kwRectangle::Print(const DrawDevice& device, int32_t x, int32_t y, bool print,
+                           int32_t /*bottom*/, bool reprint, GDIObjectCache* cache,
+                           const rt::Value& /*text*/) {
+  if (reprint) return 0;
+  if (!print) return AbsTop();
+  ScratchCache scratch(cache);
+  if (gdi::DC* dc = device.DeviceContext()) DrawBox(*dc, x, y, scratch.get());
+  return AbsTop();
+}
+
+}  // namespace kw

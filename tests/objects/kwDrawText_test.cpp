@@ -1,0 +1,256 @@
+#include "objects/kwDrawText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ObjectsTestSupport.h"
+#include "objects/GDIObjectCache.h"
+#include "platform/gdi/DC.h"
+
+namespace {
+
+// A one-font layout of a text in a monospaced face (12 pixels a character at height 20).
+class Layout {
+ public:
+  Layout(const std::string& text, int width, int align = kw::kAlignLeft, int rotation = 0)
+      : text_(text) {
+    std::strcpy(font.face.data(), "Courier New");
+    color.red = color.green = color.blue = 0;
+    para.alignment = align;
+    run.height = -20;
+    run.escapement = run.orientation = rotation;
+    s.text = text_.data();
+    s.length = static_cast<int32_t>(text_.size());
+    s.left = 10;
+    s.top = 100;
+    s.right = 10 + width - 1;
+    s.bottom = 2000;
+    s.target = &target;
+    s.printer = printer.get();
+    s.screen = screen.get();
+    s.output = 1;
+    s.fonts = &font;
+    s.colors = &color;
+    s.paragraph = &para;
+    s.run = &run;
+    s.cache = cache.get();
+  }
+  // Line height and descent of the face, as the printer context measures them.
+  static gdi::TEXTMETRIC Metrics() {
+    auto dc = gdi::CreateInfoDC(96, 2000, 2000);
+    gdi::LOGFONT lf;
+    lf.lfHeight = -20;
+    lf.lfFaceName = "Courier New";
+    gdi::HFONT f = gdi::CreateFontIndirect(lf);
+    dc->SelectObject(f);
+    gdi::TEXTMETRIC tm;
+    dc->GetTextMetrics(&tm);
+    dc->SelectObject(gdi::GetStockObject(gdi::SYSTEM_FONT));
+    gdi::DeleteObject(f);
+    return tm;
+  }
+  int Lines() const { return (s.linePos - s.top) / Metrics().tmHeight; }
+
+  std::string text_;
+  kw::DrawTextFont font;
+  kw::DrawTextColor color;
+  kw::DrawTextParagraph para;
+  kw::DrawTextRun run;
+  objtest::LogDC target;
+  std::unique_ptr<gdi::DC> printer = gdi::CreateInfoDC(96, 2000, 2000);
+  std::unique_ptr<gdi::DC> screen = gdi::CreateInfoDC(96, 2000, 2000);
+  std::unique_ptr<kw::GDIObjectCache> cache = kw::CreateGDICash();
+  kw::DrawTextState s;
+};
+
+TEST(kwDrawText, LinesAndWhereTheTextEnds) {
+  struct Case {
+    const char* text;
+    int width;
+    int current;
+    int lines;
+    const char* drawn;
+  };
+  const Case kCases[] = {
+      {"", 500, 1, 0, ""},
+      {"AB CD", 500, 7, 1, "AB CD|"},
+      {"AB CD\n", 500, 7, 1, "AB CD|"},
+      {"AB\r\nCD", 500, 8, 2, "AB|CD|"},
+      {"AB\n\rCD", 500, 8, 3, "AB|CD|"},
+      {"ABCD EFGH", 108, 11, 1, "ABCD EFGH|"},  // exactly as wide as the line: fits
+      {"ABCD EFGH", 107, 11, 2, "ABCD|EFGH|"},
+      {"AAAA   BBBB", 60, 13, 2, "AAAA|BBBB|"},
+      {"ABCDEFGHIJ", 60, 12, 3, "ABCD|EFGH|IJ|"},
+      {"ABCD", 5, 6, 4, "A|B|C|D|"},  // not even one character fits: one a line, no stall
+  };
+  for (const Case& c : kCases) {
+    Layout l(c.text, c.width);
+    kw::kwDrawText(l.s);
+    EXPECT_EQ(l.s.current, c.current) << c.text << " / " << c.width;
+    EXPECT_EQ(l.Lines(), c.lines) << c.text << " / " << c.width;
+    EXPECT_EQ(l.target.Drawn(), c.drawn) << c.text << " / " << c.width;
+  }
+}
+
+TEST(kwDrawText, SecondLineThatPassesTheBottomStopsAtItsFirstCharacter) {
+  const int h = Layout::Metrics().tmHeight;
+  struct Case {
+    const char* text;
+    int width;
+    int bottomOffset;
+    int current;
+    const char* drawn;
+  };
+  const Case kCases[] = {
+      {"AAAA   BBBB", 60, 0, 8, "AAAA|"},     // spaces at the break are skipped
+      {"AAAA\tBBBB", 60, 0, 5, "AAAA|"},      // a tab at the break begins the next line
+      {"ABCDEFGHIJ", 60, 0, 5, "ABCD|"},      // the next line begins with the last that fitted
+      {"AAAA BBBB", 60, -h + 1, 6, "AAAA|"},  // the first line always goes, however tall
+  };
+  for (const Case& c : kCases) {
+    Layout l(c.text, c.width);
+    l.s.bottom = l.s.top + h + c.bottomOffset;
+    kw::kwDrawText(l.s);
+    EXPECT_EQ(l.s.current, c.current) << c.text;
+    EXPECT_EQ(l.target.Drawn(), c.drawn) << c.text;
+    EXPECT_EQ(l.s.linePos, l.s.top + h) << c.text;
+  }
+}
+
+TEST(kwDrawText, MeasuringEndsWhereDrawingEnds) {
+  const char* kTexts[] = {"AB CD EF GH IJ KL", "ABCDEFGHIJKLMNOP", "A\r\n\r\nB C\tD", "X   Y"};
+  for (const char* t : kTexts) {
+    Layout drawn(t, 50), measured(t, 50);
+    measured.s.output = 0;
+    kw::kwDrawText(drawn.s);
+    kw::kwDrawText(measured.s);
+    EXPECT_EQ(measured.s.current, drawn.s.current) << t;
+    EXPECT_EQ(measured.s.linePos, drawn.s.linePos) << t;
+    EXPECT_EQ(measured.target.Drawn(), "") << t;
+  }
+}
+
+TEST(kwDrawText, AlignmentPlacesTheLine) {
+  const gdi::TEXTMETRIC tm = Layout::Metrics();
+  struct Case {
+    int align;
+    int rotation;
+    int x;
+    int y;  // relative to top (rotation 0) or bottom (1800)
+  };
+  // Rectangle left 10, width 100 (right 109); the line "AB" is 24 wide.
+  const Case kCases[] = {
+      {kw::kAlignLeft, 0, 10, tm.tmHeight - tm.tmDescent},
+      {kw::kAlignCentre, 0, 10 + (100 - 24) / 2, tm.tmHeight - tm.tmDescent},
+      {kw::kAlignRight, 0, 109 - 24, tm.tmHeight - tm.tmDescent},
+      {kw::kAlignLeft, 1800, 109, -tm.tmHeight + tm.tmDescent},
+      {kw::kAlignRight, 1800, 10 + 24, -(tm.tmHeight - tm.tmDescent)},
+  };
+  for (const Case& c : kCases) {
+    Layout l("AB", 100, c.align, c.rotation);
+    l.s.bottom = 500;
+    kw::kwDrawText(l.s);
+    auto moves = l.target.Named("MoveToEx");
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves[0].args[0], c.x) << c.align << "/" << c.rotation;
+    EXPECT_EQ(moves[0].args[1], (c.rotation ? 500 : 100) + c.y) << c.align << "/" << c.rotation;
+  }
+}
+
+TEST(kwDrawText, JustifiedLinesStretchUnlessTheyEndAtABreakOrUnderARotation) {
+  {
+    Layout l("AA BB CC DD EE", 100, kw::kAlignJustify);
+    kw::kwDrawText(l.s);
+    EXPECT_EQ(l.target.Drawn(), "AA BB CC|DD EE|");
+    auto just = l.target.Named("SetTextJustification");
+    ASSERT_EQ(just.size(), 1u);  // the last line ends at the text's end and is not stretched
+    EXPECT_EQ(just[0].args, (std::vector<int>{100 - 96, 2}));
+  }
+  {
+    Layout l("AA BB CC DD EE", 100, 7, 900);  // any other code is justified; rotated: left
+    kw::kwDrawText(l.s);
+    EXPECT_TRUE(l.target.Named("SetTextJustification").empty());
+  }
+}
+
+TEST(kwDrawText, TabInALaterRunFindsItsStopFromWhereTheEarlierRunEnded) {
+  Layout l("ABCDEFGHIJ\tK", 1000);
+  kw::DrawTextRun second = l.run;
+  second.first = 11;
+  l.run.next = &second;
+  kw::kwDrawText(l.s);
+  // Default interval: 8 average characters (96); the first run ends at 10 + 120 = 130.
+  bool found = false;
+  for (const auto& m : l.target.Named("MoveToEx")) found |= m.args[0] == 10 + 2 * 96;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(l.target.Drawn(), "ABCDEFGHIJ|K|");
+}
+
+TEST(kwDrawText, FontsAreMadeOnlyWhenTheRunChanges) {
+  Layout l("AB CD EF", 1000);
+  kw::kwDrawText(l.s);
+  const size_t live = gdi::LiveObjectCount();
+  const gdi::HFONT font = l.cache->font;
+  ASSERT_TRUE(font);
+  l.s.current = 1;
+  l.s.run = &l.run;
+  l.s.paragraph = &l.para;
+  kw::kwDrawText(l.s);
+  EXPECT_EQ(l.cache->font, font);
+  EXPECT_EQ(gdi::LiveObjectCount(), live);
+  // A run whose font number has no entry keeps the font already selected.
+  kw::DrawTextRun other = l.run;
+  other.font = 7;
+  other.bold = 1;
+  l.s.current = 1;
+  l.s.run = &other;
+  kw::kwDrawText(l.s);
+  EXPECT_EQ(l.cache->font, font);
+  EXPECT_FALSE(l.cache->bold);
+}
+
+TEST(kwDrawText, ColourIndexFollowsTheTableAndBeyondItKeepsTheColour) {
+  struct Case {
+    int index;
+    bool set;
+  };
+  const Case kCases[] = {{0, false}, {1, true}, {2, false}, {-1, false}};
+  for (const Case& c : kCases) {
+    Layout l("AB", 100);
+    kw::DrawTextColor red{200, 0, 0, nullptr};
+    l.color.next = &red;
+    l.run.color = c.index;
+    kw::kwDrawText(l.s);
+    auto colours = l.target.Named("SetTextColor");
+    // Black is the cache's starting colour, so index 0 sets nothing.
+    ASSERT_EQ(colours.size(), c.set ? 1u : 0u) << c.index;
+    if (c.set) {
+      EXPECT_EQ(static_cast<gdi::COLORREF>(colours[0].args[0]), gdi::RGB(200, 0, 0));
+    }
+  }
+}
+
+TEST(kwDrawText, WithoutACacheNoFontOrColourIsSelected) {
+  Layout l("AB", 100);
+  l.s.cache = nullptr;
+  l.run.color = 0;
+  kw::DrawTextColor red{200, 0, 0, nullptr};
+  l.s.colors = &red;
+  kw::kwDrawText(l.s);
+  EXPECT_TRUE(l.target.Named("SetTextColor").empty());
+  EXPECT_EQ(l.target.GetCurrentObject(gdi::OBJ_FONT), gdi::GetStockObject(gdi::SYSTEM_FONT));
+  EXPECT_EQ(l.target.Drawn(), "AB|");
+}
+
+TEST(TextComments, SixLittleEndianWords) {
+  objtest::LogDC dc;
+  kw::TextStartComment(dc, 2, 10, -20, 300, 40);
+  kw::TextEndComment(dc, 2, 10, -20, 300, 40);
+  auto c = dc.Named("GdiComment");
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].args, (std::vector<int>{0xFFFE, 2, 10, -20, 300, 40}));
+  EXPECT_EQ(c[1].args, (std::vector<int>{0xFFFF, 2, 10, -20, 300, 40}));
+}
+
+}  // namespace
