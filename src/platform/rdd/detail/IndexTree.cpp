@@ -81,12 +81,22 @@ bool TreeCursor::Descend(uint64_t ref, bool leftmost) {
   }
 }
 
+// A sound tree yields each entry once per pass; a damaged one whose nodes share children can
+// yield far more than the file holds. Steps since the last walk from the root are bounded by a
+// multiple of what the file can hold, which leaves room for walking back and forth.
+bool TreeCursor::Step() {
+  if (++walked_ <= 8 * reader_.MaxEntries() + 1024) return true;
+  return Fail("index walk does not end (damaged)");
+}
+
 bool TreeCursor::First() {
+  walked_ = 0;
   stack_.clear();
   return Descend(reader_.Root(), true);
 }
 
 bool TreeCursor::Last() {
+  walked_ = 0;
   stack_.clear();
   return Descend(reader_.Root(), false);
 }
@@ -123,7 +133,7 @@ bool TreeCursor::ClimbPrev() {
 }
 
 bool TreeCursor::Next() {
-  if (stack_.empty()) return false;
+  if (stack_.empty() || !Step()) return false;
   Frame& f = stack_.back();
   if (f.node->IsLeaf()) {
     if (++f.idx < f.node->keys.size()) return true;
@@ -136,7 +146,7 @@ bool TreeCursor::Next() {
 }
 
 bool TreeCursor::Prev() {
-  if (stack_.empty()) return false;
+  if (stack_.empty() || !Step()) return false;
   Frame& f = stack_.back();
   if (f.node->IsLeaf()) {
     if (f.idx > 0) {
@@ -151,6 +161,7 @@ bool TreeCursor::Prev() {
 }
 
 bool TreeCursor::Bound(const Probe& probe, bool upper) {
+  walked_ = 0;
   stack_.clear();
   uint64_t ref = reader_.Root();
   for (;;) {

@@ -84,12 +84,14 @@ class TreeCursor : public EntryCursor {
   bool ClimbNext();
   bool ClimbPrev();
   bool Fail(const std::string& message);
+  bool Step();
 
   const NodeReader& reader_;
   const KeyDesc& desc_;
   std::string* fault_;
   std::vector<Frame> stack_;
   int height_ = -1;
+  uint64_t walked_ = 0;  // Next / Prev steps since the last walk from the root
   std::unordered_map<uint64_t, std::shared_ptr<const Node>> cache_;
 };
 
