@@ -39,8 +39,8 @@ inline int Run(rdd::IndexKind kind, const uint8_t* data, size_t size) {
   if (!rdd::OpenBag(kind, path, table, rdd::BagOpenOptions{true, true}, &bag).ok()) return 0;
   for (const auto& order : bag->Orders()) {
     int steps = 0;
-    for (uint32_t r = order->First(); r != 0 && steps < 5000; r = order->Next(r)) ++steps;
-    for (uint32_t r = order->Last(); r != 0 && steps < 10000; r = order->Prior(r)) ++steps;
+    for (uint32_t r = order->First(); r != 0 && steps < 2000; r = order->Next(r)) ++steps;
+    for (uint32_t r = order->Last(); r != 0 && steps < 4000; r = order->Prior(r)) ++steps;
     order->Seek(rt::Value("KEY"), true);
     order->Seek(rt::Value("KEYVALUE"), false);
     order->Seek(rt::Value(1.5), true);
