@@ -120,7 +120,8 @@ std::shared_ptr<GdiObject> LookupObject(HGDIOBJ h);
 std::size_t LiveObjectCount();
 
 // Someone who must hear of deletions (the page recorder writes a delete record for objects it
-// has recorded). Registered observers are called with the handle before it is removed.
+// has recorded). Registered observers are called with the handle before it is removed, on the
+// thread that deletes; a recorder and the objects it records belong to one thread.
 class ObjectDeleteObserver {
  public:
   virtual ~ObjectDeleteObserver() = default;

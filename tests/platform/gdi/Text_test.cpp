@@ -314,3 +314,32 @@ TEST(TextDrawing, DrawTextPrefixesAndVerticalPlacement) {
 
 }  // namespace
 }  // namespace gdi
+
+namespace gdi {
+namespace {
+
+TEST(TextDrawing, ClippedAndOpaqueRectangles) {
+  auto dc = test::Image(200, 50);
+  HFONT f = CreateFont(-30, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  dc->SelectObject(f);
+  dc->SetBkMode(TRANSPARENT);
+  RECT clip{10, 10, 40, 30};
+  dc->ExtTextOut(10, 5, ETO_CLIPPED, &clip, "WWWWWW", 6, nullptr);
+  RECT ink = test::InkBox(*dc);
+  EXPECT_GE(ink.left, 10);
+  EXPECT_GE(ink.top, 10);
+  EXPECT_LE(ink.right, 40);
+  EXPECT_LE(ink.bottom, 30);
+  auto op = test::Image(200, 50);
+  op->SelectObject(f);
+  op->SetBkColor(RGB(0, 200, 0));
+  RECT fill{100, 5, 180, 45};
+  op->ExtTextOut(120, 10, ETO_OPAQUE, &fill, "", 0, nullptr);  // fills even without text
+  EXPECT_EQ(test::InkBox(*op), fill);
+  op->SelectObject(GetStockObject(SYSTEM_FONT));
+  dc->SelectObject(GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+}  // namespace
+}  // namespace gdi
