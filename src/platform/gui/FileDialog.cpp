@@ -62,9 +62,9 @@ DialogTemplate FileTemplate(bool save, const std::string& caption) {
   t.controls = {
       {kFolderText, ControlKind::FixedText, Rect::FromXYWH(6, 4, 268, 10), WS_VISIBLE, "", ""},
       {kFolderList, ControlKind::ListBox, Rect::FromXYWH(6, 16, 100, 104),
-       tab | WS_BORDER | LBS_NOTIFY, "", ""},
+       tab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, "", ""},
       {kFileList, ControlKind::ListBox, Rect::FromXYWH(112, 16, 162, 104),
-       tab | WS_BORDER | LBS_NOTIFY, "", ""},
+       tab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, "", ""},
       {kFileNameEdit, ControlKind::SingleLineEdit, Rect::FromXYWH(6, 126, 210, 13), tab | WS_BORDER,
        "", ""},
       {kFilterCombo, ControlKind::ComboBox, Rect::FromXYWH(6, 144, 210, 60), tab, "", ""},

@@ -89,6 +89,19 @@ int ListBox::VisibleRows() const {
   return std::max(1, CanvasArea().height / RowHeight());
 }
 
+void ListBox::SetTopIndex(int row) {
+  const int t = std::clamp(row, 0, std::max(0, ItemCount() - VisibleRows()));
+  if (t == top_) return;
+  top_ = t;
+  Invalidate();
+}
+
+Rect ListBox::ScrollStrip() const {
+  if (!(Style() & WS_VSCROLL) || ItemCount() <= VisibleRows()) return {};
+  const Rect c = ClientRect();
+  return {c.right - 16, c.top, c.right, c.bottom};
+}
+
 void ListBox::EnsureVisible(int row) {
   if (row < top_)
     top_ = row;
@@ -133,7 +146,21 @@ Result ListBox::Dispatch(Message& m) {
   switch (m.msg) {
     case WM_LBUTTONDOWN: {
       GetDesktop().SetFocus(this);
-      const int row = top_ + PointFromLParam(m.lParam).y / RowHeight();
+      const Point p = PointFromLParam(m.lParam);
+      if (const Rect strip = ScrollStrip(); strip.Contains(p)) {
+        // Arrows move one row, the shaft a page, as a scroll bar does.
+        const int arrow = std::min(16, strip.Height() / 2);
+        if (p.y < strip.top + arrow)
+          SetTopIndex(top_ - 1);
+        else if (p.y >= strip.bottom - arrow)
+          SetTopIndex(top_ + 1);
+        else if (p.y < (strip.top + strip.bottom) / 2)
+          SetTopIndex(top_ - VisibleRows());
+        else
+          SetTopIndex(top_ + VisibleRows());
+        return Result::Handled(0);
+      }
+      const int row = top_ + p.y / RowHeight();
       if (row < ItemCount()) UserSelect(row);
       return Result::Handled(0);
     }
@@ -199,12 +226,32 @@ void ListBox::Paint(gdi::DC& dc) {
   const Rect c = ClientRect();
   detail::Fill(dc, c, GetSysColor(COLOR_WINDOW));
   if (Style() & WS_BORDER) detail::Frame3D(dc, c, true);
+  const Rect strip = ScrollStrip();
+  if (!strip.IsEmpty()) {
+    detail::Fill(dc, strip, Color{225, 225, 225});
+    const int arrow = std::min(16, strip.Height() / 2);
+    const Rect up{strip.left, strip.top, strip.right, strip.top + arrow};
+    const Rect down{strip.left, strip.bottom - arrow, strip.right, strip.bottom};
+    for (const Rect* a : {&up, &down}) {
+      detail::Fill(dc, *a, GetSysColor(COLOR_BTNFACE));
+      detail::Frame3D(dc, *a, false);
+    }
+    const int range = std::max(1, ItemCount() - VisibleRows());
+    const int shaft = strip.Height() - 2 * arrow;
+    const int thumb = std::max(8, shaft * VisibleRows() / std::max(1, ItemCount()));
+    if (shaft > thumb) {
+      const int y = strip.top + arrow + (shaft - thumb) * top_ / range;
+      const Rect t{strip.left, y, strip.right, y + thumb};
+      detail::Fill(dc, t, GetSysColor(COLOR_BTNFACE));
+      detail::Frame3D(dc, t, false);
+    }
+  }
   const auto& f = GetFont();
   gdi::HFONT font = detail::DialogFont(dc.GetDeviceCaps(gdi::LOGPIXELSY), f.face, f.points, f.bold);
   // Tab stops are in dialog units: 4 units per base character width.
   const int baseX = DialogBaseUnits::ForFont(f.points, dc.GetDeviceCaps(gdi::LOGPIXELSY)).x;
   for (int row = top_, y = 1; row < ItemCount() && y < c.bottom; ++row, y += RowHeight()) {
-    const Rect r{2, y, c.right - 2, y + RowHeight()};
+    const Rect r{2, y, (strip.IsEmpty() ? c.right : strip.left) - 2, y + RowHeight()};
     const bool sel = items_[row].selected;
     if (sel) detail::Fill(dc, r, GetSysColor(COLOR_HIGHLIGHT));
     const Color ink = sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);

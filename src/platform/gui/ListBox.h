@@ -45,6 +45,11 @@ class ListBox : public Window {
   int TopIndex() const { return top_; }
   int RowHeight() const { return 16; }
   int VisibleRows() const;
+  // Makes `row` the first row shown (clamped to the rows there are).
+  void SetTopIndex(int row);
+  // The strip on the right that scrolls the rows (WS_VSCROLL and more rows than fit); empty
+  // when there is none.
+  Rect ScrollStrip() const;
   // A user's choice of `row`: selects it (toggles in a multiple list) and notifies.
   void UserSelect(int row);
 

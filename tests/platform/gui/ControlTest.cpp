@@ -308,3 +308,38 @@ TEST(ControlPaintTest, ButtonsAndListsDrawTheirFaces) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(ListBoxTest, TheScrollStripMovesTheRows) {
+  ScopedDesktop d;
+  Window host(nullptr, WS_POPUP, Rect::FromXYWH(0, 0, 300, 200));
+  host.Show();
+  ListBox l(host, 101, Rect::FromXYWH(10, 10, 120, 80), WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY);
+  for (int i = 0; i < 20; ++i) l.AddItem("row " + std::to_string(i));
+  const Rect strip = l.ScrollStrip();
+  ASSERT_FALSE(strip.IsEmpty());
+  const int x = (strip.left + strip.right) / 2;
+  struct Case {
+    int y;
+    int top;
+  };
+  const Case kCases[] = {
+      {strip.bottom - 2, 1},                     // down arrow
+      {strip.bottom - 20, 1 + l.VisibleRows()},  // lower shaft: a page
+      {strip.top + 2, l.VisibleRows()},          // up arrow
+      {strip.top + 20, 0},                       // upper shaft: a page back, stops at 0
+  };
+  for (const Case& c : kCases) {
+    d->QueueClick(l, {x, c.y});
+    d->ProcessPending();
+    EXPECT_EQ(l.TopIndex(), c.top) << c.y;
+  }
+  EXPECT_EQ(l.CurrentIndex(), -1) << "scrolling selects nothing";
+  l.SetTopIndex(100);
+  EXPECT_EQ(l.TopIndex(), 20 - l.VisibleRows());
+}
+
+}  // namespace
+}  // namespace gui
