@@ -109,6 +109,36 @@ std::unique_ptr<EnhMetaFile> EnhMetaFile::FromBytes(std::vector<std::uint8_t> by
   return mf;
 }
 
+std::unique_ptr<EnhMetaFile> EnhMetaFile::Load(const std::string& path, std::string* error) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    if (error) *error = "cannot read " + path;
+    return nullptr;
+  }
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buf[65536];
+  std::size_t n;
+  bool tooBig = false;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    // A page is far smaller than this; a bigger file is not one of ours.
+    if (bytes.size() + n > (std::size_t{1} << 30)) {
+      tooBig = true;
+      break;
+    }
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  bool readError = std::ferror(f) != 0;
+  std::fclose(f);
+  if (tooBig || readError) {
+    if (error) *error = (tooBig ? "page metafile too large: " : "cannot read ") + path;
+    return nullptr;
+  }
+  std::string why;
+  auto mf = FromBytes(std::move(bytes), &why);
+  if (!mf && error) *error = path + ": " + why;
+  return mf;
+}
+
 MetaRecord EnhMetaFile::record(std::size_t i) const {
   if (i >= offsets_.size()) return {};
   std::size_t off = offsets_[i];

@@ -128,6 +128,9 @@ class EnhMetaFile {
   static std::unique_ptr<EnhMetaFile> FromBytes(std::vector<std::uint8_t> bytes,
                                                 std::string* error = nullptr);
 
+  // Reads and validates a metafile file; null with a message naming the file on failure.
+  static std::unique_ptr<EnhMetaFile> Load(const std::string& path, std::string* error = nullptr);
+
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   const ENHMETAHEADER& header() const { return header_; }
   std::size_t recordCount() const { return offsets_.size(); }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "GdiTestUtil.h"
@@ -469,6 +470,30 @@ TEST(MetafilePreview, PlayingUnderAZoomMappingScalesEverything) {
   EXPECT_NEAR(b.width(), a.width() / 2, 2);
   EXPECT_NEAR(b.height(), a.height() / 2, 2);
   EXPECT_EQ(half->GetPixel(10 + 60, 10 + 50), test::kBlack);  // the rectangle's top edge
+}
+
+}  // namespace
+}  // namespace gdi
+
+namespace gdi {
+namespace {
+
+TEST(MetafileFiles, SavedPagesLoadBackAndDamagedFilesNameThemselves) {
+  auto mf = Record(DrawPage);
+  std::string path = testing::TempDir() + "gdi_page.emf";
+  ASSERT_TRUE(mf->Save(path));
+  std::string err;
+  auto back = EnhMetaFile::Load(path, &err);
+  ASSERT_TRUE(back) << err;
+  EXPECT_EQ(back->bytes(), mf->bytes());
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite("not a page", 1, 10, f);
+  std::fclose(f);
+  EXPECT_FALSE(EnhMetaFile::Load(path, &err));
+  EXPECT_NE(err.find(path), std::string::npos);
+  std::remove(path.c_str());
+  EXPECT_FALSE(EnhMetaFile::Load(path, &err));
+  EXPECT_FALSE(mf->Save("/nonexistent-dir/page.emf"));
 }
 
 }  // namespace
