@@ -12,6 +12,7 @@
 
 #include "FakeEngine.h"
 #include "ReportWriter.h"
+#include "core/ErrorReporting.h"
 #include "core/KwReport.h"
 #include "core/Library.h"
 #include "core/ReportFile.h"
@@ -56,6 +57,12 @@ void MakeTemplates() {
 
 }  // namespace
 
+// Fontconfig keeps its configuration for the process and loses track of a few blocks while
+// loading it; that is not the reader's leak.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string dir =
       (std::filesystem::temp_directory_path() / ("kw_fuzz_report_" + std::to_string(getpid())))
@@ -73,6 +80,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kw::SetReportFileSleeper([](std::chrono::milliseconds) {});
   kwtest::RegisterFakeEngine();
   kw::Library::Startup();
+  // Font lookups cache what they load on first use; do that once here, so the cache does not
+  // count as a leak of the first input that shows a dialog.
+  kw::ShowErrorDialog(kw::NewErrorObject(), false);
+  kw::ErrorMsg(nullptr, "", "");
   MakeTemplates();
   return 0;
 }
@@ -100,6 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(file.data(), static_cast<std::streamsize>(file.size()));
   }
   kwtest::ResetFakeEngine();
+  gui::Desktop::Current().ClearRecords();
+  gui::Desktop::Current().ClearLog();
   auto report = kw::KwReport::Create(nullptr, rt::Value(g_path));
   if (report->IsValid()) report->Close();
   if (rt::EvalDepth() != 0 || kw::ScrambledFile()) std::abort();

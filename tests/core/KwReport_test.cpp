@@ -453,6 +453,38 @@ TEST_F(KwReportTest, ReadingClearsTheSuppressionFlag) {
   EXPECT_FALSE(kw::KwertoErrorSuppression());
 }
 
+TEST_F(KwReportTest, InitWindowConnectsRightAfterTheRead) {
+  auto report = Read(OneSectionReport());
+  ASSERT_TRUE(report->IsValid());
+  report->lInitWindow = true;
+  FakeLog().clear();
+  EXPECT_TRUE(report->ReadReport({}));
+  EXPECT_TRUE(report->lConnected);
+  EXPECT_EQ(Count(FakeLog(), "Connect2Source"), 2u);  // the first read's section and the new one
+
+  // A failure while connecting still answers TRUE: the report was read, not connected.
+  auto second = Read(OneSectionReport());
+  second->lInitWindow = true;
+  ResetFakeEngine();
+  FakeConfig().failConnectOf = 1;
+  second->aSections.clear();  // the fakes own nothing; read the file again from scratch
+  EXPECT_TRUE(second->ReadReport({}));
+  EXPECT_FALSE(second->lConnected);
+  EXPECT_EQ(errorDialogs_.size(), 1u);
+  EXPECT_EQ(second->Sections().size(), 1u);
+}
+
+TEST_F(KwReportTest, ExecuteExpressionsReachesEverySection) {
+  ReportSpec spec;
+  spec.sections = {PlainSection(), PlainSection()};
+  auto report = Read(spec);
+  FakeLog().clear();
+  report->ExecuteExpressions();
+  EXPECT_EQ(kw::KwertoState(), 4114);
+  EXPECT_EQ(FakeLog(), (std::vector<std::string>{"ExecuteExpressions kwSection#1",
+                                                 "ExecuteExpressions kwSection#2"}));
+}
+
 TEST_F(KwReportTest, ReachableByName) {
   std::string path = WriteFile("n.rpt", ReportWriter::Build(OneSectionReport(), kw::odbc_key2()));
   std::array<rt::Value, 2> args = {rt::Value(), rt::Value(path)};
