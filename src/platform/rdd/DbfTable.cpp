@@ -374,8 +374,8 @@ Status DbfTable::ReadWindow(uint32_t recno) {
   uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kWindowBytes / recordLength_));
   uint32_t first = recno;
   // Moving backwards, keep the record at the window's end so a backward scan reads once too.
-  if (windowCount_ > 0 && recno < windowFirst_ && recno + 1 >= per) first = recno + 1 - per;
-  if (windowCount_ > 0 && recno < windowFirst_ && recno + 1 < per) first = 1;
+  if (windowCount_ > 0 && recno < windowFirst_ && recno + 1 > per) first = recno + 1 - per;
+  if (windowCount_ > 0 && recno < windowFirst_ && recno + 1 <= per) first = 1;
   uint32_t count = std::min(per, recCount_ - first + 1);
   window_.resize(static_cast<size_t>(count) * recordLength_);
   uint64_t off = headerLength_ + static_cast<uint64_t>(first - 1) * recordLength_;

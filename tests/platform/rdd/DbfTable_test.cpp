@@ -428,3 +428,34 @@ TEST(DbfTableTest, SharedReaderSeesAppendsAfterRefresh) {
 
 }  // namespace
 }  // namespace rdd
+
+namespace rdd {
+namespace {
+
+// Reads go through a window of records; moving backwards to any record, including the one whose
+// window would start exactly at the first record, reads that record.
+TEST(DbfTableTest, MovingBackwardsReadsEveryRecord) {
+  ScratchDir dir;
+  std::string path = dir / "w.dbf";
+  ASSERT_TRUE(DbfTable::Create(path, {{"N", 'N', 7, 0}}, MemoKind::None).ok());
+  const uint32_t per = 256 * 1024 / 8;  // records of one window (deleted flag + 7 bytes)
+  const uint32_t total = per * 3;
+  {
+    auto t = OpenOrDie(path, false);
+    for (uint32_t i = 1; i <= total; ++i) {
+      ASSERT_TRUE(t->Append().ok());
+      ASSERT_TRUE(t->Put(0, rt::Value(static_cast<int32_t>(i))).ok());
+    }
+  }
+  auto t = OpenOrDie(path);
+  for (uint32_t target : {per - 1, per, per + 1, 1u, total}) {
+    ASSERT_TRUE(t->Load(total - 10).ok());
+    ASSERT_TRUE(t->Load(target).ok()) << target;
+    rt::Value v;
+    ASSERT_TRUE(t->Get(0, v).ok());
+    EXPECT_EQ(v.AsLong(), static_cast<int32_t>(target));
+  }
+}
+
+}  // namespace
+}  // namespace rdd
