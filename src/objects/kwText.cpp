@@ -13,13 +13,6 @@
 
 namespace kw {
 
-struct kwText::LayoutTables {
-  DrawTextFont font;
-  DrawTextColor color;
-  DrawTextParagraph paragraph;
-  DrawTextRun run;
-};
-
 namespace {
 
 int32_t HalfRounded(int32_t v) {

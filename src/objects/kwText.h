@@ -4,11 +4,10 @@
 
 #include <string>
 
+#include "objects/kwDrawText.h"
 #include "objects/kwRectangle.h"
 
 namespace kw {
-
-struct DrawTextState;
 
 class kwText : public kwRectangle {
  public:
@@ -31,7 +30,12 @@ class kwText : public kwRectangle {
 
   // The layout state Print hands to the layout engine for the given band offset (fonts, colours,
   // paragraph and run point into `tables`, which must outlive the state's use).
-  struct LayoutTables;
+  struct LayoutTables {
+    DrawTextFont font;
+    DrawTextColor color;
+    DrawTextParagraph paragraph;
+    DrawTextRun run;
+  };
   void FillLayout(const DrawDevice& device, int32_t x, int32_t y, GDIObjectCache* cache,
                   LayoutTables& tables, DrawTextState& state) const;
 
