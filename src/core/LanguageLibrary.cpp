@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "core/kwIniFileSpec.h"
+#include "platform/gui/Resources.h"
 #include "platform/gui/TextBox.h"
 #include "platform/rdd/FileNames.h"
 #include "platform/runtime/Environment.h"
@@ -19,6 +20,10 @@ using LookupFn = const char* (*)(int);
 struct LanguageState {
   void* module = nullptr;
   LookupFn lookup = nullptr;
+  // The texts as a resource module of the window layer, so code that loads strings through a
+  // module handle (menus built from templates) reads the language library too.
+  std::uintptr_t resources = 0;
+  int loads = 0;
   bool exitRegistered = false;
   // False during the start-up load; armed at start-up step 16 and spent by the first report.
   bool reportFailure = false;
@@ -72,6 +77,7 @@ void FreeLanguageLibrary() {
   if (s.module) dlclose(s.module);
   s.module = nullptr;
   s.lookup = nullptr;
+  s.resources = 0;
 }
 
 void ResetLanguageLibrary() {
@@ -92,6 +98,13 @@ void SetKwRunLangDLL(const std::string& dll) {
     } else {
       s.module = module;
       s.lookup = reinterpret_cast<LookupFn>(dlsym(module, "KwLangText"));
+      // A module of its own per load: texts of an earlier library never show through.
+      gui::ResourceModule& res = gui::ResourceRegistry::Instance().Add(
+          "KWLANGUAGE#" + std::to_string(++s.loads) + " " + dll);
+      if (s.lookup)
+        for (int id = 4000; id <= 4999; ++id)
+          if (const char* text = s.lookup(id)) res.AddString(id, text);
+      s.resources = res.Handle();
     }
   } else if (s.reportFailure) {
     s.reportFailure = false;
@@ -118,7 +131,7 @@ void ArmLanguageLibraryFlags() {
 }
 
 std::uintptr_t kwLangDLLHandle() {
-  return reinterpret_cast<std::uintptr_t>(State().module);
+  return State().module ? State().resources : 0;
 }
 
 std::string kwLangString(int id) {
@@ -137,7 +150,7 @@ rt::Value SetKwExportLangDLL() {
   LanguageState& s = State();
   if (!s.module) return false;
   if (!s.exportCheck || !s.exportCheck()) return false;
-  rt::Value handle(rt::Pointer{s.module});
+  rt::Value handle(static_cast<int64_t>(kwLangDLLHandle()));
   rt::ObjectRef language =
       rt::ClassRegistry::Global().CreateInstance("KWEXPORTLANGUAGE", rt::Args(&handle, 1));
   if (!language) return false;

@@ -32,7 +32,8 @@ void SetKwRunLangDLL(const std::string& dll);
 // Start-up step 16: the exit procedure is to be registered again, and the next failing load is
 // reported.
 void ArmLanguageLibraryFlags();
-// The loaded library's handle, 0 when none.
+// The loaded library's handle, 0 when none: the handle of a resource module of the window layer
+// holding the library's texts (gui::LoadResString(fallback, id, kwLangDLLHandle()) reads them).
 std::uintptr_t kwLangDLLHandle();
 // A copy of text `id` of the loaded library; "" with no library or no such text.
 std::string kwLangString(int id);
@@ -43,7 +44,7 @@ void ResetLanguageLibrary();
 
 // Hands the language library to the export library: false with no language library or when
 // the export library is unavailable; otherwise an instance of the export library's class
-// KWEXPORTLANGUAGE made with the handle (false when that class cannot be created).
+// KWEXPORTLANGUAGE made with the handle as a number (false when that class cannot be created).
 rt::Value SetKwExportLangDLL();
 // The check that loads the export library on first use (installed by the output device);
 // until one is installed the export library counts as unavailable.

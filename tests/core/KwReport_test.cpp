@@ -380,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, YieldTest,
                                            YieldCase{"[Engine]\nYield=0\n", 100},
                                            YieldCase{"[Engine]\nYield=-5\n", 100},
                                            YieldCase{"[Engine]\nYield=abc\n", 100},
-                                           YieldCase{"[Engine]\n", 100}, YieldCase{"", 100}));
+                                           YieldCase{"[Engine]\n", 100}, YieldCase{" ", 100},
+                                           YieldCase{"", 100}));
 
 TEST_F(KwReportTest, YieldAfterBelowOneStoresTheDefault) {
   auto report = Read(OneSectionReport());

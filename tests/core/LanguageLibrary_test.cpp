@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreTestEnv.h"
+#include "platform/gui/Resources.h"
 
 namespace kwtest {
 namespace {
@@ -29,6 +30,8 @@ TEST_F(LanguageLibraryTest, ServesCopiedTextsByNumber) {
   EXPECT_EQ(kw::kwLangString(4005), "OK");
   EXPECT_EQ(kw::kwLangString(4147), "Page XXX of YYY");
   EXPECT_EQ(kw::kwLangString(4999), "");  // a number the library lacks
+  EXPECT_EQ(gui::LoadResString("none", 4005, kw::kwLangDLLHandle()), "OK");
+  EXPECT_EQ(gui::LoadResString("none", 4999, kw::kwLangDLLHandle()), "none");
   EXPECT_EQ(kw::RESET_AT_PAGE(), kw::kwLangString(4102));
   EXPECT_EQ(kw::RESET_AT_SECTION(), kw::kwLangString(4104));
   std::string kept = kw::kwLangString(4101);
@@ -99,7 +102,8 @@ TEST_P(LanguageSettingTest, ChoosesTheModuleFromTheSettingsFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, LanguageSettingTest,
-    ::testing::Values(IniCase{"", true}, IniCase{"[Environment]\nLanguageDLL32=\n", true},
+    ::testing::Values(IniCase{"", true}, IniCase{" ", true},
+                      IniCase{"[Environment]\nLanguageDLL32=\n", true},
                       IniCase{"[Environment]\nLanguageDLL32=kw2eng32.dll\n", true},
                       IniCase{"[Environment]\nLanguageDLL32=NONE.DLL\n", false}));
 
