@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/Desktop.h"
-#include "platform/gui/Mdi.h"
+#include "platform/gui/ShellWindow.h"
 
 namespace gui {
 namespace {

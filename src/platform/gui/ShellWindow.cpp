@@ -1,4 +1,4 @@
-#include "platform/gui/Mdi.h"
+#include "platform/gui/ShellWindow.h"
 
 #include <algorithm>
 
