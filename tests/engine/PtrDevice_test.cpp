@@ -8,6 +8,7 @@
 #include "engine/PtrDevice.h"
 #include "platform/gdi/MeasureDC.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/ListBox.h"
 #include "platform/gui/Window.h"
 #include "platform/runtime/CodeBlock.h"
 #include "platform/runtime/Error.h"
@@ -712,6 +713,84 @@ TEST(DeviceByName, PropertiesAndOperationsByName) {
   EXPECT_EQ(rows.At(4).AsArray().At(1).AsString(), gdi::PrinterCatalogue::kPdfPrinterName);
   const rt::Value paper[] = {rt::Value(9), rt::Value(false), rt::Value(true)};
   EXPECT_EQ(rt::Send(d, rt::Symbol("GetPaperSize"), paper).AsDouble(), 297);
+}
+
+}  // namespace
+}  // namespace kw
+
+namespace kw {
+namespace {
+
+// The device over the window layer's own dialogs, driven by scripted responders.
+TEST(DeviceDialogs, RealDialogsChangeTheDevice) {
+  gui::ScopedDesktop desktop;
+  test::Printers printers = test::MakePrinters();
+  PtrDevice::Services s;
+  s.catalogue = printers.catalogue.get();
+  PtrDevice d(nullptr, nullptr, s);
+
+  desktop->AddResponder("PrintSetupDlg", [](gui::ModalDriver& drv) {
+    drv.Select(gui::kPaperCombo, 1);  // Letter
+    drv.Check(gui::kLandscapeRadio, true);
+    return drv.Click(gui::IDOK);
+  });
+  ASSERT_TRUE(d.ShowSetupDlg());
+  EXPECT_EQ(d.PaperSize(), 1);
+  EXPECT_TRUE(d.Landscape());
+  EXPECT_EQ(d.LogPaperWidth(), LogicalUnits(11, d.LogPixelsPerInchX()));
+
+  // The laser is the default; choosing the inkjet in the print dialog selects it. Later, with
+  // the stored printer gone, the dialog opens on the default printer.
+  int stage = 1;
+  std::string shownPrinter;
+  desktop->AddResponder("PrintDlg", [&](gui::ModalDriver& drv) {
+    auto* combo = dynamic_cast<gui::ComboBox*>(drv.Modal().FindChild(gui::kPrinterCombo));
+    if (combo) shownPrinter = combo->CurrentText();
+    if (stage == 1) {
+      drv.Select(gui::kPrinterCombo, 1);
+      drv.SetText(gui::kCopiesEdit, "2");
+    }
+    return drv.Click(gui::IDOK);
+  });
+  ASSERT_TRUE(d.ShowPrintDlg()) << d.Error();
+  EXPECT_EQ(d.PrinterName(), "Office Inkjet");
+  EXPECT_EQ(d.Copies(), 2);
+  EXPECT_TRUE(d.AmInstalled());
+
+  stage = 2;
+  const_cast<gdi::DevNames*>(d.DevNames())->device = "Removed Printer";
+  ASSERT_TRUE(d.ShowPrintDlg());
+  EXPECT_EQ(d.Error(), gui::PDERR_PRINTERNOTFOUND);
+  EXPECT_EQ(shownPrinter, "Office Laser");
+  EXPECT_EQ(d.PrinterName(), "Office Laser");
+  EXPECT_EQ(d.Copies(), 2) << "the critical members went along";
+}
+
+TEST(DevicePrinters, ListRowsAreTrimmedAndThePdfPrinterIsAlwaysThere) {
+  struct Case {
+    std::vector<gdi::PrinterInfo> listed;
+    std::vector<PrinterRow> rows;
+  };
+  const PrinterRow pdf{gdi::PrinterCatalogue::kPdfPrinterName,
+                       gdi::PrinterCatalogue::kPdfPrinterDriver,
+                       gdi::PrinterCatalogue::kPdfPrinterPort};
+  const Case kCases[] = {
+      {{}, {pdf}},
+      {{{"  Spaced Name ", " Driver ", " ipp://q ", false}},
+       {{"Spaced Name", "Driver", "ipp://q"}, pdf}},
+      {{{"A", "", "", false}, {"B", "drv", "", false}}, {{"A", "", ""}, {"B", "drv", ""}, pdf}},
+  };
+  for (const Case& c : kCases) {
+    auto source = std::make_unique<gdi::PrinterRecordingSource>();
+    for (const gdi::PrinterInfo& p : c.listed) source->AddPrinter(p, test::InkjetCaps());
+    gdi::PrinterCatalogue catalogue(std::move(source));
+    PtrDevice::Services s;
+    s.catalogue = &catalogue;
+    PtrDevice d(nullptr, nullptr, s);
+    EXPECT_EQ(d.GetPrinters(), c.rows);
+    EXPECT_TRUE(d.IsValid());
+    EXPECT_EQ(d.PrinterName(), gdi::PrinterCatalogue::kPdfPrinterName) << "no default queue";
+  }
 }
 
 }  // namespace
