@@ -13,6 +13,7 @@
 #include "platform/gui/FixedText.h"
 #include "platform/gui/ListBox.h"
 #include "platform/gui/TextBox.h"
+#include "platform/runtime/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -98,7 +99,8 @@ class FileDialogWindow : public DialogWindow {
         fd_(fd),
         hook_(*this, 0, Rect::FromXYWH(0, 0, 0, 0), 0) {
     Center();
-    folder_ = fd.folder_.empty() ? CurrentFolder() : fd.folder_;
+    // Paths are UTF-8 towards the file system and cp1252 everywhere else.
+    folder_ = fd.folder_.empty() ? CurrentFolder() : rt::ToUtf8(fd.folder_);
     if (auto* combo = Control<ComboBox>(kFilterCombo)) {
       for (std::size_t i = 0; i < fd.patterns_.size(); ++i)
         combo->AddItem(i < fd.names_.size() ? fd.names_[i] : fd.patterns_[i], fd.patterns_[i]);
@@ -176,7 +178,7 @@ class FileDialogWindow : public DialogWindow {
     for (fs::directory_iterator it(folder_, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
       std::error_code e2;
-      const std::string name = it->path().filename().string();
+      const std::string name = rt::FromUtf8(it->path().filename().string());
       if (it->is_directory(e2)) {
         if (!name.empty() && name[0] != '.') dirs.push_back(name);
       } else if (MatchesFilter(name, Pattern())) {
@@ -189,13 +191,14 @@ class FileDialogWindow : public DialogWindow {
       l->Clear();
       if (fs::path(folder_).has_parent_path() && fs::path(folder_) != fs::path(folder_).root_path())
         l->AddItem("[..]", (fs::path(folder_).parent_path()).string());
-      for (const std::string& d : dirs) l->AddItem("[" + d + "]", (fs::path(folder_) / d).string());
+      for (const std::string& d : dirs)
+        l->AddItem("[" + d + "]", (fs::path(folder_) / rt::ToUtf8(d)).string());
     }
     if (auto* l = Control<ListBox>(kFileList)) {
       l->Clear();
       for (const std::string& f : files) l->AddItem(f, f);
     }
-    if (auto* t = Control<FixedText>(kFolderText)) t->SetCaption(folder_);
+    if (auto* t = Control<FixedText>(kFolderText)) t->SetCaption(rt::FromUtf8(folder_));
   }
 
   void Navigate(const std::string& dir) {
@@ -220,7 +223,9 @@ class FileDialogWindow : public DialogWindow {
       Refresh();
       return;
     }
-    const fs::path p = fs::path(name).is_absolute() ? fs::path(name) : fs::path(folder_) / name;
+    const fs::path typed(rt::ToUtf8(name));
+    const fs::path p = typed.is_absolute() ? typed : fs::path(folder_) / typed;
+    const std::string shown = rt::FromUtf8(p.string());
     std::error_code ec;
     if (fs::is_directory(p, ec)) {
       e->SetText("");
@@ -229,32 +234,32 @@ class FileDialogWindow : public DialogWindow {
     }
     const bool exists = fs::exists(p, ec);
     if ((fd_.flags_ & OFN_PATHMUSTEXIST) && !fs::is_directory(p.parent_path(), ec)) {
-      Tell(p.parent_path().string() + "\nThe path does not exist.");
+      Tell(rt::FromUtf8(p.parent_path().string()) + "\nThe path does not exist.");
       return;
     }
     if ((fd_.flags_ & OFN_FILEMUSTEXIST) && !exists) {
-      Tell(p.string() + "\nFile not found.");
+      Tell(shown + "\nFile not found.");
       return;
     }
     if (fd_.save_ && exists && (fd_.flags_ & OFN_NOREADONLYRETURN) &&
         ::access(p.c_str(), W_OK) != 0) {
-      Tell(p.string() + "\nThe file is read-only.");
+      Tell(shown + "\nThe file is read-only.");
       return;
     }
     if (fd_.save_ && exists && (fd_.flags_ & OFN_OVERWRITEPROMPT)) {
-      if (TextBox(this, Caption(), p.string() + " already exists.\nDo you want to replace it?",
+      if (TextBox(this, Caption(), shown + " already exists.\nDo you want to replace it?",
                   MB_YESNO | MB_ICONEXCLAMATION)
               .Show() != IDYES)
         return;
     }
     if (fd_.flags_ & OFN_ENABLEHOOK) {
-      FileNameOkInfo info{p.string()};
+      FileNameOkInfo info{shown};
       const std::uint32_t okMsg = GetDesktop().RegisterWindowMessage("commdlg_FileNameOK");
       gui::Message hm{hook_.GetHandle(), okMsg, 0, reinterpret_cast<std::intptr_t>(&info)};
       if (fd_.HookDispatch(hm) != 0) return;  // refused: the dialog stays open
       if (IsDestroyed() || HasEnded()) return;
     }
-    fd_.fileName_ = p.string();
+    fd_.fileName_ = shown;
     if (ModalRecord* r = CurrentRecord()) r->text = fd_.fileName_;
     EndDialog(IDOK);
   }
@@ -273,10 +278,11 @@ class FileDialogWindow : public DialogWindow {
 
 FileDialog::FileDialog(Window* owner, std::string fileName, bool save)
     : owner_(owner), save_(save) {
-  const fs::path p(fileName);
-  initialName_ = p.filename().string();
+  const fs::path p(rt::ToUtf8(fileName));
+  initialName_ = rt::FromUtf8(p.filename().string());
   if (p.has_parent_path())
-    folder_ = save ? fs::absolute(p).parent_path().string() : p.parent_path().string();
+    folder_ =
+        rt::FromUtf8(save ? fs::absolute(p).parent_path().string() : p.parent_path().string());
   fileName_ = initialName_;
 }
 

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "platform/gui/Desktop.h"
-#include "platform/gui/ShellWindow.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/Paint.h"
+#include "platform/gui/ShellWindow.h"
 #include "platform/gui/detail/Draw.h"
 
 namespace gui {

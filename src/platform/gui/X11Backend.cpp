@@ -8,6 +8,7 @@
 
 #include "platform/gdi/ImageDC.h"
 #include "platform/gui/Window.h"
+#include "platform/runtime/Text.h"
 
 // Xlib last: its macros (Status, None, Bool, ...) must not meet our headers.
 #include <X11/Xatom.h>
@@ -216,7 +217,14 @@ class X11Backend final : public Backend {
     XSelectInput(dpy_, xw,
                  ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                      KeyPressMask | StructureNotifyMask);
+    // The caption is cp1252: Latin-1 for the old property, UTF-8 for the one window
+    // managers read today.
     XStoreName(dpy_, xw, top.Caption().c_str());
+    const std::string title = rt::ToUtf8(top.Caption());
+    XChangeProperty(dpy_, xw, XInternAtom(dpy_, "_NET_WM_NAME", False),
+                    XInternAtom(dpy_, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
     XSetWMProtocols(dpy_, xw, &wmDelete_, 1);
     XSizeHints hints{};
     hints.flags = USPosition | USSize;

@@ -194,3 +194,28 @@ TEST_F(FileDialogTest, UnansweredFileDialogFollowsThePolicy) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST_F(FileDialogTest, NamesAreCp1252InsideAndUtf8OnDisk) {
+  ScopedDesktop d;
+  std::ofstream(dir_ / "caf\xC3\xA9.dbf") << "x";  // "café.dbf" as the file system spells it
+  OpenDialog dlg(nullptr, Path("orders.dbf"));
+  dlg.SetFilter({"*.dbf"}, {"Tables"});
+  dlg.SetStyle(OFN_FILEMUSTEXIST);
+  bool listed = false;
+  d->AddResponder("OpenDialog", [&](ModalDriver& drv) {
+    auto* files = dynamic_cast<ListBox*>(drv.Modal().FindChild(kFileList));
+    for (int i = 0; i < files->ItemCount(); ++i)
+      listed = listed || files->ItemText(i) == "caf\xE9.dbf";
+    drv.SetText(kFileNameEdit, "caf\xE9.dbf");  // typed in cp1252
+    return drv.Click(IDOK);
+  });
+  ASSERT_TRUE(dlg.Show());
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(fs::path(dlg.FileName()).filename().string(), "caf\xE9.dbf");
+}
+
+}  // namespace
+}  // namespace gui

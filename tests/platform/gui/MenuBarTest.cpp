@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/Desktop.h"
-#include "platform/gui/ShellWindow.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/Paint.h"
 #include "platform/gui/PopupMenu.h"
+#include "platform/gui/ShellWindow.h"
 
 namespace gui {
 namespace {
