@@ -5,6 +5,7 @@
 
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
+#include "core/Library.h"
 #include "core/Pixels.h"
 #include "platform/gdi/MeasureDC.h"
 #include "platform/gdi/PrintJob.h"
@@ -220,6 +221,11 @@ RT_DEFINE_CLASS(PtrDevice, OutputDevice, "PtrDevice", &DescribeByName)
 
 void PtrDevice::RegisterClass() {
   (void)StaticClass();
+}
+
+void PtrDevice::AddStartupSteps() {
+  Library::AddStep(Library::kRegisterClasses, "PtrDevice", [] { RegisterClass(); });
+  Library::AddStep(Library::kFormQuery, "_KWInitGetFormFunction", [] { KwInitGetFormFunction(); });
 }
 
 PtrDevice::Services PtrDevice::SetDefaultServices(Services services) {

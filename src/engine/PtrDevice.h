@@ -83,6 +83,9 @@ class PtrDevice : public OutputDevice {
 
   // Registers the class "PtrDevice" (start-up, class registration step).
   static void RegisterClass();
+  // Joins the device's start-up procedures to the library's start-up order: the class
+  // registration (step 1) and the form query (step 10). Call before Library::Startup.
+  static void AddStartupSteps();
 
   // --- Owners --------------------------------------------------------------------------------
   gui::Window* WindowOwner() const { return windowOwner_; }
