@@ -320,10 +320,132 @@ void ComboBox::UserSelect(int row) {
   NotifyParent(*this, CBN_SELCHANGE);
 }
 
+namespace {
+
+// The dropped-down list of a combo box: rows drawn by itself, the mouse captured so that a
+// click outside closes it, Enter and Escape as in a menu.
+class DropList : public Window {
+ public:
+  DropList(ComboBox& combo, Point screen, int width)
+      : Window(combo.TopLevel(), WS_POPUP | WS_BORDER,
+               Rect::FromXYWH(screen.x, screen.y, width,
+                              std::min(8, std::max(1, combo.ItemCount())) * kRow + 2)),
+        combo_(combo),
+        hot_(combo.CurrentIndex()) {
+    SetBackground(GetSysColor(COLOR_WINDOW));
+    top_ = std::max(0, std::min(hot_, combo.ItemCount() - Rows()));
+  }
+  std::string ClassName() const override { return "ComboDropDown"; }
+  Result Dispatch(Message& m) override {
+    const Point p = PointFromLParam(m.lParam);
+    switch (m.msg) {
+      case WM_MOUSEMOVE:
+        if (ClientRect().Contains(p) && RowAt(p) != hot_) {
+          hot_ = RowAt(p);
+          Invalidate();
+        }
+        return Result::Handled(0);
+      case WM_LBUTTONDOWN:
+        if (!ClientRect().Contains(p)) Finish(-1);
+        return Result::Handled(0);
+      case WM_LBUTTONUP:
+        if (ClientRect().Contains(p)) Finish(RowAt(p));
+        return Result::Handled(0);
+      case WM_KEYDOWN:
+        switch (static_cast<int>(m.wParam)) {
+          case VK_ESCAPE:
+            Finish(-1);
+            break;
+          case VK_RETURN:
+            Finish(hot_);
+            break;
+          case VK_DOWN:
+            Move(hot_ + 1);
+            break;
+          case VK_UP:
+            Move(hot_ - 1);
+            break;
+          default:
+            break;
+        }
+        return Result::Handled(0);
+      default:
+        return Window::Dispatch(m);
+    }
+  }
+  bool WantsKey(int) const override { return true; }
+  void Paint(gdi::DC& dc) override {
+    const Rect c = ClientRect();
+    const auto& f = combo_.GetFont();
+    gdi::HFONT font =
+        detail::DialogFont(dc.GetDeviceCaps(gdi::LOGPIXELSY), f.face, f.points, f.bold);
+    for (int i = 0; i < Rows() && top_ + i < combo_.ItemCount(); ++i) {
+      const Rect r{1, 1 + i * kRow, c.right - 1, 1 + (i + 1) * kRow};
+      const bool hot = top_ + i == hot_;
+      if (hot) detail::Fill(dc, r, GetSysColor(COLOR_HIGHLIGHT));
+      detail::Text(dc, {r.left + 3, r.top, r.right, r.bottom}, combo_.ItemText(top_ + i),
+                   detail::Align::Left,
+                   hot ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT), font);
+    }
+    detail::Outline(dc, c, Color{0, 0, 0});
+  }
+  static constexpr int kRow = 16;
+
+ private:
+  int Rows() const { return std::max(1, (CanvasArea().height - 2) / kRow); }
+  int RowAt(Point p) const {
+    const int r = top_ + (p.y - 1) / kRow;
+    return r >= 0 && r < combo_.ItemCount() ? r : -1;
+  }
+  void Move(int row) {
+    if (row < 0 || row >= combo_.ItemCount()) return;
+    hot_ = row;
+    if (row < top_) top_ = row;
+    if (row >= top_ + Rows()) top_ = row - Rows() + 1;
+    Invalidate();
+  }
+  void Finish(int row) {
+    ComboBox& c = combo_;
+    // Closing destroys this window: nothing of it is used afterwards.
+    c.CloseDropDown();
+    if (row >= 0) c.UserSelect(row);
+  }
+  ComboBox& combo_;
+  int hot_;
+  int top_ = 0;
+};
+
+}  // namespace
+
+void ComboBox::OpenDropDown() {
+  if (dropDown_ || ItemCount() == 0 || !IsEnabled()) return;
+  const Dimension s = CanvasArea();
+  const Point below = ClientToScreen({0, std::min(s.height, 21)});
+  dropDown_ = std::make_unique<DropList>(*this, below, s.width);
+  dropDown_->Show();
+  GetDesktop().SetCapture(dropDown_.get());
+  GetDesktop().SetFocus(dropDown_.get());
+}
+
+void ComboBox::CloseDropDown() {
+  if (!dropDown_) return;
+  // The object is kept until the next drop-down (or the combo box) goes: a handler of it may
+  // be running now. Its window is destroyed at once.
+  closed_ = std::move(dropDown_);
+  if (GetDesktop().Capture() == closed_.get()) GetDesktop().ReleaseCapture();
+  closed_->Hide();
+  closed_->DestroyWindow();
+  GetDesktop().SetFocus(this);
+}
+
 Result ComboBox::Dispatch(Message& m) {
   switch (m.msg) {
     case WM_LBUTTONDOWN:
       GetDesktop().SetFocus(this);
+      if (dropDown_)
+        CloseDropDown();
+      else
+        OpenDropDown();
       return Result::Handled(0);
     case WM_KEYDOWN:
       if (static_cast<int>(m.wParam) == VK_DOWN)

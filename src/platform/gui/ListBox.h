@@ -4,6 +4,7 @@
 // LBN_DBLCLK. The selection stays readable after the window has gone.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,10 @@ class ComboBox : public Window {
   bool IsSorted() const { return (Style() & CBS_SORT) != 0; }
   // A user's choice of `row`: selects it and notifies CBN_SELCHANGE.
   void UserSelect(int row);
+  // The list a click drops down below the box (a top-level popup), or null while closed.
+  Window* DropDown() const { return dropDown_.get(); }
+  void OpenDropDown();
+  void CloseDropDown();
 
   Result Dispatch(Message& m) override;
   void Paint(gdi::DC& dc) override;
@@ -102,6 +107,8 @@ class ComboBox : public Window {
   };
   std::vector<Item> items_;
   int current_ = -1;
+  std::unique_ptr<Window> dropDown_;
+  std::unique_ptr<Window> closed_;
 };
 
 }  // namespace gui

@@ -343,3 +343,41 @@ TEST(ListBoxTest, TheScrollStripMovesTheRows) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(ComboBoxTest, ClickDropsTheListDownAndAClickOnARowChoosesIt) {
+  ScopedDesktop d;
+  Host host;
+  ComboBox c(host, 7, Rect::FromXYWH(10, 10, 120, 100));
+  for (const char* s : {"A4", "Letter", "Legal"}) c.AddItem(s);
+  c.SelectFirst();
+  d->QueueClick(c, {5, 5});
+  d->ProcessPending();
+  ASSERT_NE(c.DropDown(), nullptr);
+  Window& list = *c.DropDown();
+  d->QueueMouseMove(list, {10, 1 + 16 + 8});
+  d->QueueMouseUp(list, {10, 1 + 16 + 8});  // the second row
+  d->ProcessPending();
+  EXPECT_EQ(c.DropDown(), nullptr);
+  EXPECT_EQ(c.CurrentText(), "Letter");
+  EXPECT_EQ(host.events, (std::vector<std::string>{"select:7"}));
+
+  // Escape, and a click outside, close it without a choice.
+  d->QueueClick(c, {5, 5});
+  d->QueueKey(VK_ESCAPE);
+  d->ProcessPending();
+  EXPECT_EQ(c.DropDown(), nullptr);
+  d->QueueClick(c, {5, 5});
+  d->ProcessPending();
+  ASSERT_NE(c.DropDown(), nullptr);
+  d->QueueMouseDown(*c.DropDown(), {-50, -50});
+  d->ProcessPending();
+  EXPECT_EQ(c.DropDown(), nullptr);
+  EXPECT_EQ(c.CurrentText(), "Letter");
+  EXPECT_EQ(host.events.size(), 1u);
+}
+
+}  // namespace
+}  // namespace gui
