@@ -116,11 +116,21 @@ class KwReport : public rt::Object {
   bool lGridInches = false;
   double nHGrid = 0.0, nVGrid = 0.0;
   bool lGridOn = false, lSnapOn = false, lProofOn = false;
+  rt::Value oEdit;  // kept for the designer, not used by the engine
+  // The state of a print run, kept by the print engine.
+  SectionRef oCurSection;
+  std::vector<SectionRef> aSectionStack;
+  uint32_t nStacked = 0;
+  bool lPopPending = false;
   bool lEOF = false;
+  rt::Value ptrGDIObjs;  // the run's cache of pens, brushes and fonts
   int32_t nYieldAfter = kDefaultYield;
   int32_t nXPosition = 0, nYPosition = 0;
+  rt::ObjectRef oBkgndBand, oHeaderBand, oFooterBand;
   int32_t nPageNo = 0;
+  bool lBodyDone = false;
   bool lSupport1OfN = false;
+  rt::Array aSQLConnections = rt::Array::New();
   // The extra block of a version-2.001 file, as read (the engine does not interpret it).
   std::string cExtraBlock;
 
