@@ -262,12 +262,15 @@ int Desktop::RunModal(Window& w) {
     Window* owner;
     bool reenable;
     Handle ownerHandle;
+    Handle focus;
     ~Guard() {
       d.modal_.erase(std::remove(d.modal_.begin(), d.modal_.end(), f), d.modal_.end());
       if (reenable && d.FromHandle(ownerHandle)) owner->Enable(true);
       if (reenable && d.FromHandle(ownerHandle)) d.SetActiveWindow(owner);
+      // The keyboard goes back where it was before the modal window came.
+      if (Window* before = d.FromHandle(focus)) d.SetFocus(before);
     }
-  } guard{*this, &frame, owner, ownerWasEnabled, owner ? owner->GetHandle() : 0};
+  } guard{*this, &frame, owner, ownerWasEnabled, owner ? owner->GetHandle() : 0, focus_};
   modal_.push_back(&frame);
   if (ownerWasEnabled) owner->Enable(false);
   if (!w.IsVisible()) w.Show();

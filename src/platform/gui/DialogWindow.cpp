@@ -173,6 +173,7 @@ void DialogWindow::Show(int kind) {
     bool& r;
     ~Running() { r = false; }
   } running{running_};
+  const Handle focusBefore = d.Focus() ? d.Focus()->GetHandle() : 0;
   Window::Show(kind);
   // The keyboard starts on the first control that takes it, unless showing placed it.
   Window* f = d.Focus();
@@ -191,6 +192,8 @@ void DialogWindow::Show(int kind) {
   if (ModalRecord* m = CurrentRecord()) m->answer = result_;
   Hide();
   DestroyWindow();
+  // The keyboard goes back where it was before the dialog came.
+  if (Window* before = d.FromHandle(focusBefore)) d.SetFocus(before);
 }
 
 bool DialogWindow::EndDialog(int result) {

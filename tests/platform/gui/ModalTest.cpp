@@ -391,3 +391,27 @@ TEST(DialogTemplateTest, IconsAndImageButtonsTakeTheirImagesFromTheModule) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(ModalTest, FocusReturnsToWhereItWasWhenTheModalWindowEnds) {
+  ScopedDesktop d;
+  Window owner(nullptr, WS_POPUP, Rect::FromXYWH(0, 0, 200, 100));
+  owner.Show();
+  PushButton b(owner, 5, Rect::FromXYWH(0, 0, 50, 20), "x");
+  d->SetFocus(&b);
+  DialogWindow dlg(&owner, testing::SimpleTemplate("dlg"));
+  bool focusOnFirstStop = false;
+  d->AddResponder("dlg", [&](ModalDriver& drv) {
+    focusOnFirstStop = d->Focus() == dlg.FindChild(IDOK);
+    drv.End(0);
+    return true;
+  });
+  dlg.Show();
+  EXPECT_TRUE(focusOnFirstStop);
+  EXPECT_EQ(d->Focus(), &b);
+}
+
+}  // namespace
+}  // namespace gui
