@@ -114,12 +114,12 @@ TEST(DispatchTest, PostFailsWhenTheQueueIsFull) {
 
 TEST(DispatchTest, RegisteredMessagesAreStableCaseBlindAndHigh) {
   ScopedDesktop d;
-  const std::uint32_t a = d->RegisterWindowMessage("kwerto_PaintPageMessage");
+  const std::uint32_t a = d->RegisterWindowMessage("app_PaintPageMessage");
   const std::uint32_t b = d->RegisterWindowMessage("commdlg_FileNameOK");
   EXPECT_GE(a, 0xC000u);
   EXPECT_GE(b, 0xC000u);
   EXPECT_NE(a, b);
-  EXPECT_EQ(d->RegisterWindowMessage("KWERTO_PAINTPAGEMESSAGE"), a);
+  EXPECT_EQ(d->RegisterWindowMessage("APP_PAINTPAGEMESSAGE"), a);
   EXPECT_EQ(d->RegisterWindowMessage(""), 0u);
 }
 

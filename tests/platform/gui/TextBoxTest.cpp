@@ -23,7 +23,7 @@ TEST(TextBoxTest, EachButtonAnswersItsNumber) {
   for (const Case& c : kCases) {
     ScopedDesktop d;
     d->AddResponder("TextBox", [&](ModalDriver& drv) { return drv.Click(c.click); });
-    EXPECT_EQ(TextBox(nullptr, "Kwerto", "Question?", c.type).Show(), c.click) << c.type;
+    EXPECT_EQ(TextBox(nullptr, "Report", "Question?", c.type).Show(), c.click) << c.type;
     ASSERT_EQ(d->Records().size(), 1u);
     EXPECT_EQ(d->Records()[0].kind, "messagebox");
     EXPECT_EQ(d->Records()[0].type, c.type);
@@ -69,7 +69,7 @@ TEST(TextBoxTest, CommandLinePolicyAnswersCancelOrNoAndNeverBlocks) {
   for (const Case& c : kCases) {
     ScopedDesktop d(ModalPolicy::AnswerCancel);
     ::testing::internal::CaptureStderr();
-    const int answer = TextBox(nullptr, "Kwerto", "Overwrite the file?", c.type).Show();
+    const int answer = TextBox(nullptr, "Report", "Overwrite the file?", c.type).Show();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer, c.expected) << c.type;
     EXPECT_NE(err.find("Overwrite the file?"), std::string::npos);
@@ -80,7 +80,7 @@ TEST(TextBoxTest, CommandLinePolicyAnswersCancelOrNoAndNeverBlocks) {
 
 TEST(TextBoxTest, UnansweredBoxFailsFastInTests) {
   ScopedDesktop d(ModalPolicy::FailFast);
-  EXPECT_THROW(TextBox(nullptr, "Kwerto", "Really?", MB_YESNO).Show(), ModalError);
+  EXPECT_THROW(TextBox(nullptr, "Report", "Really?", MB_YESNO).Show(), ModalError);
 }
 
 TEST(TextBoxTest, RecordsOwnerAndTheBeepBeforeTheBox) {
@@ -89,8 +89,8 @@ TEST(TextBoxTest, RecordsOwnerAndTheBeepBeforeTheBox) {
   active.Show();
   d->AddResponder("*", [](ModalDriver& drv) { return drv.Click(IDOK); });
   d->Beep();
-  TextBox(nullptr, "Kwerto", "Error text", MB_OK | MB_ICONEXCLAMATION).Show();
-  TextBox(&active, "Kwerto", "Info", MB_OK).Show();
+  TextBox(nullptr, "Report", "Error text", MB_OK | MB_ICONEXCLAMATION).Show();
+  TextBox(&active, "Report", "Info", MB_OK).Show();
   ASSERT_EQ(d->Records().size(), 2u);
   EXPECT_EQ(d->Records()[0].owner, active.GetHandle()) << "no owner: the active window";
   EXPECT_TRUE(d->Records()[0].beep);
