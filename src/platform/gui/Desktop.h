@@ -235,7 +235,7 @@ class Desktop {
   }
   const std::vector<std::pair<std::string, std::string>>& HelpRequests() const { return help_; }
 
-  // --- Log ------------------------------------------------------------------------------------
+  // --- Log (off by default; ScopedDesktop turns it on) ----------------------------------------
   const std::vector<LogEntry>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
   void SetLogging(bool on) { logging_ = on; }
@@ -307,7 +307,7 @@ class Desktop {
   std::vector<ModalRecord> records_;
   std::vector<LogEntry> log_;
   std::vector<std::pair<std::string, std::string>> help_;
-  bool logging_ = true;
+  bool logging_ = false;  // on for test desktops (ScopedDesktop)
   int paintDepth_ = 0;
   std::map<Handle, std::unique_ptr<gdi::ImageDC>> surfaces_;
   std::vector<PaintState*> paints_;

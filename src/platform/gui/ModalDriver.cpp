@@ -94,6 +94,7 @@ void ModalDriver::End(int result) {
 
 ScopedDesktop::ScopedDesktop(ModalPolicy policy) : desktop_(std::make_unique<Desktop>()) {
   desktop_->SetPolicy(policy);
+  desktop_->SetLogging(true);
   previous_ = Desktop::MakeCurrent(desktop_.get());
 }
 
