@@ -5,6 +5,7 @@
 #include "objects/kwEllipse.h"
 #include "objects/kwEmbeddedSectionObj.h"
 #include "objects/kwLine.h"
+#include "objects/kwPicture.h"
 #include "objects/kwText.h"
 
 namespace kw {
@@ -34,6 +35,8 @@ DrawObjectRef CreateKwDrawObject(int32_t nType, gui::Point origin, gui::Dimensio
       return std::make_shared<kwEllipse>(origin, dimension);
     case kObjLine:
       return std::make_shared<kwLine>(origin, dimension);
+    case kObjPicture:
+      return std::make_shared<kwPicture>(origin, dimension);
     case kObjRectangle:
       return std::make_shared<kwRectangle>(origin, dimension);
     case kObjText:

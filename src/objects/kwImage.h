@@ -1,0 +1,77 @@
+// A device-independent bitmap held by a report picture: loaded from a bitmap file, from the
+// bytes of a bitmap file image (a memo, a text an expression gives, data embedded in the report
+// file), drawn stretched onto a device context and measured.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/gdi/Dib.h"
+#include "platform/runtime/Value.h"
+
+namespace gdi {
+class DC;
+}
+
+namespace kw {
+
+class ReportFile;
+
+// Number of palette colours a bitmap information header announces: the used-colour count when
+// the header has one and it is not 0, else 2, 16 or 256 by the bit count (0 for 24 bits and
+// others). Answers 0 for fewer than 12 bytes.
+uint32_t DIBColors(const uint8_t* header, size_t size);
+
+class kwImage {
+ public:
+  // Images larger than this (file or bytes) are refused rather than read into memory.
+  static constexpr size_t kMaxImageBytes = size_t{256} << 20;
+
+  kwImage() = default;
+
+  // Each load first empties the image; a failed load leaves it empty. All answer IsValid.
+  // A bitmap file; an empty name, a missing, unreadable or damaged file gives FALSE.
+  bool LoadFromFile(const std::string& file);
+  // Bytes of a whole bitmap file image (14-byte header "BM" first).
+  bool LoadFromDynaString(const std::string& data);
+  // The bitmap file image at the file's position: FALSE with the position back at the start when
+  // it does not begin with "BM" or fewer than 14 bytes are left; otherwise the size the header
+  // states is read (FALSE when fewer bytes are left) and the position is after the image.
+  bool LoadFromOpenFile(ReportFile& file);
+  // Evaluates the block (guarded; NIL for a failure) and loads a text value as image bytes;
+  // FALSE for NIL, a failure or a value that is no text.
+  bool LoadFromCodeBlock(const rt::Value& block);
+
+  // Draws the image stretched onto the destination (x, y, width, height): with `ex` the part
+  // from (srcX, srcY) to the image's far corner, else the whole image. FALSE without an image.
+  bool Draw(gdi::DC& dc, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
+            int32_t srcY, bool ex) const;
+  // Writes the image as a 32-bit bitmap file; FALSE without an image or when the file cannot be
+  // written completely.
+  bool Write2File(const std::string& file) const;
+
+  // A new image holding a copy of this one (empty when this one is).
+  std::unique_ptr<kwImage> Clone() const;
+  // Empties the image; TRUE.
+  bool Destroy();
+
+  bool IsValid() const { return dib_ != nullptr; }
+  int32_t Width() const { return dib_ ? dib_->width() : 0; }
+  int32_t Height() const { return dib_ ? dib_->height() : 0; }
+  // Palette colours of the loaded image's header, 0 when empty.
+  uint32_t Colors() const { return colors_; }
+  // Why the last load or draw failed ("" after a success).
+  const std::string& LastErrorMessage() const { return error_; }
+  const gdi::Dib* Dib() const { return dib_.get(); }
+
+ private:
+  bool Decode(const std::string& bytes);
+
+  std::unique_ptr<gdi::Dib> dib_;
+  uint32_t colors_ = 0;
+  mutable std::string error_;
+};
+
+}  // namespace kw
