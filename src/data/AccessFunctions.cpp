@@ -32,6 +32,13 @@ rt::Value DeviceFlag(const char* name) {
   return rt::IVarGet(device, symbol);  // raises the missing-access error
 }
 
+// A registration number or position from an expression; anything that cannot be one becomes 0,
+// which every lookup refuses.
+int64_t ToIndex(const rt::Value& v) {
+  double d = v.AsDouble();
+  return d >= 1 && d < 4294967296.0 ? static_cast<int64_t>(d) : 0;
+}
+
 rt::Value FnFieldGet(rt::Args args) {
   const rt::Value& area = Arg(args, 0);
   const rt::Value& pos = Arg(args, 1);
@@ -42,13 +49,12 @@ rt::Value FnFieldGet(rt::Args args) {
 rt::Value FnVarValue(rt::Args args) {
   if (!Arg(args, 0).IsNumber() || !Arg(args, 1).IsNumber())
     return rt::RaiseArgError("KWVARVALUE", args);
-  return kwVarValue(static_cast<int64_t>(Arg(args, 0).AsDouble()),
-                    static_cast<int64_t>(Arg(args, 1).AsDouble()));
+  return kwVarValue(ToIndex(Arg(args, 0)), ToIndex(Arg(args, 1)));
 }
 
 rt::Value FnDSGetField(rt::Args args) {
   if (!Arg(args, 0).IsNumber()) return rt::RaiseArgError("KWDSGETFIELD", args);
-  return KWDSGetField(static_cast<int64_t>(Arg(args, 0).AsDouble()), Arg(args, 1));
+  return KWDSGetField(ToIndex(Arg(args, 0)), Arg(args, 1));
 }
 
 rt::Value FnGroupMembers(rt::Args args) {

@@ -36,17 +36,18 @@ std::string TrimBlanks(const std::string& s) {
 }
 
 // Day of week as the runtime numbers it: 1 Sunday .. 7 Saturday (Julian day 0 was a Monday).
-int DayOfWeek(rt::Date d) {
-  return static_cast<int>((static_cast<int64_t>(d.julian) + 1) % 7) + 1;
+int DayOfWeek(int64_t julian) {
+  int64_t r = (julian + 1) % 7;
+  return static_cast<int>(r < 0 ? r + 7 : r) + 1;
 }
 
-bool IsWeekend(rt::Date d) {
-  int dow = DayOfWeek(d);
+bool IsWeekend(int64_t julian) {
+  int dow = DayOfWeek(julian);
   return dow == 1 || dow == 7;
 }
 
 // Saturdays and Sundays among `days` consecutive days starting with `first`.
-int64_t WeekendDays(rt::Date first, int64_t days) {
+int64_t WeekendDays(int64_t first, int64_t days) {
   int64_t count = days / 7 * 2;
   int dow = DayOfWeek(first);
   for (int64_t i = 0; i < days % 7; ++i) {
@@ -219,22 +220,24 @@ rt::Value MinutesBetween(rt::Date start, const std::string& startTime, rt::Date 
   std::string t2 = WithoutColons(endTime);
   if (start.IsEmpty() || end.IsEmpty() || IsEmptyText(t1) || IsEmptyText(t2))
     return rt::Value(int32_t{-1});
+  // Day numbers in 64 bits: moving past a weekend cannot overflow whatever date came in.
+  int64_t first = start.julian, last = end.julian;
   if (!weekends) {
-    while (IsWeekend(start)) {
-      ++start.julian;
+    while (IsWeekend(first)) {
+      ++first;
       t1 = "0000";
     }
-    while (IsWeekend(end)) {
-      --end.julian;
+    while (IsWeekend(last)) {
+      --last;
       t2 = "2359";
     }
   }
-  int64_t days = std::max<int64_t>(0, static_cast<int64_t>(end.julian) - start.julian);
+  int64_t days = std::max<int64_t>(0, last - first);
   double startMinute = TimeMinute(t1);
   double endMinute = TimeMinute(t2);
-  if (start > end || (start == end && startMinute > endMinute)) return rt::Value(int32_t{-1});
+  if (first > last || (first == last && startMinute > endMinute)) return rt::Value(int32_t{-1});
   // Counted per whole week, so a span of centuries costs no more than one of days.
-  int64_t weekendDays = weekends ? 0 : WeekendDays(start, days);
+  int64_t weekendDays = weekends ? 0 : WeekendDays(first, days);
   double minutes = static_cast<double>(days - weekendDays) * 1440 + endMinute - startMinute;
   if (minutes == std::floor(minutes) && std::fabs(minutes) < 9e15)
     return rt::Value(static_cast<int64_t>(minutes));
