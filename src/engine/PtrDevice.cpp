@@ -6,7 +6,6 @@
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
 #include "core/Library.h"
-#include "core/Pixels.h"
 #include "platform/gdi/MeasureDC.h"
 #include "platform/gdi/PrintJob.h"
 #include "platform/gui/Desktop.h"
@@ -268,8 +267,10 @@ void PtrDevice::Construct() {
   valid_ = true;
   GetDefaultPrinter();
   aMargins = {1, 1, 1, 1};
-  logPpiX_ = CalcHPixelsPerInch();
-  logPpiY_ = CalcVPixelsPerInch();
+  // The screen's resolution, as the screen context answers it, without making one: a device is
+  // made for every report and needs no fonts for this.
+  logPpiX_ = gdi::ScreenPixelsPerInch();
+  logPpiY_ = gdi::ScreenPixelsPerInch();
   SetNoSelection(true);
   previewZoom_ = 0;
 }
