@@ -275,10 +275,16 @@ class Desktop {
   // Answers the index of the earliest armed timer, or -1.
   int NextTimer() const;
   void Record(const Message& m);
-  // The idle step of a modal loop; answers false to stop (never: throws or ends).
+  // The idle step of a modal loop: a responder acts, or time moves to the next timer, or the
+  // policy answers; throws ModalError when none of them can.
   void ModalIdle(ModalFrame& frame, int& responderCalls);
+  // Answers the window as a command-line host would (Cancel, No, Abort or OK); false when
+  // it could not.
   bool AnswerByPolicy(ModalFrame& frame);
+  // The deepest visible child of `w` under client point `client`, with the point in its
+  // client coordinates in `local`; `w` itself when no child is there.
   Window* ChildAt(Window& w, Point client, Point& local) const;
+  // Tab, Enter and Escape inside a dialog; answers whether the key was used.
   bool DialogNavigation(int vk);
   void PaintTree(Window& w);
   void PaintOne(Window& w);
