@@ -13,6 +13,8 @@ namespace gui {
 
 namespace {
 
+constexpr int kMaxSurfaceSide = 4096;
+
 // Offset of w's client origin inside its top-level window's client area, and the part of
 // that area where w may draw (its client clipped by every parent's client).
 Rect VisibleClientInTop(Window& w, Point& origin) {
@@ -61,10 +63,14 @@ gdi::ImageDC* Desktop::SurfaceFor(Window& topLevel) {
   Dimension c = topLevel.CanvasArea();
   c.height += topLevel.MenuBarHeight();
   if (c.width <= 0 || c.height <= 0) return nullptr;
+  // A window larger than any screen keeps a surface of screen-like size (what lies beyond is
+  // never shown), so a bad size cannot ask for gigabytes.
+  c.width = std::min(c.width, std::max(kMaxSurfaceSide, screen_.Width()));
+  c.height = std::min(c.height, std::max(kMaxSurfaceSide, screen_.Height()));
   auto& slot = surfaces_[topLevel.GetHandle()];
   if (!slot || slot->width() != c.width || slot->height() != c.height) {
-    slot = gdi::ImageDC::Create(std::min(c.width, 32768), std::min(c.height, 32768), ppi_,
-                                topLevel.Background().ColorRef());
+    slot = gdi::ImageDC::Create(c.width, c.height, ppi_, topLevel.Background().ColorRef());
+    if (!slot) return nullptr;
     // A new surface holds nothing: everything on it must be painted again.
     std::vector<Window*> stack{&topLevel};
     while (!stack.empty()) {

@@ -16,6 +16,7 @@ namespace gui {
 namespace {
 constexpr int kCaptionHeight = 23;
 constexpr int kFrame = 3;
+constexpr int kMaxExtent = 1 << 20;
 }  // namespace
 
 Window::Window(Window* owner, std::uint32_t style, Rect rect)
@@ -135,9 +136,14 @@ Point Window::ScreenToClient(Point p) const {
 void Window::SetWindowPos(Rect r, bool noMove, bool noSize) {
   if (IsDestroyed()) return;
   Rect n = rect_;
-  if (!noMove) n = n.Offset(r.left - n.left, r.top - n.top);
+  if (!noMove) {
+    const int x = std::clamp(r.left, -kMaxExtent, kMaxExtent);
+    const int y = std::clamp(r.top, -kMaxExtent, kMaxExtent);
+    n = n.Offset(x - n.left, y - n.top);
+  }
   if (!noSize) {
-    int w = std::max(0, r.Width()), h = std::max(0, r.Height());
+    // Sizes and positions stay within a range where their sums cannot overflow.
+    int w = std::clamp(r.Width(), 0, kMaxExtent), h = std::clamp(r.Height(), 0, kMaxExtent);
     if (!parent_) {
       MinMaxInfo mmi;
       mmi.maxTrackSize = {desktop_->DesktopRect().Width() + 2 * kFrame,

@@ -171,3 +171,23 @@ TEST(ImageTest, ResourceImagesBecomeBitmapsAndBadOnesAreRefused) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(PaintTest, HugeWindowsGetABoundedSurface) {
+  ScopedDesktop d;
+  Window w(nullptr, WS_POPUP, Rect::FromXYWH(0, 0, 10, 10));
+  w.SetWindowPos(Rect::FromXYWH(0, 0, 1 << 30, 1 << 30));
+  EXPECT_LE(w.Size().width, 1 << 20);
+  w.Show();
+  d->ProcessPending();
+  gdi::ImageDC* s = SurfaceOf(w);
+  ASSERT_NE(s, nullptr);
+  EXPECT_LE(s->width(), 4096);
+  EXPECT_LE(s->height(), 4096);
+  EXPECT_EQ(PixelAt(w, {5000, 5}), gdi::CLR_INVALID) << "beyond the surface: no pixel";
+}
+
+}  // namespace
+}  // namespace gui
