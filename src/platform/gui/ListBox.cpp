@@ -360,10 +360,10 @@ class DropList : public Window {
             Finish(hot_);
             break;
           case VK_DOWN:
-            Move(hot_ + 1);
+            MoveHot(hot_ + 1);
             break;
           case VK_UP:
-            Move(hot_ - 1);
+            MoveHot(hot_ - 1);
             break;
           default:
             break;
@@ -397,7 +397,7 @@ class DropList : public Window {
     const int r = top_ + (p.y - 1) / kRow;
     return r >= 0 && r < combo_.ItemCount() ? r : -1;
   }
-  void Move(int row) {
+  void MoveHot(int row) {
     if (row < 0 || row >= combo_.ItemCount()) return;
     hot_ = row;
     if (row < top_) top_ = row;
