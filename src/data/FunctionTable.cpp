@@ -271,7 +271,8 @@ void AxitKwFunctionLibraries() {
   // The names go before the modules: a registered trampoline must never reach freed code.
   rt::FunctionRegistry& registry = rt::FunctionRegistry::Global();
   for (size_t i = 0; i < s.usedSlots; ++i) {
-    registry.Unregister(s.slots[i].name);
+    // A name registered anew since belongs to someone else now and stays.
+    if (registry.Find(s.slots[i].name) == kTrampolines[i]) registry.Unregister(s.slots[i].name);
     s.slots[i] = LibraryFunction{};
   }
   s.usedSlots = 0;

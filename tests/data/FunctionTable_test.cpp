@@ -111,6 +111,19 @@ TEST_F(FunctionLibraries, ABareNameIsNeverTakenFromTheCurrentFolder) {
   EXPECT_EQ(kw::FunctionLibraryCount(), 1u);
 }
 
+rt::Value HostTax(rt::Args) {
+  return rt::Value("host");
+}
+
+TEST_F(FunctionLibraries, FreeingKeepsANameSomeoneElseRegisteredSince) {
+  InstallTestLibrary();
+  Reload("a=KWTESTFN.DLL\n");
+  rt::FunctionRegistry::Global().Register("Tax", HostTax);
+  kw::AxitKwFunctionLibraries();
+  EXPECT_EQ(Eval("Tax(1, 2)").AsString(), "host");
+  rt::FunctionRegistry::Global().Unregister("Tax");
+}
+
 TEST_F(FunctionLibraries, UnloadFreesTheLibrariesThroughTheExitProcedure) {
   InstallTestLibrary();
   Reload("a=KWTESTFN.DLL\n");
