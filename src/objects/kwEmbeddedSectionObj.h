@@ -15,6 +15,8 @@ class ReportSection;
 inline constexpr int kNoSectionClassText = 4033;
 
 class kwEmbeddedSectionObj : public kwRectangle {
+  RT_DECLARE_CLASS()
+
  public:
   using kwRectangle::kwRectangle;
 

@@ -7,6 +7,8 @@
 namespace kw {
 
 class kwLine : public kwRectangle {
+  RT_DECLARE_CLASS()
+
  public:
   using kwRectangle::kwRectangle;
 

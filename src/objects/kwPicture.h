@@ -22,6 +22,8 @@ inline constexpr int kPictureFileCaptionText = 4058;
 inline constexpr int kPictureFileErrorText = 4054;
 
 class kwPicture : public kwRectangle {
+  RT_DECLARE_CLASS()
+
  public:
   // The largest joined embedded image of the chunked layout; a larger one is a damaged file.
   static constexpr size_t kMaxEmbeddedBytes = size_t{64} << 20;

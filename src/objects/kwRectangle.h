@@ -43,6 +43,8 @@ inline constexpr int32_t kRectangleCompileState = 4138;
 inline constexpr int kPrintWhenErrorText = 4028;
 
 class kwRectangle : public rt::Object {
+  RT_DECLARE_CLASS()
+
  public:
   // The box of origin and dimension; every other field at its default.
   kwRectangle(gui::Point origin = {}, gui::Dimension dimension = {});

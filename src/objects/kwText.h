@@ -10,6 +10,8 @@
 namespace kw {
 
 class kwText : public kwRectangle {
+  RT_DECLARE_CLASS()
+
  public:
   // The rectangle's box; a text has no frame unless its record says so.
   kwText(gui::Point origin = {}, gui::Dimension dimension = {});
