@@ -73,8 +73,10 @@ bool kwImage::LoadFromFile(const std::string& file) {
   Destroy();
   if (file.empty()) return false;
   std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec || size > kMaxImageBytes) {
+  // Only plain files: a device or a pipe named as a picture must not block or stream forever.
+  const bool regular = std::filesystem::is_regular_file(file, ec);
+  const auto size = regular ? std::filesystem::file_size(file, ec) : 0;
+  if (!regular || ec || size > kMaxImageBytes) {
     error_ = "cannot read " + file;
     return false;
   }
