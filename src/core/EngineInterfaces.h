@@ -61,14 +61,15 @@ class ReportSection : public rt::Object {
 };
 
 // The output device role: the class "PtrDevice", created with (owner window as a pointer value
-// or NIL, the report).
+// or NIL, the report). It keeps the report weakly, as SetReportOwner does.
 class OutputDevice : public rt::Object {
  public:
   // FALSE when the device could not be set up; every other operation then declines.
   virtual bool IsValid() const = 0;
   // TRUE makes the print dialog offer no choice to print only a selection.
   virtual bool SetNoSelection(bool on) = 0;
-  // The object whose print callbacks the device calls.
+  // The object whose print callbacks the device calls. The report owns its device, so the
+  // device keeps its owner weakly (a strong reference would keep both alive for ever).
   virtual bool SetReportOwner(const rt::ObjectRef& owner) = 0;
   // Reads the device block from the stream's current position with plain reads (never
   // descrambled) and leaves the stream after it; raises an error (language text 4097) when the

@@ -445,7 +445,7 @@ TEST_F(KwReportTest, ANewDeviceCallsBackThisReport) {
   auto device = std::make_shared<FakeDevice>();
   EXPECT_TRUE(report->SetPrinterDevice(device));
   EXPECT_EQ(report->PrinterDevice(), device.get());
-  EXPECT_EQ(device->owner.get(), report.get());
+  EXPECT_EQ(device->owner.lock().get(), report.get());
 }
 
 TEST_F(KwReportTest, ReadingClearsTheSuppressionFlag) {

@@ -116,3 +116,9 @@ TEST_F(StartupWithoutLanguageLibrary, ReportsOnlyTheFirstLaterFailure) {
 
 }  // namespace
 }  // namespace kwtest
+
+// Fontconfig keeps its configuration for the process and loses track of a few blocks while
+// loading it; leak checking of sanitizer builds leaves that aside.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ class FakeDevice : public kw::OutputDevice {
 
   std::string header;  // as handed over
   bool noSelection = false;
-  rt::ObjectRef owner;
+  std::weak_ptr<rt::Object> owner;  // weak: the report owns its device
 };
 
 class FakeSection : public kw::ReportSection {
