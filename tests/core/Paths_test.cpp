@@ -33,6 +33,21 @@ TEST(Paths, TakesNamesApart) {
   }
 }
 
+TEST(Paths, FolderForOpeningKeepsItsCase) {
+  struct Case {
+    const char* name;
+    const char* folder;
+  };
+  const Case kCases[] = {
+      {"/srv/Reports/Sales.rpt", "/srv/Reports/"},
+      {"  C:\Data\x.rpt ", "C:\Data\"},
+      {"mixed/Dir\file", "mixed/Dir\"},
+      {"bare.rpt", ""},
+      {"", ""},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(FolderOf(c.name), c.folder) << c.name;
+}
+
 TEST(Paths, UpperCasesWindows1252Letters) {
   EXPECT_EQ(ParseWoExt("c:\\d\\\xe9t\xe9.dbf"), "\xc9T\xc9");
 }
