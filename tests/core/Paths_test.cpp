@@ -40,8 +40,8 @@ TEST(Paths, FolderForOpeningKeepsItsCase) {
   };
   const Case kCases[] = {
       {"/srv/Reports/Sales.rpt", "/srv/Reports/"},
-      {"  C:\Data\x.rpt ", "C:\Data\"},
-      {"mixed/Dir\file", "mixed/Dir\"},
+      {"  C:\\Data\\x.rpt ", "C:\\Data\\"},
+      {"mixed/Dir\\file", "mixed/Dir\\"},
       {"bare.rpt", ""},
       {"", ""},
   };
