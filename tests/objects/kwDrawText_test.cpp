@@ -254,3 +254,111 @@ TEST(TextComments, SixLittleEndianWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// Greedy word wrap of single-spaced words in a monospaced face of 12 pixels a character: what
+// any correct line fitting gives when every word is narrower than the line.
+std::string GreedyLines(const std::vector<std::string>& words, int width) {
+  std::string out, line;
+  for (const std::string& w : words) {
+    const std::string candidate = line.empty() ? w : line + " " + w;
+    if (static_cast<int>(candidate.size()) * 12 <= width) {
+      line = candidate;
+    } else {
+      out += line + "|";
+      line = w;
+    }
+  }
+  return out + line + "|";
+}
+
+TEST(kwDrawText, LongTextsBreakAsGreedyWordWrap) {
+  uint32_t seed = 12345;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 40; ++round) {
+    const int width = 60 + static_cast<int>(next() % 400);
+    std::vector<std::string> words;
+    std::string text;
+    const int count = 5 + static_cast<int>(next() % 120);
+    for (int i = 0; i < count; ++i) {
+      std::string w(1 + next() % std::min<uint32_t>(9, width / 12 - 1), 'a' + next() % 26);
+      words.push_back(w);
+      text += (i ? " " : "") + w;
+    }
+    Layout l(text, width);
+    l.s.bottom = 1 << 30;
+    kw::kwDrawText(l.s);
+    ASSERT_EQ(l.target.Drawn(), GreedyLines(words, width)) << "width " << width;
+    EXPECT_EQ(l.s.current, static_cast<int>(text.size()) + 2);
+  }
+}
+
+TEST(kwDrawText, IndentsAndParagraphs) {
+  const gdi::TEXTMETRIC tm = Layout::Metrics();
+  // 96 ppi: 1440 twips are 96 pixels, 150 twips are 10.
+  struct Case {
+    int align;
+    int left, first, right;
+    int x;
+  };
+  const Case kCases[] = {
+      {kw::kAlignLeft, 150, 0, 0, 10 + 10},
+      {kw::kAlignLeft, 150, 150, 0, 10 + 20},  // the first line adds the first-line indent
+      {kw::kAlignCentre, 300, 0, 0, 10 + (100 - 20 - 24) / 2},  // counted from the left edge
+      {kw::kAlignRight, 0, 0, 150, 109 - 24 - 10},
+      {kw::kAlignRight, 0, 0, -7, 109 - 24 - 7},  // a negative right indent counts pixels
+  };
+  for (const Case& c : kCases) {
+    Layout l("AB", 100, c.align);
+    l.s.ppiX = 96;
+    l.para.leftIndent = c.left;
+    l.para.firstIndent = c.first;
+    l.para.rightIndent = c.right;
+    kw::kwDrawText(l.s);
+    auto moves = l.target.Named("MoveToEx");
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves[0].args[0], c.x) << c.align << " " << c.left << " " << c.right;
+  }
+  // Two paragraphs: the second takes over at its first position with its own alignment.
+  Layout l("AB\nCD", 100);
+  kw::DrawTextParagraph second = l.para;
+  l.para.last = 3;
+  second.first = 4;
+  second.alignment = kw::kAlignRight;
+  l.para.next = &second;
+  kw::kwDrawText(l.s);
+  auto moves = l.target.Named("MoveToEx");
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0].args[0], 10);
+  EXPECT_EQ(moves[1].args[0], 109 - 24);
+  EXPECT_EQ(moves[1].args[1], 100 + 2 * tm.tmHeight - tm.tmDescent);
+  EXPECT_EQ(l.s.paragraph, &second);
+}
+
+TEST(kwDrawText, TabStopsInTwipsAndInPixels) {
+  struct Case {
+    std::vector<int> tabs;
+    int x;  // where the text after the tab starts
+  };
+  // "AB" ends at 10 + 24 = 34.
+  const Case kCases[] = {
+      {{720}, 10 + 48},        // one stop: equal intervals of 48 pixels
+      {{-30}, 10 + 30},        // a negated pixel count, intervals of 30
+      {{360, 1440}, 10 + 96},  // 24 is not beyond 24; the next stop is 96
+      {{-10, -20}, 34},        // no stop beyond: x stays
+  };
+  for (const Case& c : kCases) {
+    Layout l("AB\tC", 500);
+    l.s.ppiX = 96;
+    l.para.tabCount = static_cast<int>(c.tabs.size());
+    for (size_t i = 0; i < c.tabs.size(); ++i) l.para.tabs[i] = c.tabs[i];
+    kw::kwDrawText(l.s);
+    auto moves = l.target.Named("MoveToEx");
+    ASSERT_EQ(moves.size(), 2u) << c.tabs[0];
+    EXPECT_EQ(moves[1].args[0], c.x) << c.tabs[0];
+    EXPECT_EQ(l.target.Drawn(), "AB|C|");
+  }
+}
+
+}  // namespace
