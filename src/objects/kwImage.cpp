@@ -7,6 +7,7 @@
 #include "core/KwEval.h"
 #include "core/ReportFile.h"
 #include "platform/gdi/DC.h"
+#include "platform/gui/Resources.h"
 
 namespace kw {
 
@@ -125,6 +126,24 @@ bool kwImage::LoadFromOpenFile(ReportFile& file) {
     return false;
   }
   return Decode(bytes);
+}
+
+bool kwImage::LoadFromResource(const std::string& name, std::uintptr_t module) {
+  Destroy();
+  gui::ResourceModule* m = gui::ResourceRegistry::Instance().Find(module);
+  const gui::ImageResource* r = m ? m->Bitmap(name) : nullptr;
+  if (!r || r->width <= 0 || r->height <= 0 ||
+      static_cast<int64_t>(r->width) * r->height > gdi::Dib::kMaxPixels) {
+    error_ = "no bitmap resource " + name;
+    return false;
+  }
+  auto dib = std::make_unique<gdi::Dib>(r->width, r->height);
+  for (int y = 0; y < r->height; ++y)
+    for (int x = 0; x < r->width; ++x)
+      dib->pixels()[static_cast<size_t>(y) * r->width + x] = r->Pixel(x, y);
+  dib_ = std::move(dib);
+  error_.clear();
+  return true;
 }
 
 bool kwImage::LoadFromCodeBlock(const rt::Value& block) {

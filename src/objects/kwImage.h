@@ -40,6 +40,9 @@ class kwImage {
   // it does not begin with "BM" or fewer than 14 bytes are left; otherwise the size the header
   // states is read (FALSE when fewer bytes are left) and the position is after the image.
   bool LoadFromOpenFile(ReportFile& file);
+  // The bitmap resource of that name in the module (1: the library's own); FALSE when either
+  // is missing.
+  bool LoadFromResource(const std::string& name, std::uintptr_t module);
   // Evaluates the block (guarded; NIL for a failure) and loads a text value as image bytes;
   // FALSE for NIL, a failure or a value that is no text.
   bool LoadFromCodeBlock(const rt::Value& block);

@@ -353,3 +353,45 @@ TEST(kwPictureGeometry, AutoSizeSetsTheHeightFromTheWidth) {
 }
 
 }  // namespace
+
+#include "objects/DIBMP.h"
+#include "platform/gui/Resources.h"
+
+namespace {
+
+TEST(DIBMPTest, ResourceBitmapsAndDrawingAtTheImagesOwnSize) {
+  gui::ImageResource res;
+  res.name = "KWTESTBITMAP";
+  res.width = 4;
+  res.height = 3;
+  res.argb.assign(12, 0xFF0000FFu);
+  gui::ResourceRegistry::Instance().Library().AddBitmap(res);
+
+  kw::DIBMP b;
+  EXPECT_FALSE(b.LoadDIBFromResource(""));
+  EXPECT_FALSE(b.IsResource());
+  EXPECT_FALSE(b.LoadDIBFromResource("NOSUCH"));
+  EXPECT_TRUE(b.IsResource());
+  ASSERT_TRUE(b.LoadDIBFromResource("kwTestBitmap"));
+  EXPECT_EQ(b.Width(), 4);
+  EXPECT_EQ(b.Height(), 3);
+  EXPECT_EQ(b.DIBSize(), 0);
+  auto img = gdi::ImageDC::Create(20, 20);
+  b.DrawDIB(*img);
+  EXPECT_EQ(img->GetPixel(3, 2), gdi::RGB(0, 0, 255));
+  EXPECT_EQ(img->GetPixel(4, 2), gdi::RGB(255, 255, 255));
+  EXPECT_EQ(img->GetPixel(3, 3), gdi::RGB(255, 255, 255));
+  b.DrawDIB(*img, 10, 5, 2, 2);  // top 10, left 5, height 2, width 2
+  EXPECT_EQ(img->GetPixel(6, 11), gdi::RGB(0, 0, 255));
+  EXPECT_EQ(img->GetPixel(7, 11), gdi::RGB(255, 255, 255));
+
+  EXPECT_FALSE(b.LoadDIBFromCodeBlock({}));
+  EXPECT_TRUE(b.IsResource());
+  EXPECT_TRUE(b.LoadDIBFromCodeBlock(rt::Value(rt::ConstBlock(rt::Value(Bmp(2, 2, 0))))));
+  EXPECT_FALSE(b.IsResource());
+  EXPECT_TRUE(b.Clone()->IsValid());
+  EXPECT_TRUE(b.Destroy());
+  EXPECT_FALSE(b.IsValid());
+}
+
+}  // namespace
