@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/EngineInterfaces.h"
 #include "platform/runtime/Value.h"
 
 namespace gdi {
@@ -102,5 +103,12 @@ struct ObjectReadArgs {
   // Nesting depth of the section being read; an embedded section reads at depth + 1.
   int depth = 0;
 };
+
+// The object arguments of a band being read by a section: its file, report, scales, folders and
+// overrides, with the band's vertical design offset.
+inline ObjectReadArgs ObjectArgsOf(const SectionReadArgs& a, int32_t yOffset) {
+  return ObjectReadArgs{a.file,     &a.report, a.hScale,         a.vScale, yOffset,
+                        a.dataPath, a.rptPath, a.tableOverrides, a.depth};
+}
 
 }  // namespace kw

@@ -15,6 +15,20 @@ namespace kw {
 
 namespace {
 
+PrintAreaWidthFn& WidthSource() {
+  static PrintAreaWidthFn fn;
+  return fn;
+}
+
+// The owner's printable width, when the owner and its device tell it.
+std::optional<int32_t> OwnerPrintAreaWidth(const KwReport* owner) {
+  const OutputDevice* device = owner ? owner->PrinterDevice() : nullptr;
+  if (!device) return std::nullopt;
+  if (auto* d = dynamic_cast<const DrawDevice*>(device)) return d->LogPrintAreaWidth();
+  if (WidthSource()) return WidthSource()(*device);
+  return std::nullopt;
+}
+
 int32_t HalfRounded(int32_t v) {
   return static_cast<int32_t>(std::lround(v / 2.0));
 }
@@ -23,6 +37,11 @@ int32_t HalfRounded(int32_t v) {
 
 kwText::kwText(gui::Point origin, gui::Dimension dimension) : kwRectangle(origin, dimension) {
   LEFTTHICKNESS = TOPTHICKNESS = RIGHTTHICKNESS = BOTTOMTHICKNESS = 0;
+}
+
+PrintAreaWidthFn SetPrintAreaWidthSource(PrintAreaWidthFn fn) {
+  std::swap(WidthSource(), fn);
+  return fn;
 }
 
 bool kwText::ImportCfg(const ObjectReadArgs& args, int32_t) {
@@ -120,10 +139,8 @@ bool kwText::AutoSize(gdi::DC& dc) {
   gdi::SIZE size;
   dc.GetTextExtentPoint32(text.data(), static_cast<int>(text.size()), &size);
   // Without an owner whose device tells the printable width the text is not cut.
-  const DrawDevice* device =
-      OWNER ? dynamic_cast<const DrawDevice*>(OWNER->PrinterDevice()) : nullptr;
-  if (device) {
-    const int32_t widest = device->LogPrintAreaWidth() - WinLeft() - 12;
+  if (const std::optional<int32_t> area = OwnerPrintAreaWidth(OWNER)) {
+    const int32_t widest = *area - WinLeft() - 12;
     if (size.cx > widest) size.cx = std::max(widest, 0);
   }
   gdi::RECT r{0, 0, size.cx, size.cy};

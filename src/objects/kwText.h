@@ -2,6 +2,8 @@
 // box, drawn over the box's fill, shadow and borders by the text layout engine.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "objects/kwDrawText.h"
@@ -52,5 +54,11 @@ class kwText : public kwRectangle {
   int32_t FONTROTATION = 0;  // degrees
   uint32_t ALIGNMENT = 0;
 };
+
+// How the printable width of a report's output device is found for AutoSize when the device is
+// not itself a DrawDevice: the engine installs a function that answers it, or nothing for a
+// device it does not know. Answers the previous function.
+using PrintAreaWidthFn = std::function<std::optional<int32_t>(const OutputDevice& device)>;
+PrintAreaWidthFn SetPrintAreaWidthSource(PrintAreaWidthFn fn);
 
 }  // namespace kw

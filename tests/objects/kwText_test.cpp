@@ -171,6 +171,17 @@ class WidthDevice : public kw::OutputDevice, public kw::DrawDevice {
   int32_t LogPrintAreaWidth() const override { return 200; }
 };
 
+// A device that does not tell its width itself.
+class PlainDevice : public kw::OutputDevice {
+ public:
+  bool IsValid() const override { return true; }
+  bool SetNoSelection(bool) override { return true; }
+  bool SetReportOwner(const rt::ObjectRef&) override { return true; }
+  bool ImportCfg(const std::string&, std::istream&) override { return true; }
+  bool InPreview() const override { return false; }
+  bool QuitPreview(bool) override { return true; }
+};
+
 TEST(kwTextAutoSize, BoxFollowsTheMeasuredText) {
   auto dc = gdi::CreateInfoDC(96, 2000, 2000);
   gdi::LOGFONT lf;
@@ -206,6 +217,14 @@ TEST(kwTextAutoSize, BoxFollowsTheMeasuredText) {
   ASSERT_TRUE(wide.AutoSize(*dc));
   EXPECT_LE(wide.AbsWidth(), 200 - 10 - 12 + 2 + 12);
   EXPECT_EQ(wide.AbsHeight(), 2 * line + 6);
+  // A device that is no DrawDevice tells its width through the installed source.
+  report->oPrinter = std::make_shared<PlainDevice>();
+  kw::PrintAreaWidthFn previous = kw::SetPrintAreaWidthSource(
+      [](const kw::OutputDevice&) { return std::optional<int32_t>(200); });
+  wide.SetBoundingBox(gui::BoundingBox(10, 20, 2, 2));
+  ASSERT_TRUE(wide.AutoSize(*dc));
+  EXPECT_EQ(wide.AbsHeight(), 2 * line + 6);
+  kw::SetPrintAreaWidthSource(previous);
   wide.OWNER = nullptr;
   ASSERT_TRUE(wide.AutoSize(*dc));
   EXPECT_EQ(wide.BoundingBox(), gui::BoundingBox(10, 20, 24 * 12 + 2 + 12, line + 6));
