@@ -10,6 +10,7 @@
 #include "core/LanguageLibrary.h"
 #include "core/Pixels.h"
 #include "core/TempFiles.h"
+#include "core/kwIniFileSpec.h"
 #include "platform/rdd/FileSpec.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/ExitProcedures.h"
@@ -47,6 +48,7 @@ void AddCoreSteps() {
     KwReport::StaticClass();
     KwEval::StaticClass();
     rdd::FileSpec::StaticClass();
+    kwIniFileSpec::StaticClass();
     RegisterErrorDialogResources();
   });
   Library::AddStep(Library::kClearSuppression, "ClearErrorSuppression",

@@ -4,6 +4,7 @@
 
 #include "core/Paths.h"
 #include "platform/runtime/Environment.h"
+#include "platform/runtime/Format.h"
 #include "platform/runtime/PrivateProfile.h"
 #include "platform/runtime/Text.h"
 
@@ -19,8 +20,68 @@ std::string TrimRight(std::string s) {
 }
 }  // namespace
 
+namespace {
+
+// Late-bound entries: arguments converted to text (and to a number for WriteInt), then the
+// operation.
+std::string TextArg(rt::Args a, size_t i) {
+  if (i >= a.size()) return {};
+  return a[i].IsString() ? a[i].AsString() : rt::AsText(a[i]);
+}
+
+void Describe(rt::ClassInfo& c) {
+  auto self = [](rt::Object& o) -> kwIniFileSpec& { return static_cast<kwIniFileSpec&>(o); };
+  c.Method("Create", [self](rt::Object& o, rt::Args) { return rt::Value(self(o).Create()); })
+      .Method("DeleteEntry",
+              [self](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).DeleteEntry(TextArg(a, 0), TextArg(a, 1)));
+              })
+      .Method("DeleteSection",
+              [self](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).DeleteSection(TextArg(a, 0)));
+              })
+      .Method(
+          "GetInt",
+          [self](rt::Object& o, rt::Args a) {
+            return rt::Value(static_cast<int32_t>(self(o).GetInt(TextArg(a, 0), TextArg(a, 1))));
+          })
+      .Method("GetSection",
+              [self](rt::Object& o, rt::Args a) {
+                rt::Array pairs = rt::Array::New();
+                for (const auto& [key, value] : self(o).GetSection(TextArg(a, 0)))
+                  pairs.Add(rt::Value(rt::Array::Of({rt::Value(key), rt::Value(value)})));
+                return rt::Value(pairs);
+              })
+      .Method("GetString",
+              [self](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).GetString(TextArg(a, 0), TextArg(a, 1), TextArg(a, 2)));
+              })
+      .Method("GetStringUpper",
+              [self](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).GetStringUpper(TextArg(a, 0), TextArg(a, 1)));
+              })
+      .Method(
+          "WriteInt",
+          [self](rt::Object& o, rt::Args a) {
+            double n = a.size() < 3      ? 0
+                       : a[2].IsNumber() ? a[2].AsDouble()
+                                         : rt::Val(TextArg(a, 2)).AsDouble();
+            return rt::Value(self(o).WriteInt(TextArg(a, 0), TextArg(a, 1), static_cast<long>(n)));
+          })
+      .Method("WriteString", [self](rt::Object& o, rt::Args a) {
+        return rt::Value(self(o).WriteString(TextArg(a, 0), TextArg(a, 1), TextArg(a, 2)));
+      });
+}
+
+}  // namespace
+
+RT_DEFINE_CLASS(kwIniFileSpec, rdd::FileSpec, "kwIniFileSpec", Describe)
+
 kwIniFileSpec::kwIniFileSpec(const std::string& fileName)
     : rdd::FileSpec(fileName, /*anchorInCurrentFolder=*/true) {}
+
+kwIniFileSpec::kwIniFileSpec(rt::Args args)
+    : kwIniFileSpec(args.empty() ? std::string() : TextArg(args, 0)) {}
 
 bool kwIniFileSpec::Create() const {
   if (rt::Upper(FileName()) == "WIN") return false;

@@ -11,10 +11,16 @@
 
 namespace kw {
 
+// Also a runtime class ("kwIniFileSpec", superclass FileSpec) whose operations are reached by
+// name with their arguments converted (texts, and a number for WriteInt).
 class kwIniFileSpec : public rdd::FileSpec {
+  RT_DECLARE_CLASS()
+
  public:
   // A bare name (no folder) is taken from the current folder.
   explicit kwIniFileSpec(const std::string& fileName);
+  // The runtime's constructor: {cFileName}.
+  explicit kwIniFileSpec(rt::Args args);
 
   // Creates the file empty (replacing an existing one). Answers false when that fails, and for
   // the system profile WIN.INI, which is never touched.

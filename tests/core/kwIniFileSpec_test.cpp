@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
 #include "core/TempFiles.h"
 #include "platform/runtime/Environment.h"
+#include "platform/runtime/Object.h"
 
 namespace kw {
 namespace {
@@ -69,6 +71,21 @@ TEST_F(EngineSettingsTest, FindsTheSettingsFileWithoutRegardToCase) {
   EXPECT_TRUE(kwIniFileSpec::Engine().WriteInt("Engine", "Yield", 8));
   EXPECT_FALSE(fs::exists(dir_ / "KWWIN.INI"));  // the existing file was written
   EXPECT_EQ(kwIniFileSpec::Engine().GetInt("Engine", "Yield"), 8);
+}
+
+TEST_F(EngineSettingsTest, OperationsAreReachedByName) {
+  kwIniFileSpec::StaticClass();
+  std::array<rt::Value, 1> args = {rt::Value((dir_ / "byname.ini").string())};
+  rt::Value ini(rt::ClassRegistry::Global().CreateInstance("KWINIFILESPEC", args));
+  ASSERT_TRUE(ini.IsObject());
+  EXPECT_TRUE(rt::IsInstanceOf(ini, "FileSpec"));
+  std::array<rt::Value, 3> write = {rt::Value("S"), rt::Value("N"), rt::Value(42)};
+  EXPECT_TRUE(rt::Send(ini, rt::Symbol("WriteInt"), write).AsLogical());
+  std::array<rt::Value, 2> read = {rt::Value("S"), rt::Value("N")};
+  EXPECT_EQ(rt::Send(ini, rt::Symbol("GetString"), read).AsString(), "42");
+  EXPECT_EQ(rt::Send(ini, rt::Symbol("GetInt"), read).AsLong(), 42);
+  std::array<rt::Value, 1> section = {rt::Value("S")};
+  EXPECT_EQ(rt::Send(ini, rt::Symbol("GetSection"), section).AsArray().Len(), 1u);
 }
 
 TEST_F(EngineSettingsTest, DefaultFoldersFollowTheSettings) {
