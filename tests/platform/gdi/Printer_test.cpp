@@ -247,14 +247,16 @@ TEST(CupsEndToEndTest, PrintsThroughTheQueue) {
   EXPECT_EQ(dm->deviceName, queue);
 
   const char* outDir = std::getenv("KW_CUPS_TEST_OUTPUT_DIR");
+  // The queue may reuse a file name of an earlier job, so a file counts as new when it is new or
+  // was written again.
   auto pdfsIn = [&] {
-    std::set<std::string> names;
+    std::map<std::string, fs::file_time_type> files;
     std::error_code ec;
     for (auto& e : fs::directory_iterator(outDir, ec))
-      if (e.path().extension() == ".pdf") names.insert(e.path().string());
-    return names;
+      if (e.path().extension() == ".pdf") files[e.path().string()] = e.last_write_time(ec);
+    return files;
   };
-  const std::set<std::string> before = outDir ? pdfsIn() : std::set<std::string>{};
+  const auto before = outDir ? pdfsIn() : std::map<std::string, fs::file_time_type>{};
   const std::string title = "kw-e2e-" + std::to_string(getpid());
   auto dc = PrintJob::CreatePrinterDC(cat, queue, dm.value());
   ASSERT_TRUE(dc) << dc.error();
@@ -264,8 +266,10 @@ TEST(CupsEndToEndTest, PrintsThroughTheQueue) {
   std::string found;
   for (int i = 0; i < 300 && found.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    for (const std::string& f : pdfsIn())
-      if (!before.count(f)) found = f;  // cups-pdf names the file after its own idea of a title
+    for (const auto& [f, written] : pdfsIn()) {
+      auto old = before.find(f);
+      if (old == before.end() || old->second != written) found = f;
+    }
   }
   ASSERT_FALSE(found.empty()) << "no PDF of the job arrived in " << outDir;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the writer finish
