@@ -379,7 +379,12 @@ void kwDrawText(DrawTextState& s) {
           para->rightIndent > 0 ? MulDivTrunc(s.ppiX, para->rightIndent, 1440) : -para->rightIndent;
       align = para->alignment;
     }
-    const int32_t W = s.right - s.left - Li - Ri + 1;
+    // A host may hand in any rectangle and indents: the sums are kept within 32 bits.
+    constexpr int64_t kLimit = int64_t{1} << 30;
+    Li = static_cast<int32_t>(std::clamp<int64_t>(Li, -kLimit / 4, kLimit / 4));
+    Ri = static_cast<int32_t>(std::clamp<int64_t>(Ri, -kLimit / 4, kLimit / 4));
+    const int32_t W = static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{s.right} - s.left - Li - Ri + 1, -kLimit, kLimit));
     s.lineWidth = W;
     if (!FitTextLine(s)) break;
     const int32_t Y = s.linePos + s.lineHeight;

@@ -170,7 +170,7 @@ bool kwPicture::AutoSize() {
   if (ppiX <= 0 || ppiY <= 0) return true;
   const double wT = iw * 1440.0 / ppiX, hT = ih * 1440.0 / ppiY;
   if (wT > 0 && hT > 0 && LRETAINASPECTRATIO)
-    kwRectangle::SetAbsHeight(static_cast<int32_t>(hT * AbsWidth() / wT));
+    kwRectangle::SetAbsHeight(Bounded(WinInt(hT * AbsWidth() / wT), kMaxCoordinate));
   return true;
 }
 
@@ -211,9 +211,9 @@ int32_t kwPicture::Print(const DrawDevice& device, int32_t x, int32_t y, bool pr
     } else if (h > 0) {
       const double box = static_cast<double>(w) / h, image = static_cast<double>(iw) / ih;
       if (box > image)
-        w = static_cast<int32_t>(h * image);
+        w = WinInt(h * image);
       else
-        h = static_cast<int32_t>(w / image);
+        h = WinInt(w / image);
     }
   }
   w = w - (L >> 1) - (R >> 1);

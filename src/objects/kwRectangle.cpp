@@ -93,10 +93,19 @@ void kwRectangle::SetLeft(int32_t v) {
 
 // --- Reading ---
 
+int32_t Bounded(int32_t v, int32_t limit) {
+  return std::clamp(v, -limit, limit);
+}
+
 namespace {
 
 int32_t Scaled(double v, double scale) {
-  return WinInt(v * scale);
+  return Bounded(WinInt(v * scale), kMaxCoordinate);
+}
+
+// An attribute field of the record, within its bounds.
+int32_t Attr(CfgFields& f) {
+  return Bounded(f.Whole(), kMaxAttribute);
 }
 
 int32_t Sum32(int64_t a, int64_t b) {
@@ -119,9 +128,10 @@ void kwRectangle::ReadRectangleRecord(const ObjectReadArgs& args) {
   CfgRecord rec = ReadRecord(args.file, 5, true);
   CfgFields f = rec.Fields();
   const double X = f.Number(), Y = f.Number(), W = f.Number(), H = f.Number();
-  box_ = gui::BoundingBox(Scaled(X, args.hScale),
-                          Sum32(args.yOffset, Scaled(Y - args.yOffset, args.vScale)),
-                          Scaled(W, args.hScale), Scaled(H, args.vScale));
+  box_ = gui::BoundingBox(
+      Scaled(X, args.hScale),
+      Bounded(Sum32(args.yOffset, Scaled(Y - args.yOffset, args.vScale)), kMaxCoordinate),
+      Scaled(W, args.hScale), Scaled(H, args.vScale));
   if (rec.version > 0) {
     LEFTCOLOR = MakeColor(0, 0, 0);
     TOPCOLOR = MakeColor(0, 0, 0);
@@ -129,32 +139,32 @@ void kwRectangle::ReadRectangleRecord(const ObjectReadArgs& args) {
     BOTTOMCOLOR = MakeColor(0, 0, 0);
     SHADOWBACKCOLOR = MakeColor(0, 0, 0);
     BACKCOLOR = MakeColor(0, 0, 0);
-    LEFTTHICKNESS = f.Whole();
+    LEFTTHICKNESS = Attr(f);
     LEFTSTYLE = Short(f.Whole());
     ReadColor(f, *LEFTCOLOR);
-    TOPTHICKNESS = f.Whole();
+    TOPTHICKNESS = Attr(f);
     TOPSTYLE = Short(f.Whole());
     ReadColor(f, *TOPCOLOR);
-    RIGHTTHICKNESS = f.Whole();
+    RIGHTTHICKNESS = Attr(f);
     RIGHTSTYLE = Short(f.Whole());
     ReadColor(f, *RIGHTCOLOR);
-    BOTTOMTHICKNESS = f.Whole();
+    BOTTOMTHICKNESS = Attr(f);
     BOTTOMSTYLE = f.Whole();
     ReadColor(f, *BOTTOMCOLOR);
     RASTEROPERATION = f.Whole();
     PRINTWHENEXP = f.Text();
     ReadColor(f, *SHADOWBACKCOLOR);
     SHADOWBACKSTYLE = Short(f.Whole());
-    SHADOWX = f.Whole();
-    SHADOWY = f.Whole();
+    SHADOWX = Attr(f);
+    SHADOWY = Attr(f);
     BACKSTYLE = f.Whole();
     ReadColor(f, *BACKCOLOR);
     ROUNDED = f.Flag();
-    ELLIPSEWIDTH = f.Whole();
-    ELLIPSEHEIGHT = f.Whole();
+    ELLIPSEWIDTH = Attr(f);
+    ELLIPSEHEIGHT = Attr(f);
     return;
   }
-  const int32_t thickness = f.Whole();
+  const int32_t thickness = Attr(f);
   LEFTTHICKNESS = TOPTHICKNESS = RIGHTTHICKNESS = BOTTOMTHICKNESS = thickness;
   RASTEROPERATION = f.Whole();
   PRINTWHENEXP = f.Text();

@@ -36,6 +36,12 @@ enum ObjectType : int32_t {
   kObjGraph = 14,
 };
 
+// Values read from a definition file are kept within these bounds, far beyond any page, so that
+// the geometry and drawing arithmetic of a damaged file cannot overflow.
+inline constexpr int32_t kMaxCoordinate = 1 << 24;  // box positions and sizes
+inline constexpr int32_t kMaxAttribute = 1 << 16;   // thicknesses, offsets, corners, fonts
+int32_t Bounded(int32_t v, int32_t limit);
+
 // Activity codes of the rectangle.
 inline constexpr int32_t kRectangleReadState = 4125;
 inline constexpr int32_t kRectangleCompileState = 4138;

@@ -50,7 +50,7 @@ bool kwText::ImportCfg(const ObjectReadArgs& args, int32_t) {
   CfgFields f = rec.Fields();
   TEXTVALUE = f.Text();
   FONTNAME = f.Text();
-  FONTHEIGHT = WinInt(f.Number() * args.vScale);
+  FONTHEIGHT = Bounded(WinInt(f.Number() * args.vScale), kMaxAttribute);
   FONTBOLD = f.Flag();
   FONTITALIC = f.Flag();
   FONTUNDERLINE = f.Flag();
@@ -58,7 +58,7 @@ bool kwText::ImportCfg(const ObjectReadArgs& args, int32_t) {
   FONTCOLOR = MakeColor(r, g, b);
   ALIGNMENT = static_cast<uint32_t>(f.Whole());
   if (rec.version >= 1) FONTSTRIKEOUT = f.Flag();
-  if (rec.version >= 2) FONTROTATION = f.Whole();
+  if (rec.version >= 2) FONTROTATION = Bounded(f.Whole(), kMaxAttribute);
   return true;
 }
 
