@@ -77,7 +77,11 @@ TEST(kwRectangleRead, BoxIsScaledAroundTheBandOffset) {
       {{"", "", "", ""}, 2, 2, 18, {0, -18, 0, 0}},         // empty fields read as 0
       {{"10", "20", "30", "40"}, 0.5, 0.5, 10, {5, 15, 15, 20}},
       // A damaged file's absurd sizes are kept within bounds far beyond any page.
-      {{"1e12", "-1e12", "99999999999", "5"}, 1, 1, 0, {1 << 24, -(1 << 24), 1 << 24, 5}},
+      {{"1000000000000", "-1000000000000", "99999999999", "5"},
+       1,
+       1,
+       0,
+       {1 << 24, -(1 << 24), 1 << 24, 5}},
   };
   for (const Case& c : kCases) {
     ScratchReport r(Record(2, FullFields(c.box)));
