@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/EngineInterfaces.h"
+#include "data/DataRoles.h"
 #include "platform/runtime/Value.h"
 
 namespace gdi {
@@ -67,14 +68,9 @@ class DrawDeviceOf : public DrawDevice {
   const Device& device_;
 };
 
-// The section's expression compiler.
-class ExpressionCompiler {
- public:
-  virtual ~ExpressionCompiler() = default;
-  // The codeblock of the expression text, or NIL when the text is empty, does not compile or
-  // fails its trial evaluation. Reports nothing: the caller does.
-  virtual rt::Value ExpBlk(const std::string& text) = 0;
-};
+// The section's expression compiler (ExpressionCompiler: ExpBlk answers the block of a text, or
+// NIL when the text is empty, does not compile or fails its trial) is the one role the data
+// layer declares, so that a section implements a single compiler for objects and variables.
 
 // What an embedded section offers the frame that holds it. Section classes that can be embedded
 // derive from this role as well as from ReportSection.
