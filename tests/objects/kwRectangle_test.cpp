@@ -308,6 +308,27 @@ TEST_F(DrawTest, RectangleBordersFillAndShadow) {
   }
 }
 
+TEST_F(DrawTest, RoundedRectangleWithoutLeftBorderKeepsItsFillAndRoundCorners) {
+  const gdi::COLORREF kYellow = gdi::RGB(250, 200, 0);
+  struct Case {
+    int thickness;
+    gdi::COLORREF edge;
+  };
+  const Case kCases[] = {{0, kYellow}, {1, kBlack}};
+  for (const Case& c : kCases) {
+    img->Clear(kWhite);
+    kw::kwRectangle o(gui::Point{10, 10}, gui::Dimension{80, 40});
+    o.ROUNDED = true;
+    o.LEFTTHICKNESS = c.thickness;
+    o.BACKSTYLE = -1;
+    o.BACKCOLOR = kw::MakeColor(250, 200, 0);
+    o.PrintInit();
+    o.Print(device, 0, 0, true, 1000, false, cache.get(), {});
+    Expect({{50, 30, kYellow}, {10, 10, kWhite}, {90, 50, kWhite}, {50, 10, c.edge}},
+           c.thickness ? "rounded, framed" : "rounded, no frame");
+  }
+}
+
 TEST_F(DrawTest, RectangleAtABandOffsetAndWithoutACache) {
   kw::kwRectangle o(gui::Point{10, 10}, gui::Dimension{50, 30});
   o.PrintInit();
