@@ -1,0 +1,116 @@
+// One horizontal strip of a section's layout (background, page header or footer, group header
+// or footer, detail, summary) with its report objects and the expressions that decide whether
+// it prints and whether a page break follows it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/EngineInterfaces.h"
+#include "objects/CreateKwDrawObject.h"
+#include "objects/ObjectInterfaces.h"
+#include "platform/runtime/Object.h"
+
+namespace kw {
+
+class kwSection;
+
+// The role of a band within its section.
+enum BandType : int32_t {
+  kBandTitle = -100,  // also the background band, which the section holds apart
+  kBandBackground = -100,
+  kBandPageHeader = -1,
+  kBandFirstGroupHeader = 0,  // header of group i: i - 1
+  kBandDetail = 500,
+  kBandLastGroupFooter = 501,  // footer of group i: 1001 - i
+  kBandPageFooter = 1001,
+  kBandSummary = 1002,
+};
+
+// Activity codes and language texts of the band.
+inline constexpr int32_t kBandReadState = 4117;
+inline constexpr int32_t kBandCompileState = 4131;
+inline constexpr int kBandEjectWhenErrorText = 4024;
+inline constexpr int kBandPrintWhenErrorText = 4028;
+inline constexpr int kBadObjectTypeText = 4061;
+
+// Band type of the header / footer of group i (counted from 1).
+constexpr int32_t GroupHeaderType(int32_t i) {
+  return i - 1;
+}
+constexpr int32_t GroupFooterType(int32_t i) {
+  return 1001 - i;
+}
+
+class kwBand : public rt::Object {
+  RT_DECLARE_CLASS()
+ public:
+  // A band of `owner` (may be null outside a section) with type, caption and canvas height;
+  // canvas top and bottom 0, no objects, every flag FALSE, no expressions.
+  kwBand(kwSection* owner = nullptr, int32_t bandType = 0, std::string caption = {},
+         int32_t canvasHeight = 0);
+
+  // Reads one band record and the band's objects at the file's position. sepOffset is the
+  // height of the caption bars above the band in design space (18 per band above it); it is
+  // kept out of the scaling. Fixed band types take their caption from the language library.
+  // An object type no class answers to raises language text 4061; damaged framing raises the
+  // read error. Objects whose own reader answers FALSE are left out. Answers TRUE.
+  bool ImportCfg(const SectionReadArgs& args, int32_t sepOffset);
+  // Compiles eject-when and print-when (a text that does not compile or gives no logical value
+  // is shown, and the band behaves as if it had none), then every object's expressions.
+  kwBand& InitExpressions(ExpressionCompiler& section);
+  // Evaluates both blocks once (values dropped), then every object's expressions.
+  kwBand& ExecuteExpressions();
+  // The largest of the canvas top and every object's last row.
+  int32_t MaxObjectPos() const;
+  // TRUE without a print-when block; otherwise its value. A block that fails or gives no
+  // logical value prints the band, so a broken condition never hides data silently.
+  bool OK2Print();
+  // TRUE when a page break follows the band: always with lForceEject, else when the eject-when
+  // block gives TRUE.
+  bool EjectAfter();
+  // Clears the per-run state, measures nWhiteSpace and starts every object. Answers TRUE.
+  bool PrintInit();
+  // Ends every object. Answers TRUE.
+  bool PrintEnd();
+  // Inserts the object at 1-based position n (0 or beyond the end: appends). Answers TRUE.
+  bool AddDrawObject(DrawObjectRef object, size_t n = 0);
+  // Moves every object by (dx, dy). Answers TRUE.
+  bool AdjustObjectPos(int32_t dx, int32_t dy);
+  // Destroys every object and forgets them.
+  void Destroy();
+  // TRUE for the header of a group (0 <= type < 500).
+  bool IsGroupHeaderType() const { return nBandType >= 0 && nBandType < 500; }
+
+  kwSection* oOwner = nullptr;  // the owning section (it owns the band)
+  std::string cCaption;
+  std::vector<DrawObjectRef> aObjList;
+  int32_t nBandType = 0;
+  int32_t nPosition = 0;
+  int32_t nCanvasTop = 0;
+  int32_t nCanvasBottom = 0;
+  int32_t nCanvasHeight = 0;
+  bool lFixedSize = false;
+  bool lForceEject = false;
+  std::string cEjectWhen;
+  rt::Value bEjectWhenBlk;
+  std::string cPrintWhen;
+  rt::Value bPrintWhenBlk;
+  bool lSkipIfEmpty = false;
+  bool lPrintEveryPage = false;
+  // Per-run state of the page composer.
+  bool lBackedUp = false;
+  bool lPrintPending = false;
+  int32_t nPrintedOnRec = 0;
+  bool lReprint = false;
+  int32_t nWhiteSpace = 0;
+};
+
+using BandRef = std::shared_ptr<kwBand>;
+
+// The caption language text of a fixed band type, 0 for the types that keep their own caption.
+int BandCaptionText(int32_t bandType);
+
+}  // namespace kw

@@ -1,0 +1,312 @@
+#include "engine/kwSection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/CfgRecord.h"
+#include "core/ErrorReporting.h"
+#include "core/KwEval.h"
+#include "core/KwState.h"
+#include "core/LanguageLibrary.h"
+#include "core/Tokenizer.h"
+#include "data/LabelList.h"
+#include "engine/PtrDevice.h"
+#include "platform/runtime/CodeBlock.h"
+
+namespace kw {
+
+namespace {
+
+int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// Pixels of a length in inches at ppi, fraction dropped, bounded to the 32-bit range.
+int32_t WholePixels(double inches, int32_t ppi) {
+  const double v = inches * ppi;
+  if (!(v == v)) return 0;
+  return Clamp32(static_cast<int64_t>(std::clamp(v, -2147483648.0, 2147483647.0)));
+}
+
+rt::Value TrueBlock() {
+  return rt::Value(rt::ConstBlock(rt::Value(true)));
+}
+
+bool IsEmbeddedSection(const ReportSection& s) {
+  const rt::ClassInfo& c = s.Class();
+  return c.IsA(kEmbeddedSectionClass) || c.IsA(kEmbeddedCTSectionClass);
+}
+
+void Describe(rt::ClassInfo& c) {
+  auto self = [](rt::Object& o) -> kwSection& { return static_cast<kwSection&>(o); };
+  c.Access("cPrintWhen", [=](rt::Object& o) { return rt::Value(self(o).cPrintWhen); })
+      .Access("cTriggerExp", [=](rt::Object& o) { return rt::Value(self(o).cTriggerExp); })
+      .Access("lHdrFtrBands", [=](rt::Object& o) { return rt::Value(self(o).lHdrFtrBands); })
+      .Access("oBkgndBand",
+              [=](rt::Object& o) {
+                return self(o).oBkgndBand ? rt::Value(rt::ObjectRef(self(o).oBkgndBand))
+                                          : rt::Value();
+              })
+      .Access("nPaperLength", [=](rt::Object& o) { return rt::Value(self(o).nPaperLength); })
+      .Access("nPaperWidth", [=](rt::Object& o) { return rt::Value(self(o).nPaperWidth); })
+      .Access("nPaperSize", [=](rt::Object& o) { return rt::Value(self(o).nPaperSize); })
+      .Access("nPaperBin", [=](rt::Object& o) { return rt::Value(self(o).nPaperBin); })
+      .Access("lLandscape", [=](rt::Object& o) { return rt::Value(self(o).lLandscape); })
+      .Access("cColLabelName", [=](rt::Object& o) { return rt::Value(self(o).cColLabelName); })
+      .Method("CalcBandPosition",
+              [=](rt::Object& o, rt::Args) {
+                self(o).CalcBandPosition();
+                return rt::Value(o.shared_from_this());
+              })
+      .Method("Ok2Print", [=](rt::Object& o, rt::Args) { return rt::Value(self(o).Ok2Print()); })
+      .Method("HasForegroundBand", [=](rt::Object& o, rt::Args a) {
+        return rt::Value(self(o).HasForegroundBand(a.empty() ? 0 : a[0].AsLong()));
+      });
+}
+
+}  // namespace
+
+const rt::ClassInfo& kwSection::StaticClass() {
+  static const rt::ClassInfo& info =
+      rt::DefineClass<kwSection, kwBaseSection>("kwSection", Describe, &kwSection::Make<kwSection>);
+  return info;
+}
+
+kwSection::~kwSection() = default;
+
+void kwSection::CopyPageSettings(const kwSection& from) {
+  aMargins = from.aMargins;
+  nPaperSize = from.nPaperSize;
+  nPaperBin = from.nPaperBin;
+  nPaperLength = from.nPaperLength;
+  nPaperWidth = from.nPaperWidth;
+  lLandscape = from.lLandscape;
+}
+
+void kwSection::Init(KwReport* report, int32_t bandFlags, kwBaseSection* parent) {
+  kwBaseSection::Init(report, parent);
+
+  const kwSection* source = dynamic_cast<const kwSection*>(parent);
+  if (!parent && report) {
+    const auto& list = report->aSections;
+    for (auto it = list.rbegin(); it != list.rend() && !source; ++it) {
+      if (!*it || it->get() == this || (*it)->ParentSection() || IsEmbeddedSection(**it)) continue;
+      source = dynamic_cast<const kwSection*>(it->get());
+    }
+  }
+  if (source) {
+    CopyPageSettings(*source);
+  } else {
+    aMargins = {1, 1, 1, 1};
+    // Letter portrait from the default bin when the device cannot say.
+    nPaperSize = 1;
+    nPaperBin = 7;
+    nPaperLength = 11;
+    nPaperWidth = 8.5;
+    lLandscape = false;
+    if (const auto* device =
+            report ? dynamic_cast<const PtrDevice*>(report->PrinterDevice()) : nullptr) {
+      nPaperSize = device->PaperSize();
+      nPaperBin = device->DefaultPaperSource();
+      nPaperLength = device->PaperLengthInches();
+      nPaperWidth = device->PaperWidthInches();
+      lLandscape = device->Landscape();
+    }
+  }
+
+  cColLabelName = STANDARD_REPORT();
+  nColCount = 0;
+  nColHeight = nColWidth = nColHGap = nColVGap = 0;
+  lColPrintAcross = false;
+  nColsPerRec = 1;
+  bPrintWhen = TrueBlock();
+
+  if (bandFlags > 0) {
+    const int32_t v = report ? report->nVPixelsPerInch : 96;
+    const int32_t half = v / 2;
+    oBkgndBand = std::make_shared<kwBand>(this, kBandBackground, kwLangString(4501),
+                                          WholePixels(nPaperLength, v));
+    if (bandFlags & kNewHeaderFooter) {
+      lHdrFtrBands = true;
+      aBands.push_back(std::make_shared<kwBand>(this, kBandPageHeader, kwLangString(4716), half));
+    }
+    if (bandFlags & kNewDetail)
+      aBands.push_back(std::make_shared<kwBand>(this, kBandDetail, kwLangString(4714), half));
+    if (bandFlags & kNewHeaderFooter)
+      aBands.push_back(std::make_shared<kwBand>(this, kBandPageFooter, kwLangString(4715), half));
+    if (bandFlags & kNewSummary)
+      aBands.push_back(std::make_shared<kwBand>(this, kBandSummary, kwLangString(4502), 0));
+  }
+}
+
+void kwSection::ReadSectionRecord(ReportFile& file) {
+  const CfgRecord record = ReadRecord(file, 10, true);
+  CfgFields f = record.Fields();
+  aMargins[1] = f.Number();
+  aMargins[0] = f.Number();
+  aMargins[3] = f.Number();
+  aMargins[2] = f.Number();
+  nPaperSize = f.Whole();
+  nPaperLength = f.Number();
+  nPaperWidth = f.Number();
+  lLandscape = f.Flag();
+  cColLabelName = f.Text();
+  if (cColLabelName == "Standard Report (No Columns)")
+    cColLabelName = STANDARD_REPORT();
+  else if (cColLabelName == "User Defined Format")
+    cColLabelName = USERDEFINED_REPORT();
+  nColCount = static_cast<uint32_t>(std::clamp(f.Whole(), 0, 65535));
+  nColHeight = f.Number();
+  nColWidth = f.Number();
+  nColHGap = f.Number();
+  nColVGap = f.Number();
+  lColPrintAcross = f.Flag();
+  nColsPerRec = f.Whole();
+  nPixels2Top = f.Whole();
+  nPixels2Left = f.Whole();
+  cTriggerExp = f.Text();
+  cPrintWhen = f.Text();
+  if (record.version >= 1) nPaperBin = f.Whole();
+}
+
+bool kwSection::ImportCfg(const SectionReadArgs& args) {
+  if (args.depth > kMaxSectionDepth) RaiseReadError(args.file, "sections nested too deeply");
+  SetKwertoState(kSectionReadState);
+  ReadSectionRecord(args.file);
+  kwBaseSection::ImportCfg(args);
+
+  SetKwertoState(kBandReadState);
+  oBkgndBand = std::make_shared<kwBand>(this, 0, std::string(), 0);
+  oBkgndBand->ImportCfg(args, 0);
+  SetKwertoState(kBandReadState);
+
+  // A band record holds at least its version, its length and its object count.
+  const size_t bands = ReadCount(args.file, 10, 12);
+  for (size_t i = 0; i < bands; ++i) {
+    auto band = std::make_shared<kwBand>(this, 0, std::string(), 0);
+    band->ImportCfg(args, Clamp32(int64_t{18} * static_cast<int64_t>(i)));
+    aBands.push_back(std::move(band));
+  }
+  lHdrFtrBands = std::any_of(aBands.begin(), aBands.end(),
+                             [](const BandRef& b) { return b->nBandType == kBandPageHeader; });
+
+  const size_t groups = ReadCount(args.file, 10, 12);
+  for (size_t i = 0; i < groups; ++i) {
+    auto group = std::make_shared<kwGroup>();
+    group->ImportCfg(args.file);
+    aGroups.push_back(std::move(group));
+  }
+
+  const size_t variables = ReadCount(args.file, 10, 12);
+  for (size_t i = 0; i < variables; ++i) {
+    auto variable = std::make_shared<kwVariable>(nId);
+    variable->ImportCfg(args.file);
+    if (!variable->cName.empty()) aVars.push_back(std::move(variable));
+  }
+  IndexVariables(variables);
+
+  const size_t children = ReadCount(args.file, 10, 5);
+  for (size_t i = 0; i < children; ++i) {
+    SetKwertoState(kSectionReadState);
+    const std::string name = ReadClassName(args.file);
+    auto child = std::dynamic_pointer_cast<kwBaseSection>(args.report.CreateSection(name, this));
+    if (!child) rt::RaiseFatal(NewErrorObject(4033, name));
+    aSections.push_back(child);
+    args.report.AddSection(child);
+    args.report.nSection = static_cast<uint32_t>(args.report.aSections.size());
+    SectionReadArgs nested{args.file,     args.report,  args.hScale,         args.vScale,
+                           args.dataPath, args.rptPath, args.tableOverrides, args.depth + 1};
+    child->ImportCfg(nested);
+  }
+  return true;
+}
+
+void kwSection::CalcBandPosition() {
+  int64_t y = 0;
+  for (const BandRef& band : aBands) {
+    const int32_t top = Clamp32(y);
+    if (top != band->nCanvasTop) band->AdjustObjectPos(0, Clamp32(int64_t{top} - band->nCanvasTop));
+    band->nCanvasTop = top;
+    band->nCanvasBottom = Clamp32(y + band->nCanvasHeight - 1);
+    band->nPosition = Clamp32(y + band->nCanvasHeight + 17);
+    y += int64_t{band->nCanvasHeight} + 18;
+  }
+  if (oBkgndBand) {
+    const int32_t ppi = oKwReport ? oKwReport->nVPixelsPerInch : 96;
+    const int32_t h = WinInt((nPaperLength - aMargins[0] - aMargins[2]) * ppi);
+    oBkgndBand->nCanvasTop = 0;
+    oBkgndBand->nCanvasHeight = h;
+    oBkgndBand->nCanvasBottom = Clamp32(int64_t{h} - 1);
+    oBkgndBand->nPosition = Clamp32(int64_t{h} + 17);
+  }
+}
+
+bool kwSection::InitExpressions() {
+  kwBaseSection::InitExpressions();
+  if (oBkgndBand) oBkgndBand->InitExpressions(*this);
+  for (const BandRef& b : aBands) b->InitExpressions(*this);
+  for (const GroupRef& g : aGroups) g->InitExpressions(*this);
+  for (const auto& child : aSections)
+    if (child) child->InitExpressions();
+
+  SetKwertoState(kSectionCompileState);
+  if (IsBlankExpression(cPrintWhen)) {
+    bPrintWhen = TrueBlock();
+  } else {
+    bPrintWhen = ExpBlk(cPrintWhen);
+    if (bPrintWhen.IsNil() || !ExecuteCodeBlock(bPrintWhen).IsLogical()) {
+      ShowErrorDialog(NewErrorObject(kSectionPrintWhenErrorText, cPrintWhen), true);
+      bPrintWhen = TrueBlock();
+    }
+  }
+
+  if (oParSection) {
+    if (IsBlankExpression(cTriggerExp)) {
+      bTriggerBlk = TrueBlock();
+    } else {
+      // The trigger is the parent's expression: it names the parent's fields.
+      bTriggerBlk = oParSection->ExpBlk(cTriggerExp);
+      if (bTriggerBlk.IsNil())
+        ShowErrorDialog(NewErrorObject(kTriggerErrorText, cTriggerExp), true);
+    }
+  }
+  return true;
+}
+
+bool kwSection::ExecuteExpressions() {
+  kwBaseSection::ExecuteExpressions();
+  if (oBkgndBand) oBkgndBand->ExecuteExpressions();
+  for (const BandRef& b : aBands) b->ExecuteExpressions();
+  for (const GroupRef& g : aGroups) g->ExecuteExpressions();
+  return true;
+}
+
+bool kwSection::Destroy() {
+  if (oBkgndBand) oBkgndBand->Destroy();
+  for (const BandRef& b : aBands) b->Destroy();
+  oBkgndBand.reset();
+  aBands.clear();
+  aGroups.clear();
+  oPageHeaderBand = oDetailBand = oPageFooterBand = nullptr;
+  for (const auto& child : aSections)
+    if (child) child->Destroy();
+  aSections.clear();
+  kwBaseSection::Destroy();
+  return true;
+}
+
+kwBand* kwSection::GetForegroundBandFromType(int32_t type) const {
+  if (type == kBandBackground) return oBkgndBand.get();
+  for (const BandRef& b : aBands)
+    if (b->nBandType == type) return b.get();
+  return nullptr;
+}
+
+bool kwSection::Ok2Print() {
+  const rt::Value v = ExecuteCodeBlock(bPrintWhen);
+  return v.IsLogical() ? v.AsLogical() : true;
+}
+
+}  // namespace kw

@@ -1,0 +1,125 @@
+// A report section with its layout: the bands it prints per page, per group and per record,
+// its groups, paper and margins, column or label layout, print-when and trigger expressions.
+// Every other section class derives from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/KwReport.h"
+#include "engine/kwBand.h"
+#include "engine/kwBaseSection.h"
+#include "engine/kwGroup.h"
+
+namespace kw {
+
+inline constexpr int32_t kSectionReadState = 4127;
+inline constexpr int32_t kSectionCompileState = 4139;
+inline constexpr int kSectionPrintWhenErrorText = 4028;
+inline constexpr int kTriggerErrorText = 4036;
+
+// Bands of a new section (kwSection band flags).
+enum NewSectionBands : int32_t {
+  kNewHeaderFooter = 1,  // page header and page footer
+  kNewDetail = 2,
+  kNewSummary = 4,
+};
+
+class kwSection : public kwBaseSection {
+  RT_DECLARE_CLASS()
+ public:
+  kwSection() = default;
+  ~kwSection() override;
+
+  // Makes a section from the by-name arguments (report, band flags, parent or a null object)
+  // and runs Init. Answers null when the first argument is not a report.
+  template <class T>
+  static rt::ObjectRef Make(rt::Args args);
+
+  // Base Init, then the page settings of the parent, else of the report's last top-level
+  // section that is not embedded, else of the output device with 1-inch margins; no columns;
+  // print-when always TRUE. With band flags, the bands of a new section.
+  void Init(KwReport* report, int32_t bandFlags, kwBaseSection* parent);
+
+  // Reads the section block: section record, data source, background band, bands, groups,
+  // variables and child sections. Damaged input raises to the reader's guarded region.
+  bool ImportCfg(const SectionReadArgs& args) override;
+  // Stacks the bands one below the other with an 18-pixel caption bar under each, moving their
+  // objects along, and sizes the background band to the paper's print height.
+  void CalcBandPosition() override;
+  // Base part, then background band, bands, groups, child sections, print-when and trigger.
+  bool InitExpressions() override;
+  // Base part, then background band, bands and groups.
+  bool ExecuteExpressions() override;
+  // Destroys bands, groups and child sections, then the base part. Answers TRUE.
+  bool Destroy() override;
+
+  // The first band of `type` (the background band for -100), or null.
+  kwBand* GetForegroundBandFromType(int32_t type) const;
+  bool HasForegroundBand(int32_t type) const { return GetForegroundBandFromType(type) != nullptr; }
+  // TRUE when the print-when expression gives TRUE (a failing one counts as TRUE).
+  bool Ok2Print();
+
+  std::string cTriggerExp;
+  rt::Value bTriggerBlk;
+  rt::Value uTriggerValue;
+  std::string cPrintWhen;
+  rt::Value bPrintWhen;
+  BandRef oBkgndBand;
+  std::vector<BandRef> aBands;
+  bool lHdrFtrBands = false;
+  std::vector<GroupRef> aGroups;
+  std::array<double, 4> aMargins{1, 1, 1, 1};  // top, left, bottom, right (inches)
+  int32_t nPaperSize = 0;
+  int32_t nPaperBin = 0;
+  double nPaperLength = 0;
+  double nPaperWidth = 0;
+  bool lLandscape = false;
+  std::string cColLabelName;
+  uint32_t nColCount = 0;
+  double nColHeight = 0;
+  double nColWidth = 0;
+  double nColHGap = 0;
+  double nColVGap = 0;
+  bool lColPrintAcross = false;
+  int32_t nColsPerRec = 1;
+  int32_t nPixels2Top = 0;
+  int32_t nPixels2Left = 0;
+  // Per-run state of the page composer.
+  bool lSectionEOF = false;
+  int32_t nPaperHPixels = 0;
+  kwBand* oPageHeaderBand = nullptr;
+  kwBand* oDetailBand = nullptr;
+  kwBand* oPageFooterBand = nullptr;
+  int32_t nChildSections = 0;
+  bool lTriggeredSection = false;
+  int32_t nGroupCount = 0;
+  uint32_t nCol = 1;
+  int32_t nColumnTop = 0;
+
+ protected:
+  // Reads the section record into the layout fields.
+  void ReadSectionRecord(ReportFile& file);
+  // Copies the page settings of another section.
+  void CopyPageSettings(const kwSection& from);
+};
+
+template <class T>
+rt::ObjectRef kwSection::Make(rt::Args args) {
+  KwReport* report = nullptr;
+  if (!args.empty() && args[0].IsObject())
+    report = dynamic_cast<KwReport*>(args[0].AsObject().get());
+  if (!report) return nullptr;
+  const int32_t flags = args.size() > 1 ? args[1].AsLong() : 0;
+  kwBaseSection* parent = nullptr;
+  if (args.size() > 2 && args[2].IsObject())
+    parent = dynamic_cast<kwBaseSection*>(args[2].AsObject().get());
+  auto section = std::make_shared<T>();
+  section->Init(report, flags, parent);
+  return section;
+}
+
+}  // namespace kw
