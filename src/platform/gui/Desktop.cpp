@@ -69,6 +69,7 @@ void Desktop::Unregister(Window* w) {
   if (focus_ == h) focus_ = 0;
   if (capture_ == h) capture_ = 0;
   if (active_ == h) active_ = 0;
+  surfaces_.erase(h);  // a destroyed top-level window's drawing surface goes with it
   // A modal loop of a destroyed window ends (result 0 unless already ended).
   for (ModalFrame* f : modal_)
     if (f->handle == h && !f->ended) f->ended = true;

@@ -155,6 +155,8 @@ class Desktop {
   // The offscreen surface of top-level `w`, sized to its client area; recreated (and the
   // window invalidated) when the size changed. Null for a destroyed or empty window.
   gdi::ImageDC* SurfaceFor(Window& topLevel);
+  // How many top-level surfaces the desktop keeps (one per live painted top-level window).
+  size_t SurfaceCount() const { return surfaces_.size(); }
   // The paint in progress for `w` (inside its generated WM_ERASEBKGND / WM_PAINT), or null.
   struct PaintState {
     Window* window = nullptr;

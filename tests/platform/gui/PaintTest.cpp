@@ -65,6 +65,19 @@ TEST(PaintTest, EraseComesBeforePaintAndChildrenPaintAfterTheirParent) {
   EXPECT_TRUE(t.lines.empty()) << "nothing invalid: nothing painted";
 }
 
+TEST(PaintTest, DestroyedWindowGivesUpItsSurface) {
+  ScopedDesktop d;
+  Trace t;
+  const size_t before = d->SurfaceCount();
+  {
+    Painter w(t, "w", kRed);
+    w.Show();
+    d->ProcessPending();
+    EXPECT_EQ(d->SurfaceCount(), before + 1);
+  }
+  EXPECT_EQ(d->SurfaceCount(), before);
+}
+
 TEST(PaintTest, PaintIsClippedToTheUpdateRegion) {
   ScopedDesktop d;
   Trace t;
