@@ -25,6 +25,7 @@
 #include "platform/gdi/DevMode.h"
 #include "platform/gdi/DevNames.h"
 #include "platform/gdi/Metafile.h"
+#include "platform/gdi/MetafileDC.h"
 #include "platform/gdi/PdfDC.h"
 #include "platform/gdi/PrinterCatalogue.h"
 #include "platform/gui/Geometry.h"
@@ -32,6 +33,10 @@
 #include "platform/gui/Window.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Value.h"
+
+namespace xp {
+class ExportObject;
+}
 
 namespace kw {
 
@@ -373,6 +378,135 @@ class PtrDevice : public OutputDevice {
   const std::optional<gui::WindowPlacement>& PreviewPlacement() const { return previewPlacement_; }
   void SetPreviewPlacement(std::optional<gui::WindowPlacement> p) { previewPlacement_ = p; }
 
+  // --- Run windows ---------------------------------------------------------------------------
+  enum class RunWindowKind { PrintBox, Preview, ExportBox };
+  // What a run window is made with.
+  struct RunWindowRequest {
+    RunWindowKind kind = RunWindowKind::PrintBox;
+    gui::Window* owner = nullptr;
+    std::string caption;
+    std::string message;
+    // Previews only.
+    bool modal = true;
+    std::optional<gui::WindowPlacement> placement;
+    int showCmd = 1;
+    bool landscape = false;
+    int16_t zoom = 0;
+    std::string windowClass;
+  };
+  // Makes the window of a run; null when the kind (or the preview class asked for) is not there.
+  using RunWindowFactory =
+      std::function<std::unique_ptr<RunWindow>(PtrDevice&, const RunWindowRequest&)>;
+  // The factory of every device (process-wide); answers the previous one. The built-in one makes
+  // the print and export boxes as windowless boxes that start their run when shown, and no
+  // preview windows.
+  static RunWindowFactory SetRunWindowFactory(RunWindowFactory factory);
+  // The class that PrintPreview uses when none is named.
+  static constexpr const char* kDefaultPreviewClass = "kwPrintPreviewDlg";
+
+  // --- Print run -----------------------------------------------------------------------------
+  // Records the job and shows the print box, which calls StartPrint once; answers true after the
+  // box has closed, false (nothing shown) when not valid or a print or preview runs. An empty
+  // print file becomes "PRINT.PRN".
+  bool Print(const std::string& docName, const std::string& printFile, const std::string& caption,
+             const std::string& message, bool preBody = false, bool postBody = false);
+  // The whole print run: file prompt, printer context, owner start, document, optional page
+  // count, pages, end or abort, QuitPrint. Answers the device.
+  PtrDevice& StartPrint();
+  // Prints the copies and pages; false when the run stopped (the page under way is not ended).
+  bool CollectPrintPage();
+  // Counts the pages by a run of the owner into a scratch recording (the owner sees a preview);
+  // the contexts, page and run flags are the same afterwards. Answers true.
+  bool DetermineLastPage();
+  // Positions the owner at the page after the current one; false (page kept) when it cannot.
+  bool GotoNextPage();
+  // Spooler calls on DeviceContext; false without a valid device, a context or a print run.
+  bool StartDoc();
+  bool StartPage();
+  bool EndPage();
+  bool EndDoc();
+  bool AbortDoc();
+  // Maps report coordinates (LogPixelsPerInch to the inch, origin at the top-left margin) onto
+  // the printer's pixels. False when not valid or without a context.
+  bool InitPrintDeviceContext(gdi::DC* dc);
+  bool InitPrintDeviceContext() { return InitPrintDeviceContext(deviceContext_); }
+  // Ends a print run: releases the printer context, calls the owner's PrintEnd when a print or
+  // preview was under way, closes the box. Answers the device.
+  PtrDevice& QuitPrint();
+  // The save-file prompt of printing to a file; "" when cancelled. Replaceable for hosts/tests.
+  using FilePromptFn = std::function<std::string(
+      gui::Window* owner, const std::string& title, const std::string& initialName,
+      const std::vector<std::string>& patterns, const std::vector<std::string>& names)>;
+  static FilePromptFn SetFilePrompt(FilePromptFn prompt);
+  // Page range of the dialog block. Accesses answer 0 and assigns false without the block; the
+  // flag assigns are valid only.
+  bool SetFromPage(int32_t page);
+  bool SetToPage(int32_t page);
+  bool SetMinPage(int32_t page);
+  bool SetMaxPage(int32_t page);
+  bool PageNums() const;
+  bool SetPageNums(bool on);
+  bool Selection() const;
+  bool SetSelection(bool on);
+  bool SetNoPageNums(bool on);
+
+  // --- Preview run ---------------------------------------------------------------------------
+  struct PreviewArgs {
+    std::string docName = "Kwerto Report";
+    std::string printFile = "PRINT.PRN";
+    std::string caption = "Kwerto";
+    std::string message = "Please Wait...";
+    bool modal = true;
+    bool preBody = false;
+    bool postBody = false;
+    int showCmd = 1;
+    std::optional<int16_t> zoom;  // none: the last preview's zoom
+    std::string windowClass = kDefaultPreviewClass;
+  };
+  // Opens the preview window; false (nothing changed) when not valid or a print or preview runs.
+  // A window that cannot be made is reported (text 4144 and the class) and answers true.
+  bool PrintPreview(const PreviewArgs& args);
+  // The window's first showing: the contexts, the owner start, the optional count, page 1.
+  // False when the preview is to end at once.
+  bool StartPreview();
+  // Produces page NextPageNumber into a fresh recording; false when the preview is to end.
+  bool CollectPreviewPage();
+  // Current position 0,0 and transparent background; false when not valid or without a context.
+  bool InitPreviewDeviceContext(gdi::DC* dc);
+  bool InitPreviewDeviceContext() { return InitPreviewDeviceContext(deviceContext_); }
+  // Replaces the recording under way by an empty one (preview and export only).
+  bool ClearDC();
+  // Produces the page on show again.
+  void RefreshPreview();
+  // Ends the owner's run and starts it again at page 1; closes the window when that fails.
+  void RestartPreview();
+  // The window's end of the preview: releases the contexts and the page, keeps the placement and
+  // zoom, then prints, exports or ends the owner's run. Answers the device.
+  PtrDevice& EndPreviewRun(bool print, bool exportIt = false);
+
+  // --- Export run ----------------------------------------------------------------------------
+  // Starts an export into `exportObject` (null: the export-type dialog chooses one). False when
+  // nothing was started.
+  bool PrintExport(const rt::Value& exportObject, const std::string& file,
+                   const std::string& caption, const std::string& message, bool preBody = false,
+                   bool postBody = false);
+  // The export-type dialog; true when an export object was chosen into oExport.
+  bool ShowExportDlg();
+  // The whole export run, called by the export box once. Answers the device.
+  PtrDevice& StartExport();
+  void StartExportPage();
+  // Every page from NextPageNumber to the end; false when the run stopped.
+  bool CollectExportPage();
+  // The same, honouring the page range.
+  bool kwCollectExportPage();
+  // Closes the page recording, replays it into the export object; true when the export object
+  // accepted the page. Leaves a new recording in DeviceContext.
+  bool EndExportPage();
+  // Ends an export run; every context, page, the export object and the box are released.
+  PtrDevice& QuitExport();
+  // oExport as an export object of the export library; null when it is none.
+  xp::ExportObject* ExportObject() const;
+
   // The export object of an export run, and the texts of its progress box.
   rt::Value oExport;
   std::string ExportMessage;
@@ -439,6 +573,24 @@ class PtrDevice : public OutputDevice {
   std::unique_ptr<gdi::DC> screenDC_;
   std::unique_ptr<gdi::EnhMetaFile> metaHandle_;
   RunHooks hooks_;
+
+  // Run internals.
+  void NewRecording();
+  void DropRecording();
+  std::unique_ptr<gdi::EnhMetaFile> CloseRecording();
+  std::unique_ptr<RunWindow> MakeRunWindow(const RunWindowRequest& request);
+  void ReleaseRunContexts();
+  // Windows of ended runs that may still be on the stack; freed at the next run or with the device.
+  void RetireWindow();
+  std::unique_ptr<gdi::MetafileDC> recording_;
+  std::unique_ptr<RunWindow> previewWindow_;
+  std::vector<std::unique_ptr<RunWindow>> retired_;
 };
+
+// The export library's checks: loaded (or linked) and of the accepted version; shows the
+// messages of a missing or wrong library and answers false.
+bool kwCheckExportDLL();
+// Forgets the loaded export library; the next check loads and checks it again.
+void kwAxitExportLibrary();
 
 }  // namespace kw

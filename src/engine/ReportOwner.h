@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "platform/gui/Window.h"
 #include "platform/runtime/Value.h"
 
 namespace kw {
@@ -110,6 +112,35 @@ class RunWindow {
     (void)force;
     return true;
   }
+
+  // The rest of what a run tells its window. Each window kind implements those of its kind; the
+  // others do nothing.
+  // Shows the window, which then starts its run itself (the print box its print, a preview its
+  // first page, the export box its export). A modal window returns when it has ended.
+  virtual void Show() {}
+  // Progress: -1 just before the pages are counted, else the page being produced.
+  virtual void SetPageNo(int32_t page) { (void)page; }
+  // The export box learns the number of pages counted.
+  virtual void SetRange(int32_t pages) { (void)pages; }
+  // Boxes: hide, and close (the run is over).
+  virtual void Hide() {}
+  virtual void EndDialog(int result) { (void)result; }
+  // Previews: show the page the device holds now, with its number and the page buttons.
+  virtual void PaintNewPage() {}
+  // Previews: lay the page box out again after the paper changed, and repaint.
+  virtual void CalcFormSize() {}
+  virtual void Repaint() {}
+  virtual void ForcePaint() {}
+  virtual void RepaintPageArea() {}
+  // Previews: the zoom level 0 to 2, and closing the window (it paints nothing more).
+  virtual int16_t Zoom() const { return 0; }
+  virtual void EndPreview() {}
+  // Previews: the busy (true) or normal mouse pointer while the report is run again.
+  virtual void SetBusyPointer(bool busy) { (void)busy; }
+  // The window's handle (0 for a window without one).
+  virtual uintptr_t Handle() const { return 0; }
+  // Previews: where the window stands, kept by the device for the next preview.
+  virtual std::optional<gui::WindowPlacement> Placement() const { return std::nullopt; }
 };
 
 }  // namespace kw

@@ -1,0 +1,352 @@
+// The export run of the output device: pages recorded as for a preview and, at the end of each
+// page, replayed into the export object of the export library.
+#include "core/ErrorReporting.h"
+#include "core/LanguageLibrary.h"
+#include "engine/ExportReplay.h"
+#include "engine/PtrDevice.h"
+#include "platform/export/ExportLibrary.h"
+#include "platform/export/ExportObject.h"
+#include "platform/export/ExportTypes.h"
+#include "platform/gdi/MeasureDC.h"
+#include "platform/gui/Desktop.h"
+
+namespace kw {
+
+namespace {
+
+bool& LibraryLoaded() {
+  static bool loaded = false;
+  return loaded;
+}
+
+constexpr int32_t kLastRangeStart = kUnknownLastPage - 1;
+
+}  // namespace
+
+bool kwCheckExportDLL() {
+  if (LibraryLoaded()) return true;
+  const xp::LibraryModule module = xp::FindLibrary();
+  if (!module.found) {
+    ErrorMsg(nullptr, kwLangString(4169), kwLangString(4170));
+    return false;
+  }
+  // A library without its entry point is not kept as loaded: its classes were never made known,
+  // so a later check must not answer true for it.
+  if (!module.version || !xp::VersionAccepted(*module.version) || !module.entry) {
+    ErrorMsg(nullptr, kwLangString(4169), kwLangString(4171) + ": " + module.path);
+    return false;
+  }
+  module.entry();
+  LibraryLoaded() = true;
+  return true;
+}
+
+void kwAxitExportLibrary() {
+  LibraryLoaded() = false;
+}
+
+xp::ExportObject* PtrDevice::ExportObject() const {
+  if (!oExport.IsObject()) return nullptr;
+  return dynamic_cast<xp::ExportObject*>(oExport.AsObject().get());
+}
+
+namespace {
+
+xp::ExportDocument DocumentOf(const PtrDevice& d) {
+  xp::ExportDocument doc;
+  // The page recordings are in the device's logical units, so these are the page's pixels.
+  doc.hPixelsPerInch = d.LogPixelsPerInchX();
+  doc.vPixelsPerInch = d.LogPixelsPerInchY();
+  doc.paperWidthInches = d.PaperWidthInches();
+  doc.paperLengthInches = d.PaperLengthInches();
+  doc.leftMargin = d.LeftMargin();
+  doc.topMargin = d.TopMargin();
+  doc.docName = d.DocName();
+  return doc;
+}
+
+}  // namespace
+
+bool PtrDevice::PrintExport(const rt::Value& exportObject, const std::string& file,
+                            const std::string& caption, const std::string& message, bool preBody,
+                            bool postBody) {
+  if (!valid_ || inPrint_ || inPreview_ || inExport_) return false;
+  retired_.clear();
+  if (!kwCheckExportDLL()) return false;
+  ExportMessage = message.empty() ? kwLangString(4739) : message;
+  ExportCaption = caption;
+  if (exportObject.IsObject() && !exportObject.IsNullObject()) {
+    oExport = exportObject;
+  } else if (exportObject.IsSymbol() || exportObject.IsString()) {
+    const std::string type =
+        exportObject.IsSymbol() ? exportObject.AsSymbol().Name() : exportObject.AsString();
+    rt::ObjectRef made = xp::CreateExportFromType(type);
+    if (!made) return false;
+    oExport = rt::Value(made);
+    if (ExportObject()) ExportObject()->SetFileName(file);
+  } else if (!ShowExportDlg()) {
+    return false;
+  }
+  xp::ExportObject* ex = ExportObject();
+  // Only an export object of the library can receive the pages.
+  if (!ex) return false;
+  printFile_ = ex->FileName();
+  if (printFile_.empty() && promptForFile_) {
+    printFile_ = ex->GetFileName(windowOwner_);
+    if (printFile_.empty()) return false;
+    ex->SetFileName(printFile_);
+  }
+  preBody_ = preBody;
+  postBody_ = postBody;
+  RunWindowRequest request;
+  request.kind = RunWindowKind::ExportBox;
+  request.owner = windowOwner_;
+  request.caption = caption;
+  request.message = ExportMessage;
+  std::unique_ptr<RunWindow> box = MakeRunWindow(request);
+  if (!box) return false;
+  printWindow_ = box.get();
+  box->Show();
+  if (printWindow_ == box.get()) printWindow_ = nullptr;
+  return true;
+}
+
+bool PtrDevice::ShowExportDlg() {
+  if (!kwCheckExportDLL()) return false;
+  xp::ExportTypeChoice choice = xp::ShowExportTypeDlg(windowOwner_);
+  if (choice.result != 1 || !choice.exportObject) return false;
+  oExport = rt::Value(choice.exportObject);
+  return true;
+}
+
+PtrDevice& PtrDevice::StartExport() {
+  const bool wasPreview = inPreview_;
+  inPreview_ = false;
+  inPrint_ = false;
+  inExport_ = true;
+  currentPage_ = 0;
+  nextPage_ = 1;
+  lastPage_ = kUnknownLastPage;
+  totalPageCount_ = 0;
+  if (!hooks_.restartPage)
+    hooks_.restartPage = [](PtrDevice& d) {
+      d.NewRecording();
+      d.InitPreviewDeviceContext();
+    };
+  if (!hooks_.exportReset)
+    hooks_.exportReset = [](PtrDevice& d) {
+      if (xp::ExportObject* ex = d.ExportObject()) ex->ResetDC(DocumentOf(d));
+    };
+  if (!hooks_.initPrinterContext)
+    hooks_.initPrinterContext = [](PtrDevice& d, gdi::DC& dc) { d.InitPrintDeviceContext(&dc); };
+  printerDC_ = CreatePrinterDC();
+  InitPrintDeviceContext(printerDC_.get());
+  screenDC_ = gdi::GetScreenDC();
+  gui::ApplicationExec(gui::EXECWHILEEVENT);
+
+  if (!ExportObject()) return QuitExport();
+  if (!wasPreview && CallPrintStart() != kPageMore) return QuitExport();
+  if (Quit()) return QuitExport();
+  const bool started = ExportObject() && ExportObject()->StartDoc(DocumentOf(*this));
+  if (started && support1ofN_) {
+    if (printWindow_) printWindow_->SetPageNo(-1);
+    if (!DetermineLastPage()) {
+      if (ExportObject()) ExportObject()->AbortDoc();
+      return QuitExport();
+    }
+    if (printWindow_) printWindow_->SetRange(totalPageCount_);
+  }
+  const bool collected = CollectExportPage();
+  if (xp::ExportObject* ex = ExportObject()) {
+    if (collected)
+      ex->EndDoc();
+    else
+      ex->AbortDoc();
+  }
+  return QuitExport();
+}
+
+void PtrDevice::StartExportPage() {
+  if (xp::ExportObject* ex = ExportObject()) ex->StartPage();
+}
+
+bool PtrDevice::CollectExportPage() {
+  const auto stop = [this] {
+    DropRecording();
+    deviceContext_ = nullptr;
+    return false;
+  };
+  const auto setPageNo = [this](int32_t n) {
+    if (printWindow_) printWindow_->SetPageNo(n);
+  };
+  if (!deviceContext_) NewRecording();
+  paperChanged_ = false;
+  InitPreviewDeviceContext();
+  int32_t r = CallPrintSetPage(nextPage_);
+  if (r < kPageMore || Quit()) return stop();
+  currentPage_ = r;
+  setPageNo(r);
+
+  if (preBody_ && currentPage_ == 1 && ReportOwner() &&
+      ReportOwner()->Offers(OwnerCallback::PrintPreBody)) {
+    StartExportPage();
+    InitPreviewDeviceContext();
+    if (CallPrintPreBody() == kPageAbort || Quit()) return stop();
+    EndExportPage();
+    ++currentPage_;
+    ++nextPage_;
+    r = CallPrintSetPage(nextPage_);
+    if (r < kPageMore || Quit()) return stop();
+  }
+
+  while (currentPage_ <= lastPage_) {
+    StartExportPage();
+    InitPreviewDeviceContext();
+    setPageNo(currentPage_);
+    if (CallPrintPageHeader() == kPageAbort || Quit()) return stop();
+    const int32_t b = CallPrintPageBody();
+    if (b == kPageAbort || Quit()) return stop();
+    if (b == kPageBodyDone) {
+      lastPage_ = currentPage_;
+      if (postBody_ && ReportOwner() && ReportOwner()->Offers(OwnerCallback::PrintPostBody)) {
+        const int32_t p = CallPrintPostBody();
+        if (p == kPageAbort || Quit()) return stop();
+        if (p == kPageMore && (!PageNums() || ToPage() > currentPage_))
+          lastPage_ = currentPage_ + 1;
+      }
+    }
+    if (CallPrintPageFooter() == kPageAbort || Quit()) return stop();
+    EndExportPage();
+    if (currentPage_ == lastPage_) break;
+    if (!GotoNextPage() || Quit()) return stop();
+  }
+  return true;
+}
+
+bool PtrDevice::kwCollectExportPage() {
+  int32_t status = kPageMore;
+  const auto track = [&status](int32_t answer) {
+    status = answer;
+    return answer;
+  };
+  const auto run = [&]() -> bool {
+    const auto setPageNo = [this](int32_t n) {
+      if (printWindow_) printWindow_->SetPageNo(n);
+    };
+    if (!deviceContext_) NewRecording();
+    paperChanged_ = false;
+    InitPreviewDeviceContext();
+    int32_t r = CallPrintSetPage(nextPage_);
+    if (r < kPageMore || Quit()) {
+      status = kPageAbort;
+      return false;
+    }
+    if (PageNums()) {
+      nextPage_ = std::clamp(FromPage(), 1, kLastRangeStart);
+      if (ToPage() != 0) lastPage_ = ToPage();
+      if (nextPage_ > (preBody_ ? 2 : 1)) {
+        r = CallPrintSetPage(preBody_ ? nextPage_ - 1 : nextPage_);
+        if (r == kPageBodyDone) {
+          if (printWindow_) printWindow_->Hide();
+          ErrorMsg(windowOwner_, "Kwerto", kwLangString(4146));
+          status = kPageAbort;
+          return false;
+        }
+        if (r < kPageMore || Quit()) {
+          status = kPageAbort;
+          return false;
+        }
+      }
+    }
+    currentPage_ = r;
+    setPageNo(r);
+
+    if (preBody_ && currentPage_ == 1 && ReportOwner() &&
+        ReportOwner()->Offers(OwnerCallback::PrintPreBody)) {
+      StartExportPage();
+      InitPreviewDeviceContext();
+      if (track(CallPrintPreBody()) == kPageAbort || Quit()) return false;
+      if (!EndExportPage()) {
+        status = kPageAbort;
+        return false;
+      }
+      ++currentPage_;
+      ++nextPage_;
+      r = CallPrintSetPage(nextPage_);
+      if (r < kPageMore || Quit()) return false;
+    }
+
+    while (currentPage_ <= lastPage_) {
+      StartExportPage();
+      InitPreviewDeviceContext();
+      setPageNo(currentPage_);
+      if (track(CallPrintPageHeader()) == kPageAbort || Quit()) return false;
+      const int32_t b = track(CallPrintPageBody());
+      if (b == kPageAbort || Quit()) return false;
+      if (b == kPageBodyDone) {
+        lastPage_ = currentPage_;
+        if (postBody_ && ReportOwner() && ReportOwner()->Offers(OwnerCallback::PrintPostBody)) {
+          const int32_t p = track(CallPrintPostBody());
+          if (p == kPageAbort || Quit()) return false;
+          if (p == kPageMore && (!PageNums() || ToPage() > currentPage_))
+            lastPage_ = currentPage_ + 1;
+        }
+      }
+      if (track(CallPrintPageFooter()) == kPageAbort || Quit()) return false;
+      if (!EndExportPage()) {
+        status = kPageAbort;
+        return false;
+      }
+      if (currentPage_ == lastPage_) break;
+      if (!GotoNextPage() || Quit()) return false;
+    }
+    return true;
+  };
+  const bool normal = run();
+  if (status == kPageAbort) {
+    DropRecording();
+  } else if (std::unique_ptr<gdi::EnhMetaFile> page = CloseRecording()) {
+    metaHandle_ = std::move(page);
+  }
+  deviceContext_ = nullptr;
+  return normal;
+}
+
+bool PtrDevice::EndExportPage() {
+  metaHandle_.reset();
+  if (deviceContext_) {
+    // No object of the report stays selected in the finished page.
+    deviceContext_->SelectObject(gdi::GetStockObject(gdi::WHITE_BRUSH));
+    deviceContext_->SelectObject(gdi::GetStockObject(gdi::BLACK_PEN));
+    deviceContext_->SelectObject(gdi::GetStockObject(gdi::SYSTEM_FONT));
+  }
+  metaHandle_ = CloseRecording();
+  bool ok = false;
+  if (metaHandle_ && ExportObject()) {
+    std::unique_ptr<gdi::DC> screen;
+    const gdi::DC* model = printerDC_ ? printerDC_.get() : screenDC_.get();
+    if (!model) {
+      screen = gdi::GetScreenDC();
+      model = screen.get();
+    }
+    ok = ReplayPage(*metaHandle_, *model, ExportObject()->Receiver());
+    if (ok) ok = ExportObject() && ExportObject()->EndPage();
+  }
+  NewRecording();
+  return ok;
+}
+
+PtrDevice& PtrDevice::QuitExport() {
+  if (inPrint_ || inPreview_ || inExport_) CallPrintEnd();
+  ReleaseRunContexts();
+  if (xp::ExportObject* ex = ExportObject(); ex && ex->HasDestroy()) ex->Destroy();
+  oExport = rt::Value(rt::ObjectRef());
+  if (printWindow_) printWindow_->EndDialog(0);
+  printWindow_ = nullptr;
+  inPrint_ = false;
+  inPreview_ = false;
+  inExport_ = false;
+  return *this;
+}
+
+}  // namespace kw

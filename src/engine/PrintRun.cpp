@@ -1,0 +1,383 @@
+// The print run of the output device: the print box, the printer context and its mapping, the
+// spooler document, the copies and the page range, the page count for "page n of m".
+#include <cmath>
+
+#include "core/ErrorReporting.h"
+#include "core/LanguageLibrary.h"
+#include "engine/PtrDevice.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/FileDialog.h"
+
+namespace kw {
+
+namespace {
+
+constexpr int32_t kLastRangeStart = kUnknownLastPage - 1;
+
+// A box without a window of its own: it starts its run when shown and is never cancelled, but
+// lets the waiting messages through whenever the run asks whether to stop.
+class SilentBox final : public RunWindow {
+ public:
+  explicit SilentBox(std::function<void()> start) : start_(std::move(start)) {}
+  void ForceStable() override {}
+  bool Quit() override {
+    gui::ApplicationExec(gui::EXECWHILEEVENT);
+    return false;
+  }
+  void Show() override {
+    if (!start_) return;
+    auto start = std::move(start_);
+    start_ = nullptr;
+    start();
+  }
+
+ private:
+  std::function<void()> start_;
+};
+
+std::unique_ptr<RunWindow> BuiltInWindow(PtrDevice& device,
+                                         const PtrDevice::RunWindowRequest& request) {
+  switch (request.kind) {
+    case PtrDevice::RunWindowKind::PrintBox:
+      return std::make_unique<SilentBox>([&device] { device.StartPrint(); });
+    case PtrDevice::RunWindowKind::ExportBox:
+      return std::make_unique<SilentBox>([&device] { device.StartExport(); });
+    case PtrDevice::RunWindowKind::Preview:
+      break;
+  }
+  return nullptr;
+}
+
+PtrDevice::RunWindowFactory& Factory() {
+  static PtrDevice::RunWindowFactory factory;
+  return factory;
+}
+
+std::string SystemFilePrompt(gui::Window* owner, const std::string& title,
+                             const std::string& initialName,
+                             const std::vector<std::string>& patterns,
+                             const std::vector<std::string>& names) {
+  gui::FileDialog dlg(owner, initialName, true);
+  dlg.SetCaption(title);
+  dlg.SetFilter(patterns, names, 1);
+  dlg.SetStyle(gui::OFN_OVERWRITEPROMPT | gui::OFN_HIDEREADONLY | gui::OFN_PATHMUSTEXIST |
+               gui::OFN_NOREADONLYRETURN | gui::OFN_EXPLORER | gui::OFN_ENABLESIZING);
+  if (!dlg.Show()) return {};
+  return dlg.FileName();
+}
+
+PtrDevice::FilePromptFn& Prompt() {
+  static PtrDevice::FilePromptFn prompt;
+  return prompt;
+}
+
+gui::Window* WindowOf(RunWindow* w) {
+  return w ? gui::Desktop::Current().FromHandle(static_cast<gui::Handle>(w->Handle())) : nullptr;
+}
+
+}  // namespace
+
+PtrDevice::RunWindowFactory PtrDevice::SetRunWindowFactory(RunWindowFactory factory) {
+  RunWindowFactory previous = std::move(Factory());
+  Factory() = std::move(factory);
+  return previous;
+}
+
+std::unique_ptr<RunWindow> PtrDevice::MakeRunWindow(const RunWindowRequest& request) {
+  if (Factory()) {
+    if (auto w = Factory()(*this, request)) return w;
+  }
+  return BuiltInWindow(*this, request);
+}
+
+PtrDevice::FilePromptFn PtrDevice::SetFilePrompt(FilePromptFn prompt) {
+  FilePromptFn previous = std::move(Prompt());
+  Prompt() = std::move(prompt);
+  return previous;
+}
+
+// --- Print -----------------------------------------------------------------------------------
+
+bool PtrDevice::Print(const std::string& docName, const std::string& printFile,
+                      const std::string& caption, const std::string& message, bool preBody,
+                      bool postBody) {
+  if (!valid_ || inPrint_ || inPreview_) return false;
+  retired_.clear();
+  docName_ = docName;
+  printFile_ = printFile.empty() ? "PRINT.PRN" : printFile;
+  preBody_ = preBody;
+  postBody_ = postBody;
+  RunWindowRequest request;
+  request.kind = RunWindowKind::PrintBox;
+  request.owner = windowOwner_;
+  request.caption = caption;
+  request.message = message;
+  std::unique_ptr<RunWindow> box = MakeRunWindow(request);
+  if (!box) return false;
+  printWindow_ = box.get();
+  box->Show();
+  // The box normally closed the run itself; a box that never started it leaves nothing behind.
+  if (printWindow_ == box.get()) printWindow_ = nullptr;
+  return true;
+}
+
+PtrDevice& PtrDevice::StartPrint() {
+  if (Print2File() && PromptForFile()) {
+    const FilePromptFn& prompt = Prompt() ? Prompt() : FilePromptFn(&SystemFilePrompt);
+    std::string chosen =
+        prompt(WindowOf(printWindow_), kwLangString(4095), printFile_, {kwLangString(4000), "*.*"},
+               {kwLangString(4096), kwLangString(4053)});
+    if (chosen.empty()) return QuitPrint();
+    printFile_ = std::move(chosen);
+  }
+  const bool fromPreview = inPreview_;
+  inPreview_ = false;
+  inPrint_ = true;
+  currentPage_ = 0;
+  nextPage_ = 1;
+  lastPage_ = kUnknownLastPage;
+  totalPageCount_ = 0;
+  gui::ApplicationExec(gui::EXECWHILEEVENT);
+
+  std::unique_ptr<gdi::PdfDC> dc = CreatePrinterDC();
+  if (!dc) return QuitPrint();
+  // The spooler's abort procedure only lets the messages through; a cancel reaches the run
+  // through Quit.
+  dc->SetAbortProc([] {
+    gui::ApplicationExec(gui::EXECWHILEEVENT);
+    return true;
+  });
+  printerDC_ = std::move(dc);
+  deviceContext_ = printerDC_.get();
+  InitPrintDeviceContext();
+
+  if (!fromPreview && CallPrintStart() != kPageMore) return QuitPrint();
+  if (Quit()) return QuitPrint();
+  if (!StartDoc()) return QuitPrint();
+  if (support1ofN_) {
+    if (printWindow_) printWindow_->SetPageNo(-1);
+    DetermineLastPage();
+  }
+  if (CollectPrintPage())
+    EndDoc();
+  else
+    AbortDoc();
+  return QuitPrint();
+}
+
+bool PtrDevice::CollectPrintPage() {
+  const int32_t copies = collateCopies_ ? Copies() : 1;
+  const auto setPage = [this](int32_t page) { return CallPrintSetPage(page); };
+  for (int32_t copy = 0; copy < copies; ++copy) {
+    int32_t n = setPage(nextPage_);
+    if (n < kPageMore || Quit()) return false;
+    if (PageNums()) {
+      nextPage_ = std::clamp(FromPage(), 1, kLastRangeStart);
+      if (ToPage() != 0) lastPage_ = ToPage();
+      if (nextPage_ > (preBody_ ? 2 : 1)) {
+        n = setPage(preBody_ ? nextPage_ - 1 : nextPage_);
+        if (n == kPageBodyDone) {
+          if (printWindow_) printWindow_->Hide();
+          ErrorMsg(windowOwner_, "Kwerto", kwLangString(4146));
+          return false;
+        }
+        if (n < kPageMore || Quit()) return false;
+      }
+    }
+    currentPage_ = n;
+    if (printWindow_) printWindow_->SetPageNo(n);
+
+    if (preBody_ && currentPage_ == 1 && ReportOwner() &&
+        ReportOwner()->Offers(OwnerCallback::PrintPreBody)) {
+      StartPage();
+      InitPrintDeviceContext();
+      const int32_t r = CallPrintPreBody();
+      if (r == kPageAbort || Quit()) return false;
+      EndPage();
+      ++currentPage_;
+      ++nextPage_;
+      n = setPage(nextPage_);
+      if (n < kPageMore || Quit()) return false;
+    }
+
+    while (currentPage_ <= lastPage_) {
+      StartPage();
+      InitPrintDeviceContext();
+      if (printWindow_) printWindow_->SetPageNo(currentPage_);
+      int32_t r = CallPrintPageHeader();
+      if (r == kPageAbort || Quit()) return false;
+      r = CallPrintPageBody();
+      if (r == kPageAbort || Quit()) return false;
+      if (r == kPageBodyDone) {
+        lastPage_ = currentPage_;
+        if (postBody_ && ReportOwner() && ReportOwner()->Offers(OwnerCallback::PrintPostBody)) {
+          const int32_t p = CallPrintPostBody();
+          if (p == kPageAbort || Quit()) return false;
+          if (p == kPageMore && (!PageNums() || ToPage() > currentPage_))
+            lastPage_ = currentPage_ + 1;
+        }
+      }
+      r = CallPrintPageFooter();
+      if (r == kPageAbort || Quit()) return false;
+      EndPage();
+      if (currentPage_ == lastPage_) break;
+      if (!GotoNextPage() || Quit()) return false;
+    }
+    nextPage_ = 1;
+    lastPage_ = kUnknownLastPage;
+  }
+  return true;
+}
+
+bool PtrDevice::GotoNextPage() {
+  nextPage_ = currentPage_ + 1;
+  const int32_t n = CallPrintSetPage(nextPage_);
+  if (n < kPageMore) return false;
+  // An owner that does not move on would keep the run on one page for ever.
+  if (n <= currentPage_) return false;
+  currentPage_ = n;
+  return true;
+}
+
+bool PtrDevice::DetermineLastPage() {
+  gdi::DC* const savedDC = deviceContext_;
+  std::unique_ptr<gdi::MetafileDC> savedRecording = std::move(recording_);
+  std::unique_ptr<gdi::EnhMetaFile> savedMeta = std::move(metaHandle_);
+  const bool savedPreview = inPreview_, savedPrint = inPrint_, savedExport = inExport_;
+
+  NewRecording();
+  inPreview_ = true;
+  inExport_ = false;
+  inPrint_ = false;
+  totalPageCount_ = 0;
+  if (CallPrintSetPage(1) > 0) {
+    currentPage_ = 0;
+    nextPage_ = 1;
+    lastPage_ = kUnknownLastPage;
+    // An owner that failed on the way has no page count to give.
+    totalPageCount_ = std::max(CallPrintSetPage(kUnknownLastPage), 0);
+    currentPage_ = 0;
+    nextPage_ = 1;
+    lastPage_ = kUnknownLastPage;
+  }
+  metaHandle_.reset();
+  DropRecording();
+
+  deviceContext_ = savedDC;
+  recording_ = std::move(savedRecording);
+  metaHandle_ = std::move(savedMeta);
+  inPreview_ = savedPreview;
+  inPrint_ = savedPrint;
+  inExport_ = savedExport;
+  return true;
+}
+
+// --- Spooler ---------------------------------------------------------------------------------
+
+bool PtrDevice::StartDoc() {
+  if (!valid_ || !deviceContext_ || !inPrint_) return false;
+  gdi::DocInfo doc{docName_, Print2File() ? printFile_ : std::string()};
+  return deviceContext_->StartDoc(doc) > 0;
+}
+bool PtrDevice::StartPage() {
+  if (!valid_ || !deviceContext_ || !inPrint_) return false;
+  return deviceContext_->StartPage() > 0;
+}
+bool PtrDevice::EndPage() {
+  if (!valid_ || !deviceContext_ || !inPrint_) return false;
+  return deviceContext_->EndPage() >= 0;
+}
+bool PtrDevice::EndDoc() {
+  if (!valid_ || !deviceContext_ || !inPrint_) return false;
+  return deviceContext_->EndDoc() >= 0;
+}
+bool PtrDevice::AbortDoc() {
+  if (!valid_ || !deviceContext_ || !inPrint_) return false;
+  return deviceContext_->AbortDoc() >= 0;
+}
+
+bool PtrDevice::InitPrintDeviceContext(gdi::DC* dc) {
+  if (!valid_ || !dc) return false;
+  int ox = 0, oy = 0;
+  gdi::POINT offset;
+  if (dc->Escape(gdi::GETPRINTINGOFFSET, 0, nullptr, &offset) > 0) {
+    ox = -offset.x;
+    oy = -offset.y;
+  } else {
+    // Without the printing offset the printable area is taken as centred on the paper.
+    ox = static_cast<int>(
+        (dc->GetDeviceCaps(gdi::HORZRES) - std::lround(PaperWidthInches() * HPixelsPerInch())) / 2);
+    oy = static_cast<int>(
+        (dc->GetDeviceCaps(gdi::VERTRES) - std::lround(PaperLengthInches() * VPixelsPerInch())) /
+        2);
+  }
+  dc->SetMapMode(gdi::MM_ANISOTROPIC);
+  dc->SetWindowOrgEx(-static_cast<int>(LeftMargin() * logPpiX_),
+                     -static_cast<int>(TopMargin() * logPpiY_));
+  dc->SetWindowExtEx(logPpiX_, logPpiY_);
+  dc->SetViewportOrgEx(ox, oy);
+  dc->SetViewportExtEx(dc->GetDeviceCaps(gdi::LOGPIXELSX), dc->GetDeviceCaps(gdi::LOGPIXELSY));
+  dc->MoveToEx(0, 0);
+  dc->SetBkMode(gdi::TRANSPARENT);
+  return true;
+}
+
+PtrDevice& PtrDevice::QuitPrint() {
+  if (deviceContext_ && deviceContext_ == recording_.get()) DropRecording();
+  deviceContext_ = nullptr;
+  printerDC_.reset();
+  if (inPrint_ || inPreview_) CallPrintEnd();
+  if (printWindow_) printWindow_->EndDialog(0);
+  printWindow_ = nullptr;
+  inPrint_ = false;
+  inPreview_ = false;
+  return *this;
+}
+
+// --- Page range ------------------------------------------------------------------------------
+
+bool PtrDevice::SetFromPage(int32_t page) {
+  if (!dlg_) return false;
+  dlg_->fromPage = page & 0xFFFF;
+  return true;
+}
+bool PtrDevice::SetToPage(int32_t page) {
+  if (!dlg_) return false;
+  dlg_->toPage = page & 0xFFFF;
+  return true;
+}
+bool PtrDevice::SetMinPage(int32_t page) {
+  if (!dlg_) return false;
+  dlg_->minPage = page & 0xFFFF;
+  return true;
+}
+bool PtrDevice::SetMaxPage(int32_t page) {
+  if (!dlg_) return false;
+  dlg_->maxPage = page & 0xFFFF;
+  return true;
+}
+
+namespace {
+bool SetFlag(gui::PrintDlgData& d, uint32_t bit, bool on) {
+  d.flags = on ? (d.flags | bit) : (d.flags & ~bit);
+  return true;
+}
+}  // namespace
+
+bool PtrDevice::PageNums() const {
+  return valid_ && dlg_ && (dlg_->flags & gui::PD_PAGENUMS);
+}
+bool PtrDevice::SetPageNums(bool on) {
+  return valid_ && dlg_ && SetFlag(*dlg_, gui::PD_PAGENUMS, on);
+}
+bool PtrDevice::Selection() const {
+  return valid_ && dlg_ && (dlg_->flags & gui::PD_SELECTION);
+}
+bool PtrDevice::SetSelection(bool on) {
+  return valid_ && dlg_ && SetFlag(*dlg_, gui::PD_SELECTION, on);
+}
+bool PtrDevice::SetNoPageNums(bool on) {
+  return valid_ && dlg_ && SetFlag(*dlg_, gui::PD_NOPAGENUMS, on);
+}
+
+}  // namespace kw

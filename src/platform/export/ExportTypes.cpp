@@ -1,0 +1,54 @@
+#include "platform/export/ExportTypes.h"
+
+#include <memory>
+
+#include "platform/export/PdfExport.h"
+#include "platform/runtime/Text.h"
+
+namespace xp {
+
+namespace {
+
+ExportTypeChooser& Chooser() {
+  static ExportTypeChooser chooser;
+  return chooser;
+}
+
+int BuiltInChoice(gui::Window*, const std::vector<ExportType>& types) {
+  // With a single type there is nothing to ask; more types would need a list to choose from.
+  return types.size() == 1 ? 0 : -1;
+}
+
+}  // namespace
+
+const std::vector<ExportType>& ExportTypes() {
+  static const std::vector<ExportType> types = {
+      {"PDF", "Portable Document Format (PDF)", "*.pdf",
+       [] { return rt::ObjectRef(std::make_shared<PdfExport>()); }},
+  };
+  return types;
+}
+
+rt::ObjectRef CreateExportFromType(std::string_view symbol) {
+  const std::string wanted = rt::Upper(symbol);
+  for (const ExportType& t : ExportTypes())
+    if (t.symbol == wanted) return t.make();
+  return nullptr;
+}
+
+ExportTypeChooser SetExportTypeChooser(ExportTypeChooser chooser) {
+  ExportTypeChooser previous = std::move(Chooser());
+  Chooser() = std::move(chooser);
+  return previous;
+}
+
+ExportTypeChoice ShowExportTypeDlg(gui::Window* owner) {
+  const std::vector<ExportType>& types = ExportTypes();
+  const int chosen = Chooser() ? Chooser()(owner, types) : BuiltInChoice(owner, types);
+  if (chosen < 0 || static_cast<size_t>(chosen) >= types.size()) return {};
+  rt::ObjectRef object = types[static_cast<size_t>(chosen)].make();
+  if (!object) return {};
+  return ExportTypeChoice{1, std::move(object)};
+}
+
+}  // namespace xp
