@@ -1,0 +1,22 @@
+#include "ui/KwLibrary.h"
+
+#include "core/Library.h"
+#include "data/DataStartup.h"
+#include "engine/PtrDevice.h"
+#include "objects/DrawObjectClasses.h"
+#include "platform/rdd/Db.h"
+
+namespace kw {
+
+bool StartKwLibrary() {
+  // The work areas must be in place before anything compiles an expression that names a field.
+  Library::AddStep(Library::kRegisterClasses, "RegisterDrawObjectClasses",
+                   [] { RegisterDrawObjectClasses(); });
+  Library::AddStep(Library::kRuntimeLibraries, "InstallWorkAreaLayer",
+                   [] { rdd::InstallWorkAreaLayer(); });
+  AddDataStartupSteps();
+  PtrDevice::AddStartupSteps();
+  return Library::Startup();
+}
+
+}  // namespace kw
