@@ -57,3 +57,25 @@ class UiTest : public ::testing::Test {
 };
 
 }  // namespace kwtest
+
+#include "platform/rdd/Db.h"
+#include "platform/rdd/DbfField.h"
+
+namespace kwtest {
+
+// Writes table `file` with `fields` and one record per row of `rows` (values by field order).
+inline void WriteTable(const std::string& file, const std::vector<rdd::FieldDef>& fields,
+                       const std::vector<std::vector<rt::Value>>& rows,
+                       const std::string& driver = "DBFCDX") {
+  ASSERT_TRUE(rdd::DbCreate(file, fields, driver)) << file;
+  const int previous = rdd::Select();
+  ASSERT_TRUE(rdd::DbUseArea(true, driver, file, "FIXTURE", false, false)) << file;
+  for (const auto& row : rows) {
+    ASSERT_TRUE(rdd::DbAppend());
+    for (size_t i = 0; i < row.size(); ++i) rdd::FieldPut(static_cast<int>(i) + 1, row[i]);
+  }
+  rdd::DbCloseArea();
+  rdd::DbSelectArea(previous);
+}
+
+}  // namespace kwtest
