@@ -86,6 +86,7 @@ bool kwBaseSection::ImportCfg(const SectionReadArgs& args) {
 }
 
 void kwBaseSection::SetDataSource(rt::ObjectRef source) {
+  if (dataSource_ && source != oDataSource) dataSource_->Close();
   if (nDSId) UnRegisterObject(nDSId);
   nDSId = 0;
   dataSource_ = dynamic_cast<SectionDataSource*>(source.get());

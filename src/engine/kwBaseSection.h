@@ -89,12 +89,12 @@ class kwBaseSection : public ReportSection, public VariableScope, public Express
   bool SetTableAttributes(const std::string& table, rt::Args values);
 
   // Field objects of this section followed by those of its ancestors.
-  rt::Array Fields() const;
+  virtual rt::Array Fields() const;
   // Table objects of this section followed by those of its ancestors.
-  rt::Array Tables() const;
+  virtual rt::Array Tables() const;
   // The variables expressions of this section may name: its own, then each child's (with their
   // descendants), children in order.
-  std::vector<std::shared_ptr<kwVariable>> VisibleVariables() const;
+  virtual std::vector<std::shared_ptr<kwVariable>> VisibleVariables() const;
   // {file, driver} of a kwRDDTable, {file, connection} of a kwSQLTable, sought here and then in
   // the ancestors; NIL when not found or of another class.
   rt::Value TableType(const std::string& name) const;
@@ -107,7 +107,9 @@ class kwBaseSection : public ReportSection, public VariableScope, public Express
   // The data source as a value (NIL when none), as report objects are given it.
   rt::Value DataSourceValue() const;
   SectionDataSource* DataSource() const { return dataSource_; }
-  // Makes `source` (a SectionDataSource, or null) the data source and registers it.
+  // Closes and unregisters the present data source, then makes `source` the data source and
+  // registers it. A null object, or an object that is no data source, leaves the section
+  // without one (nothing is registered for it). The new source is not connected here.
   void SetDataSource(rt::ObjectRef source);
   // Adds a variable at the end of aVars and gives it the next reference number.
   void AddVariable(std::shared_ptr<kwVariable> variable);

@@ -12,7 +12,10 @@
 #include "core/Tokenizer.h"
 #include "data/LabelList.h"
 #include "engine/PtrDevice.h"
+#include "engine/kwSummarySection.h"
+#include "engine/kwTitleSection.h"
 #include "platform/runtime/CodeBlock.h"
+#include "platform/runtime/Text.h"
 
 namespace kw {
 
@@ -75,6 +78,15 @@ const rt::ClassInfo& kwSection::StaticClass() {
 }
 
 kwSection::~kwSection() = default;
+
+void RegisterSectionClasses() {
+  kwBand::StaticClass();
+  kwGroup::StaticClass();
+  kwBaseSection::StaticClass();
+  kwSection::StaticClass();
+  kwTitleSection::StaticClass();
+  kwSummarySection::StaticClass();
+}
 
 void kwSection::CopyPageSettings(const kwSection& from) {
   aMargins = from.aMargins;
@@ -298,7 +310,6 @@ bool kwSection::Destroy() {
 }
 
 kwBand* kwSection::GetForegroundBandFromType(int32_t type) const {
-  if (type == kBandBackground) return oBkgndBand.get();
   for (const BandRef& b : aBands)
     if (b->nBandType == type) return b.get();
   return nullptr;
@@ -307,6 +318,184 @@ kwBand* kwSection::GetForegroundBandFromType(int32_t type) const {
 bool kwSection::Ok2Print() {
   const rt::Value v = ExecuteCodeBlock(bPrintWhen);
   return v.IsLogical() ? v.AsLogical() : true;
+}
+
+namespace {
+
+std::string Prepared(const std::string& name) {
+  size_t b = name.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return rt::Upper(name.substr(b, name.find_last_not_of(' ') - b + 1));
+}
+
+}  // namespace
+
+rt::Value kwSection::DataSourceGet(const char* name) const {
+  const rt::Symbol sym(name);
+  if (!oDataSource || !rt::IsAccess(rt::Value(oDataSource), sym)) return {};
+  return rt::IVarGet(rt::Value(oDataSource), sym);
+}
+
+bool kwSection::DataSourcePut(const char* name, const rt::Value& value) {
+  const rt::Symbol sym(name);
+  if (!oDataSource || !rt::IsAssign(rt::Value(oDataSource), sym)) return false;
+  rt::IVarPut(rt::Value(oDataSource), sym, value);
+  return true;
+}
+
+bool kwSection::DataSourceCall(const char* name, rt::Args args) {
+  const rt::Symbol sym(name);
+  if (!oDataSource || !rt::IsMethod(rt::Value(oDataSource), sym)) return false;
+  const rt::Value answer = rt::Send(rt::Value(oDataSource), sym, args);
+  return answer.IsLogical() && answer.AsLogical();
+}
+
+std::string kwSection::FilterExpression() const {
+  return DataSourceGet("FilterExpression").AsString();
+}
+bool kwSection::SetFilterExpression(const std::string& text) {
+  return DataSourcePut("FilterExpression", rt::Value(text));
+}
+std::string kwSection::SeekExpression() const {
+  return DataSourceGet("SeekExpression").AsString();
+}
+bool kwSection::SetSeekExpression(const std::string& text) {
+  return DataSourcePut("SeekExpression", rt::Value(text));
+}
+std::string kwSection::WhileExpression() const {
+  return DataSourceGet("WhileExpression").AsString();
+}
+bool kwSection::SetWhileExpression(const std::string& text) {
+  return DataSourcePut("WhileExpression", rt::Value(text));
+}
+int32_t kwSection::StartRecord() const {
+  return DataSourceGet("StartRecord").AsLong();
+}
+bool kwSection::SetStartRecord(int32_t record) {
+  return DataSourcePut("StartRecord", rt::Value(record));
+}
+bool kwSection::SetIndex(const std::string& indexFile, const std::string& tag) {
+  const rt::Value args[] = {rt::Value(indexFile), rt::Value(tag)};
+  return DataSourceCall("SetIndex", args);
+}
+bool kwSection::SetSortOrder(const std::string& sortOrder, bool unique) {
+  const rt::Value args[] = {rt::Value(sortOrder), rt::Value(unique)};
+  return DataSourceCall("SetSortOrder", args);
+}
+std::string kwSection::SortOrderText() const {
+  return DataSourceGet("SortOrderText").AsString();
+}
+bool kwSection::SortOrderUnique() const {
+  return DataSourceGet("SortOrderUnique").AsLogical();
+}
+
+std::vector<kwBand*> kwSection::Bands() const {
+  std::vector<kwBand*> out;
+  if (oKwReport && oKwReport->lBkgndMode) {
+    out.push_back(oBkgndBand.get());
+    return out;
+  }
+  for (const BandRef& b : aBands) out.push_back(b.get());
+  return out;
+}
+
+bool kwSection::FixedLabelSection() const {
+  return cColLabelName != STANDARD_REPORT() && cColLabelName != USERDEFINED_REPORT();
+}
+
+int32_t kwSection::TotalLabelHeight() const {
+  const int32_t ppi = oKwReport ? oKwReport->nVPixelsPerInch : 96;
+  return WinInt((nColHeight + nColVGap) * ppi);
+}
+
+std::string kwSection::GetVariableName(int32_t n) const {
+  if (n < 1 || static_cast<size_t>(n) > aVars.size()) return {};
+  return aVars[static_cast<size_t>(n) - 1]->cName;
+}
+
+kwVariable* kwSection::FindVariable(const std::string& name) const {
+  const std::string wanted = Prepared(name);
+  for (const auto& v : aVars)
+    if (v && Prepared(v->cName) == wanted) return v.get();
+  return nullptr;
+}
+
+rt::Value kwSection::GetVariableValue(const std::string& name) const {
+  const kwVariable* v = FindVariable(name);
+  return v ? v->uValue : rt::Value();
+}
+
+std::string kwSection::GetVarInitExpression(const std::string& name) const {
+  const kwVariable* v = FindVariable(name);
+  return v ? v->cIniExp.AsString() : std::string();
+}
+
+std::string kwSection::GetVarUpdateExpression(const std::string& name) const {
+  const kwVariable* v = FindVariable(name);
+  return v ? v->cUpdateExp : std::string();
+}
+
+bool kwSection::SetVariableValue(const std::string& name, const rt::Value& value) {
+  kwVariable* v = FindVariable(name);
+  if (!v) return false;
+  v->uValue = value;
+  v->uSetValue = value;
+  v->cIniExp = rt::Value(std::string());
+  v->bIniBlk = rt::Value();
+  return true;
+}
+
+bool kwSection::SetVarInitExpression(const std::string& name, const rt::Value& expression) {
+  kwVariable* v = FindVariable(name);
+  if (!v) return false;
+  if (expression.IsString()) {
+    v->cIniExp = expression;
+    if (oKwReport && oKwReport->lConnected) v->bIniBlk = ExpBlk(expression.AsString());
+  } else if (expression.IsBlock()) {
+    v->cIniExp = rt::Value(std::string());
+    v->bIniBlk = expression;
+  }
+  return true;
+}
+
+bool kwSection::SetVarUpdateExpression(const std::string& name, const rt::Value& expression) {
+  kwVariable* v = FindVariable(name);
+  if (!v) return false;
+  if (expression.IsString()) {
+    v->cUpdateExp = expression.AsString();
+    if (oKwReport && oKwReport->lConnected) v->bUpdateBlk = ExpBlk(v->cUpdateExp);
+  } else if (expression.IsBlock()) {
+    v->cUpdateExp.clear();
+    v->bUpdateBlk = expression;
+  }
+  return true;
+}
+
+std::string kwSection::ExpressionBuilder(const rt::Value& owner, const std::string& title,
+                                         const std::string& expression, bool allowEmpty,
+                                         bool logical, bool functions, bool variables,
+                                         bool validate) {
+  if (oKwReport) oKwReport->Connect2Source();
+  const rt::Value args[] = {owner,
+                            rt::Value(title),
+                            rt::Value(shared_from_this()),
+                            rt::Value(expression),
+                            rt::Value(validate),
+                            rt::Value(allowEmpty),
+                            rt::Value(int32_t{logical ? 1 : 0}),
+                            rt::Value(false),
+                            rt::Value(functions),
+                            rt::Value(variables)};
+  const rt::ObjectRef dialog = rt::ClassRegistry::Global().CreateInstance("kwExpBuilderDlg", args);
+  if (!dialog) return expression;
+  const rt::Value self(dialog);
+  const rt::Symbol result("RESULT"), text("EXPRESSION");
+  if (!rt::IsAccess(self, result) || rt::IVarGet(self, result).AsLong() != 1) return expression;
+  if (!rt::IsAccess(self, text)) return expression;
+  const std::string accepted = rt::IVarGet(self, text).AsString();
+  const size_t b = accepted.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return accepted.substr(b, accepted.find_last_not_of(' ') - b + 1);
 }
 
 }  // namespace kw

@@ -57,11 +57,54 @@ class kwSection : public kwBaseSection {
   // Destroys bands, groups and child sections, then the base part. Answers TRUE.
   bool Destroy() override;
 
-  // The first band of `type` (the background band for -100), or null.
+  // The first foreground band of `type`, or null (the background band is never found).
   kwBand* GetForegroundBandFromType(int32_t type) const;
   bool HasForegroundBand(int32_t type) const { return GetForegroundBandFromType(type) != nullptr; }
   // TRUE when the print-when expression gives TRUE (a failing one counts as TRUE).
   bool Ok2Print();
+
+  // --- What a host may change before printing ---
+  // Data-source settings, passed on by name to the data source when it offers them; without a
+  // data source or the operation the access answers "" / 0 / FALSE and the assign FALSE.
+  std::string FilterExpression() const;
+  bool SetFilterExpression(const std::string& text);
+  std::string SeekExpression() const;
+  bool SetSeekExpression(const std::string& text);
+  std::string WhileExpression() const;
+  bool SetWhileExpression(const std::string& text);
+  int32_t StartRecord() const;
+  bool SetStartRecord(int32_t record);
+  bool SetIndex(const std::string& indexFile, const std::string& tag);
+  bool SetSortOrder(const std::string& sortOrder, bool unique);
+  std::string SortOrderText() const;
+  bool SortOrderUnique() const;
+  // The background band alone while the report draws backgrounds only, else every other band.
+  std::vector<kwBand*> Bands() const;
+  // TRUE when a named label layout is chosen (neither the standard nor the user-defined one).
+  bool FixedLabelSection() const;
+  // Height of one label row in the report's vertical pixels, rounded.
+  int32_t TotalLabelHeight() const;
+  // The section's own variables, found by name (blanks around and case ignored); first wins.
+  size_t VariableCount() const { return aVars.size(); }
+  std::string GetVariableName(int32_t n) const;  // 1-based; "" outside the list
+  kwVariable* FindVariable(const std::string& name) const;
+  rt::Value GetVariableValue(const std::string& name) const;
+  std::string GetVarInitExpression(const std::string& name) const;
+  std::string GetVarUpdateExpression(const std::string& name) const;
+  // The value becomes the variable's value and its reset value; its initial expression goes.
+  bool SetVariableValue(const std::string& name, const rt::Value& value);
+  // A text replaces the expression (compiled at once when the report is connected, else when it
+  // connects); a block replaces the compiled expression and empties the text; other values
+  // change nothing. FALSE only when no variable has the name.
+  bool SetVarInitExpression(const std::string& name, const rt::Value& expression);
+  bool SetVarUpdateExpression(const std::string& name, const rt::Value& expression);
+  // Connects the report, then lets the user edit the expression in the expression builder
+  // (class kwExpBuilderDlg, created by name). Answers the accepted text, or `expression`
+  // unchanged when the dialog was cancelled or is not available.
+  std::string ExpressionBuilder(const rt::Value& owner, const std::string& title,
+                                const std::string& expression, bool allowEmpty = true,
+                                bool logical = true, bool functions = true, bool variables = true,
+                                bool validate = true);
 
   std::string cTriggerExp;
   rt::Value bTriggerBlk;
@@ -105,7 +148,16 @@ class kwSection : public kwBaseSection {
   void ReadSectionRecord(ReportFile& file);
   // Copies the page settings of another section.
   void CopyPageSettings(const kwSection& from);
+  // By-name access, assign and method of the data source, when it offers them.
+  rt::Value DataSourceGet(const char* name) const;
+  bool DataSourcePut(const char* name, const rt::Value& value);
+  bool DataSourceCall(const char* name, rt::Args args);
 };
+
+// Registers the band, group and section classes by name (kwBand, kwGroup, kwBaseSection,
+// kwSection, kwTitleSection, kwSummarySection), so report files can name them. Idempotent;
+// belongs to start-up.
+void RegisterSectionClasses();
 
 template <class T>
 rt::ObjectRef kwSection::Make(rt::Args args) {

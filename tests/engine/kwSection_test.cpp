@@ -1,5 +1,8 @@
 #include "engine/kwSection.h"
 
+#include "engine/kwSummarySection.h"
+#include "engine/kwTitleSection.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -85,7 +88,7 @@ class SectionTest : public ::testing::Test {
   void SetUp() override {
     rt::RegisterRuntimeFunctions();
     kw::RegisterAccessFunctions(rt::FunctionRegistry::Global());
-    kw::kwSection::StaticClass();
+    kw::RegisterSectionClasses();
     previous_ = gui::Desktop::MakeCurrent(&desktop_);
     desktop_.AddResponder("KWERRORDIALOG", [this](gui::ModalDriver& d) {
       if (auto* dlg = dynamic_cast<kw::kwErrorDlg*>(&d.Modal())) shown.push_back(dlg->Message());
@@ -230,7 +233,7 @@ TEST_F(SectionTest, ReadsTheSectionBlock) {
   report_->nVPixelsPerInch = 96;
   s->CalcBandPosition();
   EXPECT_EQ(s->GetForegroundBandFromType(500), s->aBands[2].get());
-  EXPECT_EQ(s->GetForegroundBandFromType(-100), s->oBkgndBand.get());
+  EXPECT_EQ(s->GetForegroundBandFromType(-100), nullptr);  // the background is held apart
   EXPECT_EQ(s->GetForegroundBandFromType(1002), nullptr);
   // (14 - 0.75 - 1.5) inches at 96 ppi.
   EXPECT_EQ(s->oBkgndBand->nCanvasHeight, 1128);
@@ -445,6 +448,188 @@ TEST_F(SectionTest, DestroyUnregisters) {
   EXPECT_FALSE(s->oBkgndBand);
   EXPECT_TRUE(s->aSections.empty());
   EXPECT_TRUE(s->Destroy());  // a second time changes nothing
+}
+
+// A data source that offers the host's settings by name and logs what it is asked.
+class FakeSource : public rt::Object, public kw::SectionDataSource {
+ public:
+  static const rt::ClassInfo& Info() {
+    static const rt::ClassInfo& info =
+        rt::DefineClass<FakeSource>("kwTestSource", [](rt::ClassInfo& c) {
+          auto self = [](rt::Object& o) -> FakeSource& { return static_cast<FakeSource&>(o); };
+          c.Access("FilterExpression", [=](rt::Object& o) { return rt::Value(self(o).filter); })
+              .Assign("FilterExpression",
+                      [=](rt::Object& o, const rt::Value& v) { self(o).filter = v.AsString(); })
+              .Access("StartRecord", [=](rt::Object&) { return rt::Value(7); })
+              .Method("SetIndex", [=](rt::Object& o, rt::Args a) {
+                self(o).log += "SetIndex " + a[0].AsString() + "," + a[1].AsString() + ";";
+                return rt::Value(true);
+              });
+        });
+    return info;
+  }
+  const rt::ClassInfo& Class() const override { return Info(); }
+  bool ImportCfg(const kw::SectionReadArgs&) override { return true; }
+  bool Connect2Source(gui::Window*, const std::string&, const std::string&) override {
+    return true;
+  }
+  bool PrepareData(bool) override { return true; }
+  bool InitExpressions(kw::ExpressionCompiler&, bool) override { return true; }
+  bool ExecuteExpressions() override { return true; }
+  bool SetTableAttributes(const std::string&, rt::Args) override { return false; }
+  void Close() override { log += "Close;"; }
+  rt::Array Fields() override { return fields; }
+  rt::Array Tables() override { return rt::Array::New(); }
+
+  std::string filter, log;
+  rt::Array fields = rt::Array::New();
+};
+
+TEST_F(SectionTest, DataSourceSettingsPassOnOrAnswerDefaults) {
+  auto s = NewSection();
+  EXPECT_EQ(s->FilterExpression(), "");
+  EXPECT_FALSE(s->SetFilterExpression("x"));
+  EXPECT_EQ(s->StartRecord(), 0);
+  EXPECT_FALSE(s->SortOrderUnique());
+  EXPECT_FALSE(s->SetIndex("a.cdx", "TAG"));
+  EXPECT_FALSE(s->SetSortOrder("NAME", false));
+
+  auto source = std::make_shared<FakeSource>();
+  s->SetDataSource(source);
+  const uint32_t first = s->nDSId;
+  EXPECT_GT(first, 0u);
+  EXPECT_TRUE(s->SetFilterExpression("A > 1"));
+  EXPECT_EQ(s->FilterExpression(), "A > 1");
+  EXPECT_EQ(s->StartRecord(), 7);
+  EXPECT_TRUE(s->SetIndex("a.cdx", "TAG"));
+  EXPECT_FALSE(s->SetSortOrder("NAME", false));  // the source has no such method
+  EXPECT_EQ(s->SeekExpression(), "");
+
+  // A new source closes the old one and takes a registry number of its own.
+  auto other = std::make_shared<FakeSource>();
+  s->SetDataSource(other);
+  EXPECT_EQ(source->log, "SetIndex a.cdx,TAG;Close;");
+  EXPECT_TRUE(kw::RegisteredObject(s->nDSId).AsObject() == other);
+  s->Destroy();
+  EXPECT_EQ(other->log, "Close;");
+  EXPECT_TRUE(kw::RegisteredObject(first).IsNil());
+}
+
+TEST_F(SectionTest, VariablesByName) {
+  auto s = NewSection();
+  for (const char* name : {"TOTAL ", "total", "Count"}) {
+    auto v = std::make_shared<kw::kwVariable>();
+    v->cName = name;
+    v->cIniExp = rt::Value("1");
+    v->bIniBlk = rt::Value(rt::ConstBlock(rt::Value(1)));
+    s->AddVariable(v);
+  }
+  EXPECT_EQ(s->VariableCount(), 3u);
+  EXPECT_EQ(s->GetVariableName(0), "");
+  EXPECT_EQ(s->GetVariableName(1), "TOTAL ");
+  EXPECT_EQ(s->GetVariableName(4), "");
+  struct Case {
+    const char* name;
+    kw::kwVariable* found;
+  };
+  const Case kCases[] = {{"  total ", s->aVars[0].get()},
+                         {"Total", s->aVars[0].get()},
+                         {"COUNT", s->aVars[2].get()},
+                         {"Tot", nullptr},
+                         {"", nullptr}};
+  for (const Case& c : kCases) EXPECT_EQ(s->FindVariable(c.name), c.found) << c.name;
+
+  EXPECT_TRUE(s->SetVariableValue("total", rt::Value(5)));
+  kw::kwVariable& v = *s->aVars[0];
+  v.PageReset();
+  v.ReportReset();
+  EXPECT_TRUE(v.uValue.ExactlyEquals(rt::Value(5)));  // survives every reset
+  EXPECT_EQ(s->GetVarInitExpression("total"), "");
+  EXPECT_FALSE(s->SetVariableValue("none", rt::Value(1)));
+
+  // Not connected: only the text changes. A block empties the text; other values do nothing.
+  EXPECT_TRUE(s->SetVarUpdateExpression("count", rt::Value("nCount + 1")));
+  EXPECT_EQ(s->GetVarUpdateExpression("COUNT"), "nCount + 1");
+  EXPECT_TRUE(s->aVars[2]->bUpdateBlk.IsNil());
+  EXPECT_TRUE(s->SetVarInitExpression("count", rt::Value(rt::ConstBlock(rt::Value(9)))));
+  EXPECT_EQ(s->GetVarInitExpression("count"), "");
+  EXPECT_TRUE(s->SetVarInitExpression("count", rt::Value(3)));
+  EXPECT_TRUE(s->aVars[2]->bIniBlk.IsBlock());
+  report_->lConnected = true;
+  EXPECT_TRUE(s->SetVarInitExpression("count", rt::Value("2 * 3")));
+  ASSERT_TRUE(s->aVars[2]->bIniBlk.IsBlock());
+  EXPECT_TRUE(kw::ExecuteCodeBlock(s->aVars[2]->bIniBlk).ExactlyEquals(rt::Value(6)));
+  report_->lConnected = false;
+  s->Destroy();
+}
+
+TEST_F(SectionTest, BandsAndLabels) {
+  auto s = NewSection(7);
+  EXPECT_EQ(s->Bands().size(), 4u);
+  EXPECT_TRUE(s->HasForegroundBand(500));
+  EXPECT_FALSE(s->HasForegroundBand(0));
+  report_->lBkgndMode = true;
+  ASSERT_EQ(s->Bands().size(), 1u);
+  EXPECT_EQ(s->Bands()[0], s->oBkgndBand.get());
+  report_->lBkgndMode = false;
+  s->nColHeight = 1.0;
+  s->nColVGap = 0.125;
+  report_->nVPixelsPerInch = 96;
+  EXPECT_EQ(s->TotalLabelHeight(), 108);
+  EXPECT_FALSE(s->FixedLabelSection());
+  s->cColLabelName = "Avery 5160";
+  if (kw::STANDARD_REPORT() != "Avery 5160") {
+    EXPECT_TRUE(s->FixedLabelSection());
+  }
+  // Without an expression builder the text comes back unchanged.
+  EXPECT_EQ(s->ExpressionBuilder({}, "Title", " x > 1 "), " x > 1 ");
+  s->Destroy();
+}
+
+TEST_F(SectionTest, TitleAndSummaryListTheOtherSections) {
+  const rt::Value args[] = {rt::Value(rt::ObjectRef(report_)), rt::Value(5)};
+  auto title = std::dynamic_pointer_cast<kw::kwTitleSection>(
+      rt::ClassRegistry::Global().CreateInstance("kwTitleSection", args));
+  ASSERT_TRUE(title);
+  ASSERT_EQ(title->aBands.size(), 1u);
+  EXPECT_EQ(title->aBands[0]->nBandType, 500);
+  EXPECT_TRUE(title->lHdrFtrBands);
+  report_->aSections.push_back(title);
+  auto body = NewSection();
+  report_->aSections.push_back(body);
+  auto summary = std::dynamic_pointer_cast<kw::kwSummarySection>(
+      rt::ClassRegistry::Global().CreateInstance("kwSummarySection", args));
+  ASSERT_TRUE(summary);
+  EXPECT_FALSE(summary->lHdrFtrBands);
+  report_->aSections.push_back(summary);
+
+  auto source = std::make_shared<FakeSource>();
+  body->SetDataSource(source);
+  source->fields.Add(rt::Value(rt::ObjectRef(std::make_shared<kw::kwBand>())));
+  int n = 0;
+  for (kw::kwBaseSection* s :
+       {static_cast<kw::kwBaseSection*>(title.get()), static_cast<kw::kwBaseSection*>(body.get()),
+        static_cast<kw::kwBaseSection*>(summary.get())}) {
+    auto v = std::make_shared<kw::kwVariable>();
+    v->cName = "v" + std::to_string(++n);
+    v->uValue = rt::Value(n);
+    s->AddVariable(v);
+  }
+  auto names = [](const std::vector<std::shared_ptr<kw::kwVariable>>& vars) {
+    std::string out;
+    for (const auto& v : vars) out += v->cName + " ";
+    return out;
+  };
+  EXPECT_EQ(names(title->VisibleVariables()), "v2 v3 ");
+  EXPECT_EQ(names(summary->VisibleVariables()), "v1 v2 ");
+  EXPECT_EQ(title->Fields().Len(), 1u);
+  EXPECT_EQ(summary->Fields().Len(), 0u);
+  EXPECT_EQ(summary->Tables().Len(), 0u);
+  // The compiler resolves names against these lists.
+  rt::Value block = summary->ExpBlk("v1 + v2");
+  ASSERT_TRUE(block.IsBlock());
+  EXPECT_TRUE(kw::ExecuteCodeBlock(block).ExactlyEquals(rt::Value(3)));
+  EXPECT_TRUE(summary->ExpBlk("v3").IsNil());
 }
 
 }  // namespace
