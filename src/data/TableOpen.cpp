@@ -1,0 +1,86 @@
+#include "data/TableOpen.h"
+
+#include "core/ErrorReporting.h"
+#include "core/LanguageLibrary.h"
+#include "platform/rdd/Db.h"
+#include "platform/runtime/Error.h"
+
+namespace kw {
+
+namespace {
+
+class CancellingLocator : public TableLocator {
+ public:
+  std::string OpenFileName(gui::Window*, const std::string&, const std::string&, const std::string&,
+                           const std::string&,
+                           const std::function<bool(const std::string&)>&) override {
+    return {};
+  }
+  bool ChooseDriver(gui::Window*, std::string&) override { return false; }
+};
+
+TableLocator* g_locator = nullptr;
+
+}  // namespace
+
+bool KwVODbUseArea(bool newArea, const std::string& driver, const std::string& table,
+                   const std::string& alias, bool shared, bool readOnly) {
+  return rt::Guarded(
+      [&] { return rdd::DbUseArea(newArea, driver, table, alias, shared, readOnly); }, false, true);
+}
+
+bool OpenDatabase(const std::string& driver, const std::string& table, const std::string& alias,
+                  uint16_t area, bool shared, bool readOnly, bool quiet) {
+  const int previous = rdd::Select();
+  // Area 0 would pick the lowest free area, which is not what the caller named.
+  if (area == 0) {
+    if (!quiet) ErrorMsg(nullptr, kwLangString(4058), kwLangString(4054) + table);
+    return false;
+  }
+  rdd::DbSelectArea(area);
+  const bool opened =
+      KwVODbUseArea(false, driver.empty() ? "DBFCDX" : driver, table, alias, shared, readOnly);
+  if (!opened) {
+    if (!quiet) ErrorMsg(nullptr, kwLangString(4058), kwLangString(4054) + table);
+    rdd::DbSelectArea(previous);
+  }
+  return opened;
+}
+
+std::string GetUniqueAlias() {
+  for (uint32_t n = 1;; ++n) {
+    std::string alias = "_XY" + std::to_string(n);
+    if (rdd::Select(alias) == 0) return alias;
+  }
+}
+
+TableLocator& CurrentTableLocator() {
+  static CancellingLocator cancelling;
+  return g_locator ? *g_locator : cancelling;
+}
+
+TableLocator* SetTableLocator(TableLocator* locator) {
+  TableLocator* previous = g_locator;
+  g_locator = locator;
+  return previous;
+}
+
+bool OpenDbfValid(gui::Window* owner, const std::string& file, std::string& driver) {
+  const int previous = rdd::Select();
+  bool opened = false;
+  for (;;) {
+    const int area = rdd::LowestFreeArea();
+    rdd::DbSelectArea(area);
+    opened = KwVODbUseArea(false, driver, file, "XY" + std::to_string(area), true, true);
+    if (opened) break;
+    if (!YesNo(owner, kwLangString(4058), kwLangString(4014) + "\r" + kwLangString(4105))) break;
+    std::string chosen = driver;
+    if (!CurrentTableLocator().ChooseDriver(owner, chosen)) break;
+    driver = chosen;
+  }
+  if (opened) rdd::DbCloseArea();
+  rdd::DbSelectArea(previous);
+  return opened;
+}
+
+}  // namespace kw
