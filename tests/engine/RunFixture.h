@@ -16,6 +16,7 @@
 #include "engine/PtrDevice.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/PrinterCatalogue.h"
+#include "platform/runtime/CodeBlock.h"
 #include "platform/runtime/Error.h"
 
 namespace kw::test {
@@ -72,6 +73,8 @@ class FakeOwner : public ReportOwner {
     while (at_ + 1 < target) {
       ++at_;
       ++blind;
+      // Composed pages draw into the recording, which the next page clears.
+      if (d.InPreview() || d.InExport()) Draw(d, "Blind " + std::to_string(at_));
       d.ClearDC();
     }
     at_ = target;
@@ -245,6 +248,38 @@ struct RunDevice {
   }
   ~RunDevice() { std::remove(pdf.c_str()); }
 };
+
+// An error block that records the errors it gets.
+struct SpyHandler {
+  std::vector<rt::Value> got;
+  rt::BlockRef block;
+  rt::BlockRef previous;
+
+  SpyHandler() {
+    block = rt::MakeBlock([this](rt::Args a) {
+      got.push_back(a.empty() ? rt::Value() : a[0]);
+      return rt::Value();
+    });
+    previous = rt::SetErrorBlock(block);
+  }
+  ~SpyHandler() { rt::SetErrorBlock(previous); }
+};
+
+// The texts of a page recording's text records, in their order.
+inline std::vector<std::string> PageTexts(const gdi::EnhMetaFile* page) {
+  std::vector<std::string> out;
+  if (!page) return out;
+  for (size_t i = 0; i < page->recordCount(); ++i) {
+    const gdi::MetaRecord r = page->record(i);
+    if (r.type() != gdi::EMR_EXTTEXTOUTW && r.type() != gdi::EMR_EXTTEXTOUTA) continue;
+    const bool wide = r.type() == gdi::EMR_EXTTEXTOUTW;
+    std::string text;
+    for (uint32_t k = 0; k < r.u32(44); ++k)
+      text += wide ? char(r.i16(r.u32(48) + 2 * k)) : char(r.data()[r.u32(48) + k]);
+    out.push_back(text);
+  }
+  return out;
+}
 
 // What a shell command prints.
 inline std::string Capture(const std::string& command) {
