@@ -1,37 +1,9 @@
 #include "engine/ExpressionRewriter.h"
 
+#include "data/kwRDDTable.h"
 #include "platform/runtime/Text.h"
 
 namespace kw {
-
-size_t NextTokenPos(std::string_view text, size_t start, size_t length) {
-  if (length > text.size()) length = text.size();
-  char quote = 0;
-  bool bracket = false;
-  for (size_t i = start; i >= 1 && i <= length; ++i) {
-    const char c = text[i - 1];
-    if (quote) {
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (bracket) {
-      if (c == ']') bracket = false;
-      continue;
-    }
-    if (c == '\'' || c == '"') {
-      quote = c;
-      continue;
-    }
-    if (c == '[') {
-      bracket = true;
-      continue;
-    }
-    // A stray closing bracket is part of the token, like the opening one.
-    if (c == ']') continue;
-    if (kTokenDelimiters.find(c) != std::string_view::npos) return i;
-  }
-  return length + 1;
-}
 
 namespace {
 
@@ -46,11 +18,15 @@ const ExpressionName* Find(const std::vector<ExpressionName>& names, std::string
 
 std::string RewriteExpression(std::string_view text, const std::vector<ExpressionName>& fields,
                               const std::vector<ExpressionName>& variables) {
+  // Texts are bounded far below 4 GiB by the runtime's string limit.
   const size_t n = text.size();
   // The work copy ends in a blank, so that the last token has a delimiter to be copied with.
   std::string copy(text);
   copy.push_back(' ');
   auto at = [&](size_t pos) { return copy[pos - 1]; };
+  auto next = [&](size_t from) -> size_t {
+    return NextTokenPos(copy, static_cast<uint32_t>(from), static_cast<uint32_t>(n));
+  };
   auto span = [&](size_t from, size_t to) {  // 1-based, from..to-1
     return std::string_view(copy).substr(from - 1, to - from);
   };
@@ -59,12 +35,12 @@ std::string RewriteExpression(std::string_view text, const std::vector<Expressio
   out.reserve(n + 16);
   size_t p = 1;
   while (p <= n) {
-    const size_t d = NextTokenPos(copy, p, n);
+    const size_t d = next(p);
     bool replaced = false;
     if (at(d) == '.') {
       size_t e = d;
       for (int dots = 0; dots < 3; ++dots) {
-        e = NextTokenPos(copy, e + 1, n);
+        e = next(e + 1);
         if (const ExpressionName* f = Find(fields, span(p, e))) {
           out += f->macro;
           out += at(e);

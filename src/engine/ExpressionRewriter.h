@@ -16,19 +16,11 @@ struct ExpressionName {
   std::string macro;  // replacement ("kwFieldGet(1,2)", "kwVarValue(3,1)")
 };
 
-// The delimiters that end a token.
-inline constexpr std::string_view kTokenDelimiters = "$!&*()-+=[]{}<>,./@ ";
-
-// The 1-based position of the delimiter that ends the token starting at 1-based `start` of
-// `text` (whose first `length` characters are searched), or length + 1 when none follows. Text
-// in matching quotes (' or ") or between [ and ] never ends a token, and the quotes and brackets
-// themselves do not either.
-size_t NextTokenPos(std::string_view text, size_t start, size_t length);
-
-// The rewritten expression (without block braces): every token that names a field (with one,
-// two or three dots) becomes that field's call text, every token that names a variable the
-// variable's, in list order, first match winning; everything else is copied. The text gets one
-// trailing blank before tokenizing, which stays in the output after a last token.
+// The rewritten expression (without block braces). Tokens end at the delimiters of
+// NextTokenPos (data/kwRDDTable.h); quoted and bracketed runs never end one. Every token that
+// names a field (with one, two or three dots) becomes that field's call text, every token that
+// names a variable the variable's, in list order, first match winning; everything else is copied.
+// The text gets one trailing blank before tokenizing, which stays in the output after a last token.
 std::string RewriteExpression(std::string_view text, const std::vector<ExpressionName>& fields,
                               const std::vector<ExpressionName>& variables);
 

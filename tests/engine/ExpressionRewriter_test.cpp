@@ -29,6 +29,9 @@ TEST(ExpressionRewriter, RewritesFieldAndVariableReferences) {
       {"Cust.Name + 1", "{ || kwFieldGet(1,2) + 1  }"},
       {"cust.NAME", "{ || kwFieldGet(1,2)  }"},
       {"Cust.City=\"X\"", "{ || kwFieldGet(1,3)=\"X\"  }"},
+      {"\"a'b\"+nTotal", "{ || \"a'b\"+kwVarValue(4,1)  }"},
+      {"[a b]+nTotal", "{ || [a b]+kwVarValue(4,1)  }"},
+      {"'open + nTotal", "{ || 'open + nTotal  }"},
       // Quoted and bracketed text is never rewritten.
       {"'Cust.Name'", "{ || 'Cust.Name'  }"},
       {"\"nTotal\"+nTotal", "{ || \"nTotal\"+kwVarValue(4,1)  }"},
@@ -67,23 +70,6 @@ TEST(ExpressionRewriter, OwnFieldsComeFirst) {
   const std::vector<ExpressionName> fields = {{"T.F", "kwFieldGet(1,1)"},
                                               {"T.F", "kwFieldGet(9,9)"}};
   EXPECT_EQ(kw::RewriteExpression("T.F", fields, {}), "kwFieldGet(1,1) ");
-}
-
-TEST(ExpressionRewriter, TokenBoundaries) {
-  struct Pos {
-    const char* text;
-    size_t start;
-    size_t expected;
-  };
-  const Pos kCases[] = {
-      {"abc+d", 1, 4},          {"abc", 1, 4},   {"'a+b'+c", 1, 6},
-      {"[a b]x", 1, 7},         {"a]b c", 1, 4}, {"\"a'b\" c", 1, 6},
-      {"'unclosed + x", 1, 14}, {"+x", 1, 1},    {"x.y", 3, 4},
-  };
-  for (const Pos& c : kCases) {
-    std::string copy = std::string(c.text) + " ";
-    EXPECT_EQ(kw::NextTokenPos(copy, c.start, std::string(c.text).size()), c.expected) << c.text;
-  }
 }
 
 TEST(ExpressionRewriter, BlankTexts) {
