@@ -9,6 +9,7 @@
 #include "core/KwEval.h"
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
+#include "core/Library.h"
 #include "core/Tokenizer.h"
 #include "data/LabelList.h"
 #include "engine/PtrDevice.h"
@@ -86,6 +87,10 @@ void RegisterSectionClasses() {
   kwSection::StaticClass();
   kwTitleSection::StaticClass();
   kwSummarySection::StaticClass();
+}
+
+void AddSectionStartupSteps() {
+  Library::AddStep(Library::kRegisterClasses, "Sections", [] { RegisterSectionClasses(); });
 }
 
 void kwSection::CopyPageSettings(const kwSection& from) {

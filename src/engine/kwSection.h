@@ -158,6 +158,8 @@ class kwSection : public kwBaseSection {
 // kwSection, kwTitleSection, kwSummarySection), so report files can name them. Idempotent;
 // belongs to start-up.
 void RegisterSectionClasses();
+// Joins RegisterSectionClasses to the class-registration step of the library's start-up.
+void AddSectionStartupSteps();
 
 template <class T>
 rt::ObjectRef kwSection::Make(rt::Args args) {

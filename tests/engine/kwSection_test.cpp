@@ -22,6 +22,7 @@
 #include "data/AccessFunctions.h"
 #include "data/LabelList.h"
 #include "data/ObjectRegistry.h"
+#include "data/kwRDDField.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/FunctionRegistry.h"
@@ -513,6 +514,47 @@ TEST_F(SectionTest, DataSourceSettingsPassOnOrAnswerDefaults) {
   s->Destroy();
   EXPECT_EQ(other->log, "Close;");
   EXPECT_TRUE(kw::RegisteredObject(first).IsNil());
+}
+
+TEST_F(SectionTest, FieldReferencesResolveOwnFieldsFirst) {
+  auto parent = NewSection();
+  auto child = NewSection(0, parent.get());
+  parent->aSections.push_back(child);
+  auto parentSource = std::make_shared<FakeSource>();
+  auto childSource = std::make_shared<FakeSource>();
+  parentSource->fields.Add(
+      rt::Value(rt::ObjectRef(std::make_shared<kw::kwRDDField>(1, 1, "F", "T.F"))));
+  parentSource->fields.Add(
+      rt::Value(rt::ObjectRef(std::make_shared<kw::kwRDDField>(1, 2, "P", "T.P"))));
+  childSource->fields.Add(
+      rt::Value(rt::ObjectRef(std::make_shared<kw::kwRDDField>(2, 1, "F", "T.F"))));
+  parent->SetDataSource(parentSource);
+  child->SetDataSource(childSource);
+  EXPECT_EQ(child->Fields().Len(), 3u);
+  struct Case {
+    kw::kwBaseSection* section;
+    const char* text;
+    const char* blockText;
+  };
+  const Case kCases[] = {
+      {child.get(), "t.f", "{ || kwFieldGet(2,1)  }"},
+      {child.get(), "T.P", "{ || kwFieldGet(1,2)  }"},
+      {parent.get(), "T.F", "{ || kwFieldGet(1,1)  }"},
+  };
+  for (const Case& c : kCases) {
+    rt::Value block = c.section->ExpBlk(c.text);
+    ASSERT_TRUE(block.IsBlock()) << c.text;
+    EXPECT_EQ(block.AsBlock()->Text(), c.blockText) << c.text;
+  }
+  // Without a data source nothing is passed on and nothing fails.
+  auto bare = NewSection();
+  EXPECT_TRUE(bare->Connect2Source(nullptr, "", ""));
+  EXPECT_TRUE(bare->PrepareData(true));
+  EXPECT_FALSE(bare->SetTableAttributes("T", {}));
+  EXPECT_TRUE(bare->TableType("T").IsNil());
+  bare->Destroy();
+  child->Destroy();
+  parent->Destroy();
 }
 
 TEST_F(SectionTest, VariablesByName) {
