@@ -1,6 +1,7 @@
 #include "ui/KwLibrary.h"
 
 #include "core/Library.h"
+#include "core/Version1Reader.h"
 #include "data/DataStartup.h"
 #include "engine/PtrDevice.h"
 #include "objects/DrawObjectClasses.h"
@@ -14,6 +15,8 @@ bool StartKwLibrary() {
                    [] { RegisterDrawObjectClasses(); });
   Library::AddStep(Library::kRuntimeLibraries, "InstallWorkAreaLayer",
                    [] { rdd::InstallWorkAreaLayer(); });
+  Library::AddStep(Library::kRegisterClasses, "InstallVersion1Reader",
+                   [] { InstallVersion1Reader(); });
   AddDataStartupSteps();
   PtrDevice::AddStartupSteps();
   return Library::Startup();

@@ -11,6 +11,10 @@ kwBitmapButton::kwBitmapButton(gui::Window& owner, int id, gui::Rect rect, const
 
 void kwBitmapButton::RegisterBitmaps(const std::string& up, const std::string& down,
                                      const std::string& disabled, std::uintptr_t module) {
+  // Fresh images first: an empty name leaves its image empty, not the one loaded before.
+  up_ = DIBMP();
+  down_ = DIBMP();
+  disabled_ = DIBMP();
   up_.LoadDIBFromResource(up, module);
   down_.LoadDIBFromResource(down, module);
   disabled_.LoadDIBFromResource(disabled, module);
