@@ -1,0 +1,423 @@
+#include "data/kwDataSource.h"
+
+#include <algorithm>
+
+#include "core/CfgRecord.h"
+#include "core/ErrorReporting.h"
+#include "core/KwEval.h"
+#include "core/KwState.h"
+#include "core/ReportFile.h"
+#include "data/DataRoles.h"
+#include "data/ObjectRegistry.h"
+#include "platform/runtime/Error.h"
+#include "platform/runtime/MacroCompiler.h"
+#include "platform/runtime/Text.h"
+
+namespace kw {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+const rt::Value& TrueBlock() {
+  static const rt::Value block(rt::MacroCompile(".T."));
+  return block;
+}
+
+bool IsTrue(const rt::Value& v) {
+  return v.IsLogical() && v.AsLogical();
+}
+
+void DescribeDataSource(rt::ClassInfo& info) {
+  auto self = [](rt::Object& o) -> kwDataSource& { return static_cast<kwDataSource&>(o); };
+  info.Access("EOF", [self](rt::Object& o) -> rt::Value { return self(o).lEOF; })
+      .Access("BOF", [self](rt::Object& o) -> rt::Value { return self(o).lBOF; })
+      .Access("FilterExpression",
+              [self](rt::Object& o) -> rt::Value { return self(o).FilterExpression(); })
+      .Assign("FilterExpression",
+              [self](rt::Object& o, const rt::Value& v) {
+                if (v.IsString()) self(o).SetFilterExpression(v.AsString());
+              })
+      .Access("SortOrderText",
+              [self](rt::Object& o) -> rt::Value { return self(o).SortOrderText(); })
+      .Method("GoTop", [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).GoTop(); })
+      .Method("SkipNext",
+              [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).SkipNext(); })
+      .Method("SkipPrior",
+              [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).SkipPrior(); })
+      .Method("SetSortOrder", [self](rt::Object& o, rt::Args a) -> rt::Value {
+        return self(o).SetSortOrder(!a.empty() && a[0].IsString() ? a[0].AsString() : "",
+                                    a.size() > 1 && IsTrue(a[1]));
+      });
+}
+
+}  // namespace
+
+RT_DEFINE_CLASS(kwDataSource, rt::Object, "kwDataSource", DescribeDataSource)
+
+kwDataSource::kwDataSource(DataSection* section) : bFilterBlk(TrueBlock()), oSection(section) {}
+
+kwDataSource::kwDataSource(rt::Args args) : kwDataSource() {
+  if (!args.empty() && args[0].IsObject() && args[0].AsObject())
+    oSection = dynamic_cast<DataSection*>(args[0].AsObject().get());
+}
+
+gui::Window* kwDataSource::MessageOwner() {
+  return oSection ? oSection->ReportWindow() : nullptr;
+}
+
+ExpressionCompiler* kwDataSource::Compiler() {
+  return oSection ? &oSection->Compiler() : nullptr;
+}
+
+void kwDataSource::RemoveTableName(const std::string& upperName) {
+  std::vector<std::string>* names = oSection ? oSection->TableNames() : nullptr;
+  if (!names) return;
+  auto it = std::find(names->begin(), names->end(), upperName);
+  if (it != names->end()) names->erase(it);
+}
+
+bool kwDataSource::ImportCfg(ReportFile& file, const rt::Value& overrides) {
+  SetKwertoState(4118);
+  const CfgRecord record = ReadRecord(file, 10, true);
+  CfgFields settings = record.Fields();
+  cFilterExp = settings.Text();
+  lOptimizeFilter = settings.Flag();
+  lUniqueSort = settings.Flag();
+  lOptimizeSort = settings.Flag();
+
+  aSortOrder.clear();
+  const size_t keys = ReadCount(file, 5, 10);
+  for (size_t i = 0; i < keys; ++i) {
+    const size_t length = ReadLength(file, 10);
+    CfgFields key(ReadUnit(file, length));
+    std::string name = key.Text();
+    const bool descending = key.Flag();
+    aSortOrder.emplace_back(std::move(name), descending);
+  }
+
+  if (ReadNumber(file, 5) != 0) {
+    const std::string className = ReadClassName(file);
+    kwRDDTable::StaticClass();
+    const rt::Value args[] = {rt::Value(), std::string(), std::string(), rt::Value()};
+    rt::ObjectRef created =
+        rt::Guarded([&] { return rt::ClassRegistry::Global().CreateInstance(className, args); },
+                    rt::ObjectRef(), true);
+    auto table = std::dynamic_pointer_cast<kwRDDTable>(created);
+    if (!table) rt::RaiseFatal(NewErrorObject(4035, className));
+    table->SetDataSource(this);
+    oPrimary = table;
+    oPrimary->ImportCfg(file, overrides);
+  }
+  return true;
+}
+
+bool kwDataSource::Connect2Source(gui::Window* owner, const std::string& dataPath,
+                                  const std::string& rptPath) {
+  SetKwertoState(4106);
+  if (!oPrimary) return true;
+  const bool result = oPrimary->Connect2Source(owner, dataPath, rptPath);
+  if (std::vector<std::string>* names = oSection ? oSection->TableNames() : nullptr)
+    oPrimary->AllAddName2List(*names);
+  RebuildTableList();
+  return result;
+}
+
+bool kwDataSource::RebuildTableList() {
+  aTables.clear();
+  aFlds.clear();
+  if (oPrimary) {
+    oPrimary->AllAddTables2List(aTables);
+    oPrimary->AllAddFields2List(aFlds);
+  }
+  return true;
+}
+
+void kwDataSource::CompileFilter(ExpressionCompiler& compiler) {
+  if (lOptimizeFilter) {
+    cOptimizedFilter = oPrimary->BuildOptimizedFilter(cFilterExp);
+    if (!cOptimizedFilter.empty()) return;
+  }
+  rt::Value block = compiler.ExpBlk(cFilterExp);
+  const rt::Value trial = block.IsNil() ? rt::Value() : ExecuteCodeBlock(block);
+  if (block.IsNil() || !trial.IsLogical()) {
+    bFilterBlk = TrueBlock();
+    ShowErrorDialog(NewErrorObject(4023, cFilterExp), true);
+    return;
+  }
+  bFilterBlk = block;
+}
+
+bool kwDataSource::InitExpressions(ExpressionCompiler& compiler, bool filter) {
+  SetKwertoState(4132);
+  cOptimizedFilter.clear();
+  bFilterBlk = TrueBlock();
+  if (!oPrimary) return true;
+  if (filter && !cFilterExp.empty()) CompileFilter(compiler);
+  oPrimary->InitExpressions(compiler);
+  return true;
+}
+
+bool kwDataSource::SetFilterExpression(const std::string& text) {
+  SetKwertoErrorSuppression(false);
+  SetKwertoState(4132);
+  cFilterExp = text;
+  bFilterBlk = TrueBlock();
+  cOptimizedFilter.clear();
+  if (oPrimary && oPrimary->Connected() && !text.empty() && oSection)
+    CompileFilter(oSection->Compiler());
+  return true;
+}
+
+bool kwDataSource::ExecuteExpressions() {
+  if (!oPrimary) return true;
+  if (oSection) {
+    ExpressionCompiler& compiler = oSection->Compiler();
+    for (const kwSortOrder& key : aSortOrder) compiler.ExpBlk(key.cName);
+    if (!cFilterExp.empty() &&
+        (!lOptimizeFilter || oPrimary->BuildOptimizedFilter(cFilterExp).empty()))
+      compiler.ExpBlk(cFilterExp);
+  }
+  oPrimary->ExecuteExpressions();
+  return true;
+}
+
+void kwDataSource::DropForeignSort() {
+  if (oForeignSortTable) oForeignSortTable->DeleteTable();
+  oForeignSortTable.reset();
+}
+
+bool kwDataSource::CreateForeignSort() {
+  SetKwertoState(4115);
+  return false;
+}
+
+bool kwDataSource::ForeignPos() {
+  return true;
+}
+
+bool kwDataSource::PrepareData(bool connect) {
+  SetKwertoState(4109);
+  DropForeignSort();
+  if (!oPrimary) {
+    lBOF = lEOF = true;
+    return false;
+  }
+  if (connect) {
+    oPrimary->PrepareData(true, cOptimizedSort, lUniqueSort, cOptimizedFilter);
+    lBOF = true;
+    lEOF = false;
+    return true;
+  }
+  cOptimizedSort.clear();
+  if (lOptimizeSort && !aSortOrder.empty())
+    cOptimizedSort = oPrimary->BuildOptimizedSort(aSortOrder);
+  oPrimary->PrepareData(false, cOptimizedSort, lUniqueSort, cOptimizedFilter);
+  if (cOptimizedSort.empty() && !aSortOrder.empty()) CreateForeignSort();
+  lBOF = false;
+  lEOF = false;
+  return GoTop();
+}
+
+bool kwDataSource::Scan() {
+  const uint32_t yieldAfter = oSection ? oSection->YieldAfter() : 100;
+  uint32_t scanned = 0;
+  while (!lEOF) {
+    if (IsTrue(ExecuteCodeBlock(bFilterBlk))) break;
+    if (!oPrimary || !oPrimary->SkipNext(false)) {
+      lEOF = true;
+      break;
+    }
+    if (++scanned > yieldAfter) {
+      if (oSection && oSection->Quit()) break;
+      scanned = 0;
+    }
+  }
+  return !lEOF;
+}
+
+bool kwDataSource::GoTop() {
+  SetKwertoState(4110);
+  lBOF = true;
+  lEOF = false;
+  if (oForeignSortTable) {
+    oForeignSortTable->GoTop();
+    ForeignPos();
+    lEOF = oForeignSortTable->Eof();
+    return Scan();
+  }
+  if (!oPrimary) {
+    lEOF = true;
+    return false;
+  }
+  oPrimary->GoTop();
+  lEOF = oPrimary->Eof();
+  return Scan();
+}
+
+bool kwDataSource::SkipNext() {
+  lBOF = false;
+  if (lEOF) return false;
+  SetKwertoState(4112);
+  if (oForeignSortTable) {
+    oForeignSortTable->SkipNext(true);
+    lEOF = oForeignSortTable->Eof();
+    ForeignPos();
+    return !lEOF;
+  }
+  if (!oPrimary || !oPrimary->SkipNext(true)) {
+    lEOF = true;
+    return false;
+  }
+  return Scan();
+}
+
+bool kwDataSource::SkipPrior() {
+  if (lBOF || (!oForeignSortTable && !oPrimary)) return false;
+  SetKwertoState(4113);
+  lBOF = false;
+  lEOF = false;
+  if (oForeignSortTable) {
+    oForeignSortTable->SkipPrior();
+    ForeignPos();
+  } else {
+    oPrimary->SkipPrior();
+  }
+  return true;
+}
+
+rt::Array kwDataSource::GetBookMark() {
+  SetKwertoState(4108);
+  if (!oPrimary) return rt::Array();
+  rt::Array mark = rt::Array::Of({lBOF, lEOF, oPrimary->GetBookMark()});
+  if (oForeignSortTable) mark.Add(oForeignSortTable->GetBookMark());
+  return mark;
+}
+
+bool kwDataSource::GotoBookMark(const rt::Value& markValue) {
+  SetKwertoState(4111);
+  if (!oPrimary || !markValue.IsArray() || markValue.AsArray().IsNull()) return false;
+  const rt::Array mark = markValue.AsArray();
+  if (mark.Len() < 3 || !mark.At(1).IsLogical() || !mark.At(2).IsLogical()) return false;
+  lBOF = mark.At(1).AsLogical();
+  lEOF = mark.At(2).AsLogical();
+  oPrimary->GotoBookMark(mark.At(3));
+  if (oForeignSortTable && mark.Len() >= 4) oForeignSortTable->GotoBookMark(mark.At(4));
+  return true;
+}
+
+bool kwDataSource::Close() {
+  DropForeignSort();
+  if (oPrimary) oPrimary->Close(true);
+  oSection = nullptr;
+  oPrimary.reset();
+  aTables.clear();
+  aFlds.clear();
+  aSortOrder.clear();
+  return true;
+}
+
+bool kwDataSource::AssignRDDTables(const std::vector<std::shared_ptr<kwRDDTable>>& tables,
+                                   const rt::Array& settings) {
+  if (oPrimary) oPrimary->Close(true);
+  oPrimary.reset();
+  if (tables.empty() || !tables.front()) return true;
+  oPrimary = tables.front();
+  for (const auto& t : tables) {
+    if (!t) continue;
+    t->SetDataSource(this);
+    // The first table is the root: it takes no parent, whatever its parent name says.
+    if (t == oPrimary) continue;
+    const std::string parentName = rt::Upper(Trim(t->cParentName));
+    for (const auto& candidate : tables) {
+      if (!candidate || rt::Upper(Trim(candidate->cAbsName)) != parentName) continue;
+      // A parent that is the table itself or one of its descendants would make the tree a
+      // loop that every walk over it follows for ever; such a link is left out.
+      bool loop = false;
+      for (kwRDDTable* p = candidate.get(); p; p = p->Parent()) loop = loop || p == t.get();
+      if (!loop) candidate->AddChild(t);
+      break;
+    }
+  }
+  if (!settings.IsNull()) {
+    auto at = [&](size_t n) -> rt::Value {
+      return settings.Len() >= n ? settings.At(n) : rt::Value();
+    };
+    if (at(1).IsLogical()) {
+      const std::string join(1, at(1).AsLogical() ? '0' : '1');
+      for (const auto& t : tables)
+        if (t) t->cJoinType = join;
+    }
+    if (at(2).IsNumber()) oPrimary->nStartRec = at(2).AsLong();
+    if (at(3).IsString()) oPrimary->cSeekExp = at(3).AsString();
+    if (at(4).IsString()) cFilterExp = at(4).AsString();
+    if (at(5).IsString()) oPrimary->cWhileExp = at(5).AsString();
+  }
+  return true;
+}
+
+bool kwDataSource::SetSeekExpression(const std::string& text) {
+  return oPrimary && oPrimary->SetSeekExpression(text);
+}
+
+bool kwDataSource::SetWhileExpression(const std::string& text) {
+  if (!oPrimary) return false;
+  oPrimary->SetWhileExpression(text);
+  return true;
+}
+
+bool kwDataSource::SetStartRecord(int32_t record) {
+  if (!oPrimary) return false;
+  oPrimary->nStartRec = record;
+  return true;
+}
+
+bool kwDataSource::SetIndex(const std::string& index, const std::string& tag) {
+  return oPrimary && oPrimary->SetIndexTag(tag, index);
+}
+
+bool kwDataSource::SetSortOrder(const std::string& text, bool /*unique*/) {
+  std::vector<kwSortOrder> keys;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string piece = rt::Upper(Trim(text.substr(start, comma - start)));
+    if (piece.empty()) break;
+    std::string name = piece;
+    bool descending = false;
+    if (const size_t blank = piece.find(' '); blank != std::string::npos) {
+      descending = Trim(piece.substr(blank + 1)) == "DESC";
+      name = Trim(piece.substr(0, blank));
+    }
+    if (!name.empty()) keys.emplace_back(std::move(name), descending);
+    start = comma + 1;
+  }
+  aSortOrder = std::move(keys);
+  return true;
+}
+
+std::string kwDataSource::SortOrderText() const {
+  std::string text;
+  for (const kwSortOrder& key : aSortOrder) {
+    if (!text.empty()) text += ", ";
+    text += key.cName + (key.lDescending ? " DESC" : " ASC");
+  }
+  return text;
+}
+
+bool kwDataSource::SetTableAttributes(const std::string& upperName, const rt::Value& driver,
+                                      const rt::Value& table, const rt::Value& index,
+                                      const rt::Value& tag) {
+  return oPrimary && oPrimary->SetTableAttributes(upperName, driver, table, index, tag);
+}
+
+rt::Value GetDataSource(int64_t n) {
+  return RegisteredObject(n);
+}
+
+}  // namespace kw

@@ -1,0 +1,350 @@
+// The data of a section: reading its record, sort keys as text, filtering (compiled or handed to
+// the driver), the optimised sort, stepping with the cancel check, and the host's overrides.
+#include <algorithm>
+
+#include "DataTestEnv.h"
+#include "core/LanguageLibrary.h"
+#include "core/ReportFile.h"
+#include "data/DataRoles.h"
+#include "data/kwDataSource.h"
+#include "platform/runtime/Error.h"
+#include "platform/runtime/Text.h"
+
+namespace kwtest {
+namespace {
+
+// A section whose compiler puts field references in place of the data source's full names.
+class Section : public kw::DataSection, public kw::ExpressionCompiler {
+ public:
+  rt::Value ExpBlk(const std::string& text) override {
+    if (text.empty()) return {};
+    std::string rewritten = text;
+    kw::FieldList fields = source ? source->Fields() : kw::FieldList();
+    std::sort(fields.begin(), fields.end(),
+              [](const auto& a, const auto& b) { return a->cAbsName.size() > b->cAbsName.size(); });
+    for (const auto& f : fields) {
+      const std::string upperName = rt::Upper(f->cAbsName);
+      for (size_t at = rt::Upper(rewritten).find(upperName); at != std::string::npos;
+           at = rt::Upper(rewritten).find(upperName, at + 1))
+        rewritten.replace(at, f->cAbsName.size(), f->MacroExpression());
+    }
+    return rt::Guarded(
+        [&] {
+          rt::BlockRef block = rt::MacroCompile("{ || " + rewritten + " }");
+          block->Eval();
+          return rt::Value(block);
+        },
+        rt::Value(), true);
+  }
+  kw::ExpressionCompiler& Compiler() override { return *this; }
+  gui::Window* ReportWindow() override { return nullptr; }
+  std::vector<std::string>* TableNames() override { return &names; }
+  bool Quit() override {
+    ++quitReads;
+    return quit;
+  }
+  uint32_t YieldAfter() override { return yieldAfter; }
+
+  kw::kwDataSource* source = nullptr;
+  std::vector<std::string> names;
+  bool quit = false;
+  int quitReads = 0;
+  uint32_t yieldAfter = 100;
+};
+
+std::string Len(size_t n, size_t width) {
+  std::string digits = std::to_string(n);
+  return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
+}
+
+// The data-source record: settings, sort keys, then the root table (or marker 0).
+std::string SourceRecord(const std::string& filter, bool optFilter, bool unique, bool optSort,
+                         const std::vector<std::pair<std::string, bool>>& keys,
+                         const std::string& rootClass, const std::string& tableFile,
+                         const std::string& driver) {
+  const std::string settings = filter + "\x01" + (optFilter ? "Y" : "N") + "\x01" +
+                               (unique ? "Y" : "N") + "\x01" + (optSort ? "Y" : "N");
+  std::string out = "01" + Len(settings.size(), 10) + settings + Len(keys.size(), 5);
+  for (const auto& [name, desc] : keys) {
+    const std::string block = name + "\x01" + (desc ? "Y" : "N");
+    out += Len(block.size(), 10) + block;
+  }
+  if (rootClass.empty()) return out + "00000";
+  out += "00001" + Len(rootClass.size(), 5) + rootClass;
+  const std::string table = driver + "\x01" + tableFile + "\x01" +
+                            "Cust\x01\x01\x01"
+                            "0\x01\x01\x01\x01\x01\x01"
+                            "0";
+  return out + "01" + Len(table.size(), 10) + table + "00000";
+}
+
+class DataSource : public DataEnv {
+ protected:
+  std::string MakeCust(const std::string& driver = "DBFNTX") {
+    const std::string path = (dir_ / "cust.dbf").string();
+    EXPECT_TRUE(rdd::DbCreate(
+        path, std::vector<rdd::FieldDef>{{"NAME", 'C', 5, 0}, {"N", 'N', 3, 0}}, driver));
+    rdd::DbSelectArea(0);
+    EXPECT_TRUE(rdd::DbUseArea(false, driver, path, "MK", false, false));
+    const std::pair<const char*, int> rows[] = {{"c", 3}, {"a", 1}, {"d", 4}, {"b", 2}};
+    for (const auto& [name, n] : rows) {
+      rdd::DbAppend();
+      rdd::FieldPut(1, name);
+      rdd::FieldPut(2, int32_t{n});
+    }
+    rdd::DbCloseArea();
+    return path;
+  }
+
+  // A connected, compiled and prepared data source over cust.dbf.
+  std::unique_ptr<kw::kwDataSource> Make(const std::string& filter, bool optFilter,
+                                         const std::vector<std::pair<std::string, bool>>& keys,
+                                         bool optSort, const std::string& driver = "DBFNTX") {
+    const std::string table = MakeCust(driver);
+    const std::string rpt = WriteFile("ds.rpt", SourceRecord(filter, optFilter, false, optSort,
+                                                             keys, "kwRDDTable", table, driver));
+    kw::ReportFile file(rpt);
+    auto ds = std::make_unique<kw::kwDataSource>(&section_);
+    section_.source = ds.get();
+    EXPECT_TRUE(rt::Guarded([&] { return ds->ImportCfg(file, rt::Value()); }, false, true));
+    ds->Connect2Source(nullptr, "", "");
+    ds->PrepareData(true);
+    ds->InitExpressions(section_, false);
+    ds->InitExpressions(section_, true);
+    return ds;
+  }
+
+  std::vector<std::string> Names(kw::kwDataSource& ds) {
+    std::vector<std::string> names;
+    if (!ds.PrepareData(false)) return names;
+    do {
+      const rt::Value v = ds.oPrimary->FieldGet(1);
+      names.push_back(v.IsString() ? v.AsString().substr(0, 1) : "?");
+    } while (ds.SkipNext() && names.size() < 20);
+    return names;
+  }
+
+  Section section_;
+};
+
+TEST(DataSourceText, SortOrderTextRoundTrips) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"cust.name, cust.amount desc", "CUST.NAME ASC, CUST.AMOUNT DESC"},
+      {"a DeSc", "A DESC"},
+      {"a asc,b  desc ", "A ASC, B DESC"},
+      {"a,,b", "A ASC"},
+      {"a descending", "A ASC"},
+      {"", ""},
+      {",a", ""},
+  };
+  for (const Case& c : cases) {
+    kw::kwDataSource ds;
+    ds.SetSortOrder(c.text, true);
+    EXPECT_EQ(ds.SortOrderText(), c.expected) << c.text;
+    EXPECT_FALSE(ds.SortOrderUnique());
+    kw::kwDataSource again;
+    again.SetSortOrder(ds.SortOrderText(), false);
+    EXPECT_EQ(again.SortOrderText(), c.expected) << c.text;
+  }
+}
+
+TEST_F(DataSource, ReadsItsRecordAndTheRootTable) {
+  auto ds = Make("Cust.N > 1", false, {{"Cust.Name", false}, {"Cust.N", true}}, true);
+  EXPECT_EQ(ds->cFilterExp, "Cust.N > 1");
+  EXPECT_FALSE(ds->lOptimizeFilter);
+  EXPECT_TRUE(ds->lOptimizeSort);
+  ASSERT_EQ(ds->aSortOrder.size(), 2u);
+  EXPECT_EQ(ds->aSortOrder[0].cName, "Cust.Name");
+  EXPECT_TRUE(ds->aSortOrder[1].lDescending);
+  ASSERT_TRUE(ds->oPrimary);
+  EXPECT_EQ(ds->oPrimary->DataSource(), ds.get());
+  EXPECT_EQ(section_.names, std::vector<std::string>{"CUST"});
+  EXPECT_EQ(ds->Fields().size(), 2u);
+  EXPECT_EQ(ds->Tables().size(), 1u);
+  ds->Close();
+  EXPECT_TRUE(section_.names.empty());
+}
+
+TEST_F(DataSource, WithoutARootTableNothingMoves) {
+  const std::string rpt =
+      WriteFile("none.rpt", SourceRecord("", true, false, true, {}, "", "", ""));
+  kw::ReportFile file(rpt);
+  kw::kwDataSource ds(&section_);
+  ASSERT_TRUE(rt::Guarded([&] { return ds.ImportCfg(file, rt::Value()); }, false, true));
+  EXPECT_TRUE(ds.Connect2Source(nullptr, "", ""));
+  EXPECT_FALSE(ds.PrepareData(false));
+  EXPECT_FALSE(ds.GoTop());
+  EXPECT_FALSE(ds.SkipNext());
+  EXPECT_FALSE(ds.SkipPrior());
+  EXPECT_TRUE(ds.lEOF);
+  EXPECT_TRUE(ds.GetBookMark().IsNull());
+  EXPECT_FALSE(ds.GotoBookMark(rt::Value(ds.GetBookMark())));
+  EXPECT_FALSE(ds.SetIndex("x", "y"));
+  EXPECT_FALSE(ds.SetSeekExpression("1"));
+  EXPECT_FALSE(ds.SetTableAttributes("CUST", rt::Value(), rt::Value(), rt::Value(), rt::Value()));
+}
+
+TEST_F(DataSource, UnknownTableClassIsRaised) {
+  const std::string rpt =
+      WriteFile("bad.rpt", SourceRecord("", true, false, true, {}, "kwNoTable", "x.dbf", "DBFNTX"));
+  kw::ReportFile file(rpt);
+  kw::kwDataSource ds(&section_);
+  rt::Value broken;
+  rt::Sequence([&] { return ds.ImportCfg(file, rt::Value()); },
+               [&](const rt::Value& v) {
+                 broken = v;
+                 return false;
+               });
+  auto error = rt::AsError(broken);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->description, kw::kwLangString(4035) + "kwNoTable");
+}
+
+TEST_F(DataSource, FilterAndSortDecideTheRecords) {
+  struct Case {
+    const char* what;
+    const char* filter;
+    bool optFilter;
+    std::vector<std::pair<std::string, bool>> keys;
+    bool optSort;
+    const char* driver;
+    std::vector<std::string> names;
+    bool optimisedFilter, optimisedSort;
+    size_t dialogs;
+  };
+  const Case cases[] = {
+      {"natural order", "", true, {}, true, "DBFNTX", {"c", "a", "d", "b"}, false, false, 0},
+      {"compiled filter", "Cust.N > 1", true, {}, true, "DBFNTX", {"c", "d", "b"}, false, false, 0},
+      {"driver filter", "Cust.N > 1", true, {}, true, "DBFCDX", {"c", "d", "b"}, true, false, 0},
+      {"filter kept by the source",
+       "Cust.N > 1",
+       false,
+       {},
+       true,
+       "DBFCDX",
+       {"c", "d", "b"},
+       false,
+       false,
+       0},
+      {"filter of no logical",
+       "Cust.N",
+       true,
+       {},
+       true,
+       "DBFNTX",
+       {"c", "a", "d", "b"},
+       false,
+       false,
+       1},
+      {"optimised sort",
+       "",
+       true,
+       {{"CUST.NAME", false}},
+       true,
+       "DBFNTX",
+       {"a", "b", "c", "d"},
+       false,
+       true,
+       0},
+      {"descending sort and filter",
+       "Cust.N <> 3",
+       true,
+       {{"Cust.N", true}},
+       true,
+       "DBFCDX",
+       {"d", "b", "a"},
+       true,
+       true,
+       0},
+  };
+  for (const Case& c : cases) {
+    errorDialogs_.clear();
+    auto ds = Make(c.filter, c.optFilter, c.keys, c.optSort, c.driver);
+    EXPECT_EQ(Names(*ds), c.names) << c.what;
+    EXPECT_EQ(!ds->cOptimizedFilter.empty(), c.optimisedFilter) << c.what;
+    EXPECT_EQ(!ds->cOptimizedSort.empty(), c.optimisedSort) << c.what;
+    EXPECT_EQ(errorDialogs_.size(), c.dialogs) << c.what;
+    ds->Close();
+    fs::remove(dir_ / "cust.dbf");
+    fs::remove(dir_ / "cust.cdx");
+  }
+}
+
+TEST_F(DataSource, StepsKeepBofAndEof) {
+  auto ds = Make("", true, {}, true);
+  ASSERT_TRUE(ds->PrepareData(false));
+  EXPECT_TRUE(ds->lBOF);
+  EXPECT_FALSE(ds->SkipPrior());
+  ASSERT_TRUE(ds->SkipNext());
+  EXPECT_FALSE(ds->lBOF);
+  const rt::Array mark = ds->GetBookMark();
+  EXPECT_TRUE(ds->SkipPrior());
+  EXPECT_EQ(ds->oPrimary->FieldGet(0).AsLong(), 1);
+  while (ds->SkipNext()) {
+  }
+  EXPECT_TRUE(ds->lEOF);
+  EXPECT_FALSE(ds->SkipNext());
+  EXPECT_TRUE(ds->lEOF);
+  EXPECT_TRUE(ds->GotoBookMark(rt::Value(mark)));
+  EXPECT_FALSE(ds->lEOF);
+  EXPECT_EQ(ds->oPrimary->FieldGet(0).AsLong(), 2);
+}
+
+TEST_F(DataSource, CancelStopsTheScanOnAnUntestedRecord) {
+  auto ds = Make("Cust.N > 9", true, {}, true);
+  section_.yieldAfter = 1;
+  section_.quit = true;
+  EXPECT_TRUE(ds->PrepareData(false));
+  EXPECT_FALSE(ds->lEOF);
+  EXPECT_EQ(section_.quitReads, 1);
+  EXPECT_EQ(ds->oPrimary->FieldGet(0).AsLong(), 3);
+  section_.quit = false;
+  EXPECT_FALSE(ds->GoTop());
+  EXPECT_TRUE(ds->lEOF);
+}
+
+TEST_F(DataSource, FilterSetAtRunTimeCompilesOnceConnected) {
+  kw::kwDataSource unconnected(&section_);
+  unconnected.oPrimary = std::make_shared<kw::kwRDDTable>(&unconnected);
+  EXPECT_TRUE(unconnected.SetFilterExpression("no such thing ("));
+  EXPECT_TRUE(errorDialogs_.empty());
+
+  auto ds = Make("", true, {}, true);
+  EXPECT_TRUE(ds->SetFilterExpression("Cust.N"));
+  EXPECT_EQ(errorDialogs_.size(), 1u);
+  EXPECT_TRUE(ds->SetFilterExpression("Cust.N < 3"));
+  EXPECT_EQ(Names(*ds), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(DataSource, AssignedTablesFormATreeWithoutLoops) {
+  auto root = std::make_shared<kw::kwRDDTable>(nullptr, "DBFNTX", "root.dbf");
+  auto child = std::make_shared<kw::kwRDDTable>(nullptr, "DBFNTX", "child.dbf");
+  auto self = std::make_shared<kw::kwRDDTable>(nullptr, "DBFNTX", "self.dbf");
+  root->cAbsName = "Root";
+  child->cAbsName = "Child";
+  child->cParentName = " root ";
+  self->cAbsName = "Self";
+  self->cParentName = "SELF";
+  root->cParentName = "Child";  // would close a loop through the child
+  kw::kwDataSource ds(&section_);
+  ds.AssignRDDTables({root, child, self},
+                     rt::Array::Of({false, int32_t{4}, "'x'", "Root.A = 1", "Root.B"}));
+  EXPECT_EQ(ds.oPrimary, root);
+  ASSERT_EQ(root->ChildTables().size(), 1u);
+  EXPECT_EQ(root->ChildTables()[0], child);
+  EXPECT_TRUE(child->ChildTables().empty());
+  EXPECT_TRUE(self->ChildTables().empty());
+  EXPECT_EQ(child->cJoinType, "1");
+  EXPECT_EQ(root->nStartRec, 4);
+  EXPECT_EQ(root->cSeekExp, "'x'");
+  EXPECT_EQ(ds.cFilterExp, "Root.A = 1");
+  EXPECT_EQ(root->cWhileExp, "Root.B");
+  EXPECT_EQ(child->DataSource(), &ds);
+}
+
+}  // namespace
+}  // namespace kwtest
