@@ -14,6 +14,7 @@
 #include "objects/detail/RtfTables.h"
 #include "platform/gdi/ImageDC.h"
 #include "platform/gdi/MeasureDC.h"
+#include "platform/runtime/WorkAreaAccess.h"
 
 namespace {
 
@@ -327,6 +328,66 @@ TEST(RTFReader, LoadFromFileReadsTheWholeFileWithoutTheMarkerTest) {
   std::filesystem::remove(path);
   RTF r;
   EXPECT_FALSE(r.LoadRTFFromFile(path.string()));
+}
+
+// Two open areas: 3 "DOCS" whose field 2 "BODY" holds a document, 5 "NUMS" whose field 1 is a
+// number.
+class FakeAreas : public rt::WorkAreaAccess {
+ public:
+  int Selected() const override { return selected; }
+  int Select(int area) override {
+    ++selects;
+    const int old = selected;
+    selected = area;
+    return old;
+  }
+  int AreaOfAlias(std::string_view alias) const override {
+    return alias == "DOCS" ? 3 : alias == "NUMS" ? 5 : 0;
+  }
+  int FieldPos(int area, std::string_view name) const override {
+    return area == 3 && name == "BODY" ? 2 : area == 5 && name == "N" ? 1 : 0;
+  }
+  rt::Value FieldGet(int area, int pos) const override {
+    if (area == 3 && pos == 2) return rt::Value(std::string("{\\rtf1 memo text}"));
+    if (area == 5 && pos == 1) return rt::Value(int32_t{42});
+    return rt::Value();
+  }
+  void FieldPut(int, int, const rt::Value&) override {}
+  int selected = 3;
+  int selects = 0;
+};
+
+TEST(RTFReader, LoadFromAFieldOfAWorkArea) {
+  FakeAreas areas;
+  rt::WorkAreaAccess* previous = rt::SetWorkAreaAccess(&areas);
+  struct Case {
+    rt::Value field, area;
+    int selected;
+    bool ok;
+  };
+  const Case kCases[] = {
+      {rt::Value(std::string("BODY")), rt::Value(), 3, true},
+      {rt::Value(int32_t{2}), rt::Value(), 3, true},
+      {rt::Value(std::string("BODY")), rt::Value(std::string("DOCS")), 1, true},
+      {rt::Value(int32_t{2}), rt::Value(int32_t{3}), 0, true},
+      {rt::Value(std::string("BODY")), rt::Value(), 0, false},  // nothing selected
+      {rt::Value(std::string("NOPE")), rt::Value(), 3, false},
+      {rt::Value(std::string("BODY")), rt::Value(std::string("GONE")), 3, false},
+      {rt::Value(int32_t{0}), rt::Value(int32_t{3}), 3, false},
+      {rt::Value(std::string("N")), rt::Value(std::string("NUMS")), 3, false},  // not a text
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(&c - kCases);
+    areas.selected = c.selected;
+    RTF r;
+    EXPECT_EQ(r.LoadRTFFromField(c.field, c.area), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(Text(r), "memo text");
+    }
+    EXPECT_EQ(areas.selected, c.selected);
+  }
+  EXPECT_EQ(areas.selects, 0);
+  rt::SetWorkAreaAccess(previous);
 }
 
 // Drawing through a device of a white image and a measuring printer context.
