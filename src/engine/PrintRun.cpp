@@ -380,4 +380,81 @@ bool PtrDevice::SetNoPageNums(bool on) {
   return valid_ && dlg_ && SetFlag(*dlg_, gui::PD_NOPAGENUMS, on);
 }
 
+// --- By name ---------------------------------------------------------------------------------
+
+namespace {
+PtrDevice& Self(rt::Object& o) {
+  return static_cast<PtrDevice&>(o);
+}
+std::string TextArg(rt::Args a, size_t i, const std::string& otherwise = {}) {
+  return i < a.size() && a[i].IsString() ? a[i].AsString() : otherwise;
+}
+bool LogicalArg(rt::Args a, size_t i, bool otherwise = false) {
+  return i < a.size() && a[i].IsLogical() ? a[i].AsLogical() : otherwise;
+}
+}  // namespace
+
+void DescribeRunsByName(rt::ClassInfo& c) {
+  using V = rt::Value;
+  c.Method("Print", [](rt::Object& o, rt::Args a) {
+    return V(Self(o).Print(TextArg(a, 0), TextArg(a, 1), TextArg(a, 2), TextArg(a, 3),
+                           LogicalArg(a, 4), LogicalArg(a, 5)));
+  });
+  c.Method("PrintPreview", [](rt::Object& o, rt::Args a) {
+    PtrDevice::PreviewArgs p;
+    p.docName = TextArg(a, 0, p.docName);
+    p.printFile = TextArg(a, 1, p.printFile);
+    p.caption = TextArg(a, 2, p.caption);
+    p.message = TextArg(a, 3, p.message);
+    p.modal = LogicalArg(a, 4, true);
+    p.preBody = LogicalArg(a, 5);
+    p.postBody = LogicalArg(a, 6);
+    if (a.size() > 7 && a[7].IsNumber()) p.showCmd = static_cast<int>(a[7].AsLong());
+    if (a.size() > 8 && a[8].IsLogical()) p.zoom = a[8].AsLogical() ? 2 : 0;
+    if (a.size() > 8 && a[8].IsNumber()) p.zoom = static_cast<int16_t>(a[8].AsLong());
+    if (a.size() > 9 && a[9].IsSymbol()) p.windowClass = a[9].AsSymbol().Name();
+    return V(Self(o).PrintPreview(p));
+  });
+  c.Method("PrintExport", [](rt::Object& o, rt::Args a) {
+    return V(Self(o).PrintExport(a.empty() ? V() : a[0], TextArg(a, 1), TextArg(a, 2),
+                                 TextArg(a, 3), LogicalArg(a, 4), LogicalArg(a, 5)));
+  });
+  c.Method("ShowExportDlg", [](rt::Object& o, rt::Args) { return V(Self(o).ShowExportDlg()); });
+  c.Method("StartPrint", [](rt::Object& o, rt::Args) {
+    Self(o).StartPrint();
+    return V(o.shared_from_this());
+  });
+  c.Method("StartExport", [](rt::Object& o, rt::Args) {
+    Self(o).StartExport();
+    return V(o.shared_from_this());
+  });
+  c.Method("StartPreview", [](rt::Object& o, rt::Args) { return V(Self(o).StartPreview()); });
+  c.Method("CollectPreviewPage",
+           [](rt::Object& o, rt::Args) { return V(Self(o).CollectPreviewPage()); });
+  c.Method("ClearDC", [](rt::Object& o, rt::Args) { return V(Self(o).ClearDC()); });
+  c.Method("RefreshPreview", [](rt::Object& o, rt::Args) {
+    Self(o).RefreshPreview();
+    return V();
+  });
+  c.Method("RestartPreview", [](rt::Object& o, rt::Args) {
+    Self(o).RestartPreview();
+    return V();
+  });
+  c.Method("_QuitPreview", [](rt::Object& o, rt::Args a) {
+    Self(o).EndPreviewRun(LogicalArg(a, 0), LogicalArg(a, 1));
+    return V(o.shared_from_this());
+  });
+  c.Assign("NextPageNumber",
+           [](rt::Object& o, const V& v) { Self(o).SetNextPageNumber(v.AsLong()); });
+  c.Access("FromPage", [](rt::Object& o) { return V(Self(o).FromPage()); });
+  c.Assign("FromPage", [](rt::Object& o, const V& v) { Self(o).SetFromPage(v.AsLong()); });
+  c.Access("ToPage", [](rt::Object& o) { return V(Self(o).ToPage()); });
+  c.Assign("ToPage", [](rt::Object& o, const V& v) { Self(o).SetToPage(v.AsLong()); });
+  c.Access("PageNums", [](rt::Object& o) { return V(Self(o).PageNums()); });
+  c.Assign("PageNums", [](rt::Object& o, const V& v) { Self(o).SetPageNums(v.AsLogical()); });
+  c.Access("Selection", [](rt::Object& o) { return V(Self(o).Selection()); });
+  c.Assign("Selection", [](rt::Object& o, const V& v) { Self(o).SetSelection(v.AsLogical()); });
+  c.Access("ExportObject", [](rt::Object& o) { return Self(o).oExport; });
+}
+
 }  // namespace kw

@@ -64,9 +64,17 @@ std::optional<std::string> OptionalText(rt::Args a, size_t i) {
   return std::nullopt;
 }
 
+}  // namespace
+
+// The runs' part of the by-name face (PrintRun.cpp).
+void DescribeRunsByName(rt::ClassInfo& c);
+
+namespace {
+
 // The device's face for callers that only hold it as a runtime object (hosts with dynamic
 // objects, expressions): the properties and operations by name.
 void DescribeByName(rt::ClassInfo& c) {
+  DescribeRunsByName(c);
   using V = rt::Value;
   struct Logical {
     const char* name;

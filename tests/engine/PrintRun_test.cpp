@@ -290,5 +290,27 @@ TEST(PrintRun, PageRangePropertiesNeedTheirBlockOrAValidDevice) {
   EXPECT_TRUE(d.Selection());
 }
 
+TEST(PrintRun, ReachableByName) {
+  gui::ScopedDesktop desktop;
+  WindowLog windows;
+  WindowFactoryScope scope(windows);
+  FakeOwner owner(2);
+  test::Printers printers = test::MakePrinters();
+  PtrDevice::Services s;
+  s.catalogue = printers.catalogue.get();
+  auto device = std::make_shared<PtrDevice>(nullptr, &owner, std::move(s));
+  device->SetPrinterByName(gdi::PrinterCatalogue::kPdfPrinterName);
+  const std::string pdf = (std::filesystem::temp_directory_path() / "kw_runs_byname.pdf").string();
+  const rt::Value self{rt::ObjectRef(device)};
+  rt::IVarPut(self, rt::Symbol("PageNums"), rt::Value(true));
+  rt::IVarPut(self, rt::Symbol("FromPage"), rt::Value(2));
+  const rt::Value args[] = {rt::Value("Doc"), rt::Value(pdf), rt::Value("Printing"),
+                            rt::Value("Wait")};
+  EXPECT_TRUE(rt::Send(self, rt::Symbol("Print"), args).AsLogical());
+  EXPECT_EQ(owner.bodies, (std::vector<int32_t>{2}));
+  EXPECT_EQ(rt::IVarGet(self, rt::Symbol("CurrentPageNumber")).AsLong(), 2);
+  std::remove(pdf.c_str());
+}
+
 }  // namespace
 }  // namespace kw
