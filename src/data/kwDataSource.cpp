@@ -66,6 +66,13 @@ kwDataSource::kwDataSource(rt::Args args) : kwDataSource() {
     oSection = dynamic_cast<DataSection*>(args[0].AsObject().get());
 }
 
+kwDataSource::~kwDataSource() {
+  std::vector<kwRDDTable*> tables;
+  if (oPrimary) oPrimary->AllAddTables2List(tables);
+  for (kwRDDTable* t : tables)
+    if (t->DataSource() == this) t->SetDataSource(nullptr);
+}
+
 gui::Window* kwDataSource::MessageOwner() {
   return oSection ? oSection->ReportWindow() : nullptr;
 }

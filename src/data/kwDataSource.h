@@ -49,6 +49,8 @@ class kwDataSource : public rt::Object, public TableOwner {
   explicit kwDataSource(DataSection* section = nullptr);
   // The by-name constructor: {oSection}; a section object that plays the DataSection role.
   explicit kwDataSource(rt::Args args);
+  // Tables that outlive the data source (held elsewhere) forget it.
+  ~kwDataSource() override;
 
   // Reads the data-source record (settings, sort keys, root marker) and the root table's records.
   // An unknown table class raises an error (4035 + the name), a damaged record the read error,

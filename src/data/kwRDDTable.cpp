@@ -251,6 +251,10 @@ kwRDDTable::kwRDDTable(rt::Args args)
     parent_ = dynamic_cast<kwRDDTable*>(args[3].AsObject().get());
 }
 
+kwRDDTable::~kwRDDTable() {
+  for (const auto& child : children_) child->parent_ = nullptr;
+}
+
 void kwRDDTable::AddChild(std::shared_ptr<kwRDDTable> child) {
   if (!child) return;
   child->parent_ = this;

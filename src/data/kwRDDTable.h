@@ -69,6 +69,8 @@ class kwRDDTable : public rt::Object {
   explicit kwRDDTable(rt::Args args);
   kwRDDTable(TableOwner* owner = nullptr, std::string driver = "DBFNTX", std::string table = {},
              kwRDDTable* parent = nullptr);
+  // Leaves work areas as they are (Close closes them); children that live on forget this table.
+  ~kwRDDTable() override;
 
   // --- definition record and host overrides -------------------------------------------------
   // Reads the table record and its children's from the file (depth-first). overrides is an array
