@@ -1,0 +1,306 @@
+#include "objects/kwField.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/CfgRecord.h"
+#include "core/ErrorReporting.h"
+#include "core/KwEval.h"
+#include "core/KwState.h"
+#include "core/LanguageLibrary.h"
+#include "core/Tokenizer.h"
+#include "platform/gdi/DC.h"
+#include "platform/runtime/Error.h"
+#include "platform/runtime/Format.h"
+
+namespace kw {
+
+namespace {
+
+RichTextFactory& Factory() {
+  static RichTextFactory factory;
+  return factory;
+}
+
+// A true half rounded away from zero, as the text inset takes border thicknesses.
+int32_t HalfRounded(int32_t v) {
+  return static_cast<int32_t>(std::lround(v / 2.0));
+}
+
+int32_t TrimmedLength(const std::string& s) {
+  size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return static_cast<int32_t>(n);
+}
+
+void DescribeField(rt::ClassInfo& c) {
+  auto text = [&c](const char* name, std::string kwField::*m) {
+    c.Access(name, [m](rt::Object& o) { return rt::Value(static_cast<kwField&>(o).*m); });
+    c.Assign(name, [m](rt::Object& o, const rt::Value& v) {
+      static_cast<kwField&>(o).*m = v.IsString() ? v.AsString() : std::string();
+    });
+  };
+  auto flag = [&c](const char* name, bool kwField::*m) {
+    c.Access(name, [m](rt::Object& o) { return rt::Value(static_cast<kwField&>(o).*m); });
+    c.Assign(name, [m](rt::Object& o, const rt::Value& v) {
+      static_cast<kwField&>(o).*m = v.AsLogical();
+    });
+  };
+  auto whole = [&c](const char* name, int32_t kwField::*m) {
+    c.Access(name, [m](rt::Object& o) { return rt::Value(static_cast<kwField&>(o).*m); });
+    c.Assign(name,
+             [m](rt::Object& o, const rt::Value& v) { static_cast<kwField&>(o).*m = v.AsLong(); });
+  };
+  text("EXPRESSION", &kwField::EXPRESSION);
+  text("FONTNAME", &kwField::FONTNAME);
+  text("PICTURE", &kwField::PICTURE);
+  whole("FONTHEIGHT", &kwField::FONTHEIGHT);
+  whole("FONTROTATION", &kwField::FONTROTATION);
+  flag("FONTBOLD", &kwField::FONTBOLD);
+  flag("FONTITALIC", &kwField::FONTITALIC);
+  flag("FONTUNDERLINE", &kwField::FONTUNDERLINE);
+  flag("FONTSTRIKEOUT", &kwField::FONTSTRIKEOUT);
+  flag("PRINTDUPS", &kwField::PRINTDUPS);
+  flag("VERTSHRINK", &kwField::VERTSHRINK);
+  flag("RTFSTREAM", &kwField::RTFSTREAM);
+  c.Access("ALIGNMENT",
+           [](rt::Object& o) { return rt::Value(static_cast<kwField&>(o).ALIGNMENT); });
+  c.Assign("ALIGNMENT", [](rt::Object& o, const rt::Value& v) {
+    static_cast<kwField&>(o).ALIGNMENT = static_cast<uint32_t>(v.AsLong());
+  });
+  c.Access("EXPBLK", [](rt::Object& o) { return static_cast<kwField&>(o).EXPBLK; });
+  c.Assign("EXPBLK",
+           [](rt::Object& o, const rt::Value& v) { static_cast<kwField&>(o).EXPBLK = v; });
+}
+
+}  // namespace
+
+RT_DEFINE_CLASS(kwField, kwRectangle, "kwField", DescribeField)
+
+RichTextFactory SetRichTextFactory(RichTextFactory factory) {
+  std::swap(Factory(), factory);
+  return factory;
+}
+
+std::optional<std::string> ExecuteTransformCodeBlock(const rt::Value& block,
+                                                     const std::string& picture) {
+  if (block.IsNil()) return std::nullopt;
+  KwEval& evaluator = EvalObject();
+  rt::EvalDepthGuard depth;
+  bool failed = false;
+  rt::Value v = rt::Sequence([&] { return rt::Value(evaluator.EvalTransform(block, picture)); },
+                             [&](const rt::Value&) {
+                               failed = true;
+                               return rt::Value();
+                             });
+  if (failed || !v.IsString()) return std::nullopt;
+  return v.AsString();
+}
+
+kwField::kwField(gui::Point origin, gui::Dimension dimension) : kwRectangle(origin, dimension) {
+  LEFTTHICKNESS = TOPTHICKNESS = RIGHTTHICKNESS = BOTTOMTHICKNESS = 0;
+}
+
+kwField::~kwField() = default;
+
+bool kwField::ImportCfg(const ObjectReadArgs& args, int32_t) {
+  kwRectangle::ImportCfg(args, kFieldReadState);
+  CfgRecord rec = ReadRecord(args.file, 5, true);
+  CfgFields f = rec.Fields();
+  EXPRESSION = f.Text();
+  PICTURE = f.Text();
+  FONTNAME = f.Text();
+  FONTHEIGHT = Bounded(WinInt(f.Number() * args.vScale), kMaxAttribute);
+  FONTBOLD = f.Flag();
+  FONTITALIC = f.Flag();
+  FONTUNDERLINE = f.Flag();
+  const int32_t r = f.Whole(), g = f.Whole(), b = f.Whole();
+  FONTCOLOR = MakeColor(r, g, b);
+  ALIGNMENT = static_cast<uint32_t>(f.Whole());
+  PRINTDUPS = f.Flag();
+  VERTSHRINK = f.Flag();
+  if (rec.version >= 1) RTFSTREAM = f.Flag();
+  if (rec.version >= 2) FONTSTRIKEOUT = f.Flag();
+  if (rec.version >= 3) FONTROTATION = Bounded(f.Whole(), kMaxAttribute);
+  return true;
+}
+
+bool kwField::InitExpressions(ExpressionCompiler& compiler, int32_t) {
+  kwRectangle::InitExpressions(compiler, kFieldCompileState);
+  if (!EXPRESSION.empty()) {
+    EXPBLK = compiler.ExpBlk(EXPRESSION);
+    if (EXPBLK.IsNil()) ShowErrorDialog(NewErrorObject(kFieldCompileErrorText, EXPRESSION), true);
+  }
+  return true;
+}
+
+void kwField::ExecuteExpressions() {
+  kwRectangle::ExecuteExpressions();
+  if (!EXPBLK.IsNil()) ExecuteCodeBlock(EXPBLK);
+}
+
+bool kwField::Ok2Print() {
+  if (!kwRectangle::Ok2Print()) return false;
+  if (PRINTDUPS || nLastPos >= 0 || EXPBLK.IsNil()) return true;
+  // A value that cannot be had is never equal to a text, so it prints.
+  const std::optional<std::string> value = ExecuteTransformCodeBlock(EXPBLK, PICTURE);
+  return !value || *value != cLastText;
+}
+
+bool kwField::PrintInit() {
+  kwRectangle::PrintInit();
+  ForgetContinuation();
+  return true;
+}
+
+void kwField::ForgetContinuation() {
+  nLastPos = -1;
+  ORTF.reset();
+}
+
+// The one-entry tables of a plain-text layout; each print fills its own.
+struct kwField::Layout {
+  DrawTextFont font;
+  DrawTextColor color;
+  DrawTextParagraph paragraph;
+  DrawTextRun run;
+};
+
+void kwField::FillLayout(const DrawDevice& device, int32_t left, int32_t top, int32_t bottom,
+                         GDIObjectCache* cache, Layout& t, DrawTextState& s) const {
+  s = DrawTextState{};
+  s.target = device.DeviceContext();
+  s.printer = device.PrinterDeviceContext();
+  s.screen = device.ScreenDeviceContext();
+  s.output = 1;
+  s.clip = 0;
+  s.cache = cache;
+  s.left = left + HalfRounded(LEFTTHICKNESS) + 3;
+  s.top = top + HalfRounded(TOPTHICKNESS) + 3;
+  s.right = left + AbsWidth() - HalfRounded(RIGHTTHICKNESS) - 3;
+  s.bottom = VERTSHRINK ? bottom - HalfRounded(BOTTOMTHICKNESS)
+                        : top + AbsHeight() - HalfRounded(BOTTOMTHICKNESS) - 3;
+  s.current = nLastPos + 1;
+  if (ORTF) {
+    s.text = ORTF->TextBuffer();
+    s.length = ORTF->TextBufferLength();
+    if (s.printer) {
+      s.ppiX = s.printer->GetDeviceCaps(88);
+      s.ppiY = s.printer->GetDeviceCaps(90);
+    }
+    s.fonts = ORTF->FontTable();
+    t.color = DrawTextColor{};
+    s.colors = ORTF->ColorTable() ? ORTF->ColorTable() : &t.color;
+    t.paragraph = DrawTextParagraph{};
+    t.paragraph.last = s.length;
+    s.paragraph = ORTF->ParaProp() ? ORTF->ParaProp() : &t.paragraph;
+    t.run = DrawTextRun{};
+    s.run = ORTF->ChrProp() ? ORTF->ChrProp() : &t.run;
+    return;
+  }
+  s.text = cLastText.data();
+  s.length = TrimmedLength(cLastText);
+  t.font = DrawTextFont{};
+  t.font.charSet = 1;
+  std::memcpy(t.font.face.data(), FONTNAME.data(), std::min<size_t>(FONTNAME.size(), 31));
+  t.color = DrawTextColor{};
+  if (FONTCOLOR)
+    t.color = DrawTextColor{static_cast<uint8_t>(FONTCOLOR->red & 0xFF),
+                            static_cast<uint8_t>(FONTCOLOR->green & 0xFF),
+                            static_cast<uint8_t>(FONTCOLOR->blue & 0xFF), nullptr};
+  t.paragraph = DrawTextParagraph{};
+  t.paragraph.alignment = static_cast<int32_t>(ALIGNMENT);
+  t.paragraph.first = 1;
+  t.paragraph.last = 99999;
+  t.run = DrawTextRun{};
+  t.run.bold = FONTBOLD;
+  t.run.italic = FONTITALIC;
+  t.run.underline = FONTUNDERLINE;
+  t.run.strikeout = FONTSTRIKEOUT;
+  t.run.height = -FONTHEIGHT;
+  t.run.first = 1;
+  t.run.escapement = t.run.orientation = FONTROTATION * 10;
+  s.fonts = &t.font;
+  s.colors = &t.color;
+  s.paragraph = &t.paragraph;
+  s.run = &t.run;
+}
+
+int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool print, int32_t bottom,
+                       bool reprint, GDIObjectCache* cache, const rt::Value& text) {
+  // A reprint pass exists to finish texts left over from the previous page; a field with nothing
+  // left claims no room there.
+  if (reprint && (!VERTSHRINK || nLastPos < 0)) return 0;
+  if (!print) return AbsTop();
+
+  const gui::BoundingBox kept = box_;
+  const int32_t left = x + WinLeft(), top = y + WinTop();
+
+  if (EXPBLK.IsNil()) {
+    cLastText = kwLangString(kFieldNoValueText);
+    nLastPos = 0;
+    ORTF.reset();
+  } else if (nLastPos < 0) {
+    nLastPos = 0;
+    if (!text.IsNil()) {
+      cLastText = text.IsString() ? text.AsString() : rt::AsText(text);
+    } else if (RTFSTREAM) {
+      const rt::Value v = ExecuteCodeBlock(EXPBLK);
+      cLastText = v.IsString() ? v.AsString() : std::string();
+    } else {
+      cLastText = ExecuteTransformCodeBlock(EXPBLK, PICTURE).value_or(std::string());
+    }
+    if (RTFSTREAM && !cLastText.empty() && !ORTF) {
+      ORTF = Factory() ? Factory()() : nullptr;
+      if (!ORTF || !ORTF->LoadRTFFromDynaString(cLastText)) {
+        cLastText = kwLangString(kFieldNoValueText);
+        ORTF.reset();
+      }
+    }
+  }
+  const bool rich = ORTF != nullptr;
+  const int32_t startPos = nLastPos;
+
+  ScratchCache scratch(cache);
+  Layout tables;
+  DrawTextState state;
+  FillLayout(device, left, top, bottom, scratch.get(), tables, state);
+  // Without contexts to fit and draw on the text cannot be laid out: the frame alone is drawn and
+  // the value counts as printed, so that it can never be carried over forever.
+  const bool canLayout = state.target && state.printer;
+
+  if (VERTSHRINK && canLayout) {
+    state.output = 0;
+    kwDrawText(state);
+    const int32_t lineBottom = state.linePos;
+    FillLayout(device, left, top, bottom, scratch.get(), tables, state);
+    state.bottom = lineBottom;
+    // The grown box ends at the last line that fitted: its height counts from the text
+    // rectangle's top back over the inset and half the top border.
+    const int32_t height = std::max(0, lineBottom - state.top + 3 + HalfRounded(TOPTHICKNESS));
+    box_ = gui::BoundingBox(gui::Point{WinLeft(), WinTop()}, gui::Dimension{AbsWidth(), height});
+  }
+
+  const int32_t result =
+      kwRectangle::Print(device, x, y, print, bottom, false, scratch.get(), rt::Value());
+  if (canLayout) {
+    gdi::DC& dc = *state.target;
+    TextStartComment(dc, ALIGNMENT, x + AbsLeft(), y + WinTop(), AbsWidth(), AbsHeight());
+    kwDrawText(state);
+    TextEndComment(dc, ALIGNMENT, x + AbsLeft(), y + WinTop(), AbsWidth(), AbsHeight());
+  }
+  box_ = kept;
+
+  // A page that printed nothing of the rest would repeat forever; such a rest is dropped.
+  const bool progressed = state.current - 1 > startPos;
+  if (VERTSHRINK && canLayout && state.current <= state.length && progressed) {
+    nLastPos = state.current - 1;
+    return -result;
+  }
+  if (rich) ORTF.reset();
+  nLastPos = -1;
+  return result;
+}
+
+}  // namespace kw
