@@ -58,7 +58,12 @@ void Describe(rt::ClassInfo& c) {
 
 }  // namespace
 
-RT_DEFINE_CLASS(kwBaseSection, ReportSection, "kwBaseSection", Describe)
+// The base class is no section a report file can name: only its subclasses are made by name.
+const rt::ClassInfo& kwBaseSection::StaticClass() {
+  static const rt::ClassInfo& info =
+      rt::DefineClass<kwBaseSection, ReportSection>("kwBaseSection", Describe, rt::Factory());
+  return info;
+}
 
 kwBaseSection::~kwBaseSection() = default;
 
