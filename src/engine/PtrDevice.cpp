@@ -739,7 +739,11 @@ int32_t PtrDevice::ToPage() const {
 }
 
 bool PtrDevice::QuitPreview(bool force) {
-  if (!inPreview_ || !printWindow_) return true;
+  if (!printWindow_) {
+    inPreview_ = false;
+    return true;
+  }
+  if (!inPreview_) return true;
   return printWindow_->RequestEnd(force);
 }
 
