@@ -1,5 +1,7 @@
 #include "ReportWriter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
@@ -145,6 +147,60 @@ std::string ReportWriter::Build(const ReportSpec& spec, const std::string& key) 
   w.Number(static_cast<int64_t>(spec.sections.size()), 10);
   for (const SectionSpec& s : spec.sections) w.Section(s);
   return w.Bytes();
+}
+
+std::vector<std::string> DefaultVersion1ReportFields(int minor) {
+  std::vector<std::string> f = {"out.prn", "N", "1", "1", "1",    "1",    "0", "",
+                                "",        "",  "",  "N", "0.25", "0.25", "Y", "N"};
+  if (minor > 1) f.insert(f.end(), {"8.5", "11", "N"});
+  if (minor > 2) f.insert(f.end(), {"N", "", "", "N", "", "N", "N", "", "", "", "", "N", "", "N"});
+  return f;
+}
+
+ReportWriter& ReportWriter::Version1Body(const Version1Spec& b, int minor) {
+  auto record = [&](const std::vector<std::string>& fields) { Record(-1, 10, fields); };
+  record(b.reportFields.empty() ? DefaultVersion1ReportFields(minor) : b.reportFields);
+  if (minor > 2) {
+    Number(static_cast<int64_t>(b.extraText1.size()), 10);
+    Unit(b.extraText1);
+    Number(static_cast<int64_t>(b.extraText2.size()), 10);
+    Unit(b.extraText2);
+  }
+  if (minor > 1) record(b.layoutFields);
+  Number(static_cast<int64_t>(b.tables.size()), 10);
+  for (const auto& t : b.tables) record(t);
+  Text("01", 2);
+  Number(static_cast<int64_t>(b.bands.size()), 10);
+  for (const BandSpec& band : b.bands) Band(band);
+  Number(static_cast<int64_t>(b.variables.size()), 10);
+  for (const auto& v : b.variables) record(v);
+  Number(static_cast<int64_t>(b.sorts.size()), 10);
+  for (const auto& s : b.sorts) record({s.first, s.second});
+  if (minor > 3) Text("01", 2);
+  Number(static_cast<int64_t>(b.groups.size()), 10);
+  for (const auto& g : b.groups) {
+    if (minor > 3)
+      record({g.first, g.second});
+    else
+      record({g.first});
+  }
+  const std::vector<std::string>& report =
+      b.reportFields.empty() ? DefaultVersion1ReportFields(minor) : b.reportFields;
+  if (report.size() > 10 && !report[10].empty())
+    for (const auto& r : b.pictureRecords) Record(2, 5, r);
+  return *this;
+}
+
+std::string ReportWriter::BuildVersion1(const ReportSpec& spec, const Version1Spec& body,
+                                        const std::string& key) {
+  ReportWriter w(key);
+  w.Header(spec.signature, spec.scrambledHeader);
+  w.Resolution(spec.hResolution, spec.vResolution);
+  w.DeviceBlock(spec.deviceBlock);
+  const double version =
+      spec.signature.size() >= 11 ? rt::Val(spec.signature.substr(5, 6)).AsDouble() : 0.0;
+  const int minor = static_cast<int>(std::lround((version - 1.0) * 1000.0));
+  return w.Version1Body(body, std::clamp(minor, 0, 4)).Bytes();
 }
 
 void ReportWriter::Save(const std::string& path) const {

@@ -59,6 +59,27 @@ struct ReportSpec {
   std::vector<SectionSpec> sections;
 };
 
+// The body of a version-1 file. Records are written as a 10-byte length and the payload (no
+// record version); which blocks are written follows the file's minor version (0 to 4).
+struct Version1Spec {
+  // The report record's fields as stored (16 up to 1.001, 19 in 1.002, 33 from 1.003 on).
+  std::vector<std::string> reportFields;
+  std::string extraText1, extraText2;     // from 1.003 on
+  std::vector<std::string> layoutFields;  // from 1.002 on
+  std::vector<std::vector<std::string>> tables;
+  std::vector<BandSpec> bands;
+  std::vector<std::vector<std::string>> variables;          // name, reset, initial, update
+  std::vector<std::pair<std::string, std::string>> sorts;   // key name, direction
+  std::vector<std::pair<std::string, std::string>> groups;  // name, expression (from 1.004 on)
+  // Written when reportFields[10] is not empty: the background picture's records, each as
+  // version "2", a 5-byte length and the payload.
+  std::vector<std::vector<std::string>> pictureRecords;
+};
+
+// Report record fields of a version-1 file of `minor` with plain values: print file, margins,
+// no start record or expressions, no picture, grid settings.
+std::vector<std::string> DefaultVersion1ReportFields(int minor);
+
 class ReportWriter {
  public:
   // `key` is the scramble key the reader uses (kw::odbc_key2()).
@@ -88,8 +109,15 @@ class ReportWriter {
   ReportWriter& SectionBlock(const SectionSpec& section);
   ReportWriter& Section(const SectionSpec& section);  // class name + block
 
+  // The version-1 body of minor version `minor` (0 to 4).
+  ReportWriter& Version1Body(const Version1Spec& body, int minor);
+
   // A whole file from a spec.
   static std::string Build(const ReportSpec& spec, const std::string& key);
+  // A whole version-1 file: the spec's header, resolution and device block, then `body`
+  // (the spec's report fields and sections are not used).
+  static std::string BuildVersion1(const ReportSpec& spec, const Version1Spec& body,
+                                   const std::string& key);
 
   bool BodyScrambled() const { return scrambleBody_; }
   const std::string& Bytes() const { return out_; }
