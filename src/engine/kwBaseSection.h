@@ -12,12 +12,7 @@
 #include "engine/ExpressionRewriter.h"
 #include "objects/ObjectInterfaces.h"
 #include "platform/runtime/Object.h"
-// The compiler role is declared both here (objects) and in the data roles; both declarations
-// are the same class. Until they share one header, the data roles' copy is renamed while it is
-// read, so this header can use the variable scope next to the objects' interfaces.
-#define ExpressionCompiler ExpressionCompilerOfDataRoles
 #include "data/DataRoles.h"
-#undef ExpressionCompiler
 #include "data/kwVariable.h"
 
 namespace kw {

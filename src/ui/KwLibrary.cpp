@@ -4,6 +4,7 @@
 #include "core/Version1Reader.h"
 #include "data/DataStartup.h"
 #include "engine/PtrDevice.h"
+#include "engine/kwSection.h"
 #include "objects/DrawObjectClasses.h"
 #include "platform/rdd/Db.h"
 
@@ -19,6 +20,7 @@ bool StartKwLibrary() {
                    [] { InstallVersion1Reader(); });
   AddDataStartupSteps();
   PtrDevice::AddStartupSteps();
+  AddSectionStartupSteps();
   return Library::Startup();
 }
 

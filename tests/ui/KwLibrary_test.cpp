@@ -33,7 +33,7 @@ TEST_F(KwLibraryTest, StartupJoinsEverySubsystem) {
 
   for (const char* fn : {"kwFieldGet", "kwVarValue", "PgNo", "Upper", "RecNo", "MinutesBetween"})
     EXPECT_TRUE(rt::FunctionRegistry::Global().Contains(fn)) << fn;
-  for (const char* cls : {"PtrDevice", "KwReport", "KwEval", "FileSpec"})
+  for (const char* cls : {"PtrDevice", "KwReport", "KwEval", "FileSpec", "kwSection", "kwTitleSection"})
     EXPECT_NE(rt::ClassRegistry::Global().Find(cls), nullptr) << cls;
 
   std::string table = (dir_ / "cust.dbf").string();
