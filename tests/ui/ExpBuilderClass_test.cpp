@@ -14,7 +14,7 @@ class ExpBuilderClassTest : public UiTest {
     kw::RegisterDialogClasses();
   }
   // The builder made by name as a report section makes it; answers {RESULT, EXPRESSION}.
-  std::pair<int, std::string> Run(const rt::Value& section, const char* text, bool logical) {
+  std::pair<int, std::string> Run(const rt::Value& section, bool logical) {
     const rt::Value args[] = {rt::Value(),
                               rt::Value("Filter"),
                               section,
@@ -54,14 +54,14 @@ TEST_F(ExpBuilderClassTest, MadeByNameRunsTheBuilderOnTheSection) {
                                     d.Click(kw::kExpOk);
                                   },
                                   [](gui::ModalDriver& d) { d.Click(kw::kExpCancel); }});
-    const auto [result, expression] = Run(rt::Value(rt::ObjectRef(section)), c.text, c.logical);
+    const auto [result, expression] = Run(rt::Value(rt::ObjectRef(section)), c.logical);
     EXPECT_EQ(result, c.result) << c.text;
     EXPECT_EQ(expression, c.expression) << c.text;
   }
 }
 
 TEST_F(ExpBuilderClassTest, WithoutASectionNothingIsShown) {
-  const auto [result, expression] = Run(rt::Value(), "", true);
+  const auto [result, expression] = Run(rt::Value(), true);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(expression, "start");
   EXPECT_TRUE(desktop_->Records().empty());
