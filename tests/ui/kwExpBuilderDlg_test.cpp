@@ -123,11 +123,12 @@ TEST_F(ExpBuilderTest, OkChecksTheTextAsTheOptionsSay) {
         std::string("'") + c.text + "' mask " + std::to_string(dlg.nTypeMask());
     EXPECT_EQ(stayed, c.result == -1) << label;
     EXPECT_EQ(dlg.GetResult(), c.result == -1 ? 0 : c.result) << label;
-    if (c.box.empty())
-      EXPECT_TRUE(boxes_.empty()) << label;
-    else
-      EXPECT_EQ(boxes_, std::vector<std::string>{c.box}) << label;
-    if (c.allowEmpty) EXPECT_EQ(dlg.Expression(), "");
+    const std::vector<std::string> expectedBoxes =
+        c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box};
+    EXPECT_EQ(boxes_, expectedBoxes) << label;
+    if (c.allowEmpty) {
+      EXPECT_EQ(dlg.Expression(), "");
+    }
   }
 }
 
@@ -160,7 +161,9 @@ TEST_F(ExpBuilderTest, TestTellsTheOutcomeAndKeepsTheDialogOpen) {
   }
   // Info boxes do not beep.
   for (const auto& r : desktop_->Records())
-    if (r.kind == "messagebox") EXPECT_FALSE(r.beep);
+    if (r.kind == "messagebox") {
+      EXPECT_FALSE(r.beep);
+    }
 }
 
 TEST_F(ExpBuilderTest, WithoutValidationTestIsDisabled) {
@@ -256,10 +259,9 @@ TEST_F(ExpBuilderTest, ListsTurnedOffOrEmptyAreDisabled) {
     o.variables = c.variables;
     kw::kwExpBuilderDlg dlg(nullptr, "", section_, o);
     EXPECT_EQ(functionsEnabled, c.functionsEnabled);
-    if (c.functionRows >= 0)
-      EXPECT_EQ(functionRows, c.functionRows);
-    else
-      EXPECT_EQ(functionRows, static_cast<int>(kw::FunctionList().size()));
+    const int expectedRows =
+        c.functionRows >= 0 ? c.functionRows : static_cast<int>(kw::FunctionList().size());
+    EXPECT_EQ(functionRows, expectedRows);
     EXPECT_FALSE(variablesEnabled);  // turned off, or the section has none
   }
 }
