@@ -153,16 +153,28 @@ PtrDevice& PtrDevice::StartPrint() {
 
   if (!fromPreview && CallPrintStart() != kPageMore) return QuitPrint();
   if (Quit()) return QuitPrint();
-  if (!StartDoc()) return QuitPrint();
+  if (!StartDoc()) {
+    // The document could not be opened (a file that cannot be written): said, not hidden.
+    ReportSpoolerFailure();
+    return QuitPrint();
+  }
   if (support1ofN_) {
     if (printWindow_) printWindow_->SetPageNo(-1);
     DetermineLastPage();
   }
-  if (CollectPrintPage())
-    EndDoc();
-  else
+  if (CollectPrintPage()) {
+    if (!EndDoc()) ReportSpoolerFailure();
+  } else {
     AbortDoc();
+  }
   return QuitPrint();
+}
+
+void PtrDevice::ReportSpoolerFailure() {
+  const auto* pdf = dynamic_cast<const gdi::PdfDC*>(deviceContext_);
+  const std::string detail = pdf ? pdf->lastError() : std::string();
+  if (printWindow_) printWindow_->Hide();
+  ErrorMsg(windowOwner_, "Kwerto", detail.empty() ? docName_ : detail);
 }
 
 bool PtrDevice::CollectPrintPage() {

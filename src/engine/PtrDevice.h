@@ -575,6 +575,8 @@ class PtrDevice : public OutputDevice {
   RunHooks hooks_;
 
   // Run internals.
+  // Tells the user that the printer's document could not be started or finished.
+  void ReportSpoolerFailure();
   void NewRecording();
   void DropRecording();
   std::unique_ptr<gdi::EnhMetaFile> CloseRecording();

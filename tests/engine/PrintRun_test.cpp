@@ -213,6 +213,21 @@ TEST(PrintRun, CancelInTheBoxStopsAtTheNextQuestion) {
   EXPECT_FALSE(std::filesystem::exists(rd.pdf));
 }
 
+TEST(PrintRun, ADocumentThatCannotBeWrittenIsReported) {
+  gui::ScopedDesktop desktop(gui::ModalPolicy::AnswerCancel);
+  WindowLog windows;
+  WindowFactoryScope scope(windows);
+  FakeOwner owner(2);
+  RunDevice rd(&owner, "unwritable");
+  ASSERT_TRUE(rd.device->Print("Doc", "/nonexistent-folder/out.pdf", "", ""));
+  EXPECT_EQ(owner.ends, 1);
+  EXPECT_TRUE(owner.bodies.empty());
+  ASSERT_EQ(desktop->Records().size(), 1u);
+  EXPECT_EQ(desktop->Records()[0].kind, "messagebox");
+  EXPECT_NE(desktop->Records()[0].text.find("out.pdf"), std::string::npos)
+      << desktop->Records()[0].text;
+}
+
 TEST(PrintRun, RefusedWhileARunIsUnderWayOrTheDeviceIsNotValid) {
   gui::ScopedDesktop desktop;
   WindowLog windows;
