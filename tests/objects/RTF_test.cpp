@@ -72,6 +72,8 @@ TEST(RTFReader, TextOfADocument) {
       {"{\\rtf1 Hello}", "Hello", 0},
       {"{\\rtf1 caf\\'e9 \\'80}", "caf\xe9 \x80", 0},
       {"{\\rtf1 \\'C9\\'fF}", "\xc9\xff", 0},
+      // The two digits of an escape may stand on both sides of an empty group.
+      {"{\\rtf1 \\'e{}9}", "\xe9", 0},
       {"{\\rtf1 a\\{b\\}c\\\\d}", "a{b}c\\d", 0},
       {"{\\rtf1 a\\par b\\line c\\tab d\\rquote s}", "a\nb\nc\td's", 0},
       {"{\\rtf1 a\r\nb\nc\r}", "abc", 0},
@@ -328,6 +330,7 @@ TEST(RTFReader, LoadFromFileReadsTheWholeFileWithoutTheMarkerTest) {
   std::filesystem::remove(path);
   RTF r;
   EXPECT_FALSE(r.LoadRTFFromFile(path.string()));
+  EXPECT_FALSE(r.LoadRTFFromFile(std::filesystem::temp_directory_path().string()));
 }
 
 // Two open areas: 3 "DOCS" whose field 2 "BODY" holds a document, 5 "NUMS" whose field 1 is a
@@ -479,6 +482,15 @@ TEST_F(RTFDraw, MeasuringDrawsNothingAndTwoRectanglesShareTheText) {
   rest.height = 4000;
   ASSERT_TRUE(r.DrawText(*device, rest));
   EXPECT_GE(r.LastPrintedChar(), total);
+}
+
+TEST_F(RTFDraw, WithOnlyTheDeviceTheWholePrintableWidthIsUsed) {
+  RTF r;
+  ASSERT_TRUE(r.LoadRTFFromDynaString("{\\rtf1\\pard\\qr\\plain\\fs24 Right\\par}"));
+  ASSERT_TRUE(r.DrawText(*device));
+  EXPECT_GT(DarkPixels(300, 0, 400, 40), 0);
+  EXPECT_EQ(DarkPixels(0, 0, 300, 300), 0);
+  EXPECT_EQ(r.LastPrintedChar(), 6);
 }
 
 TEST_F(RTFDraw, AModelWithoutTextAnswersTrueAndTheTop) {
