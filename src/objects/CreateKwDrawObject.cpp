@@ -4,6 +4,7 @@
 
 #include "objects/kwEllipse.h"
 #include "objects/kwEmbeddedSectionObj.h"
+#include "objects/kwGraph.h"
 #include "objects/kwLine.h"
 #include "objects/kwPicture.h"
 #include "objects/kwText.h"
@@ -43,6 +44,8 @@ DrawObjectRef CreateKwDrawObject(int32_t nType, gui::Point origin, gui::Dimensio
       return std::make_shared<kwText>(origin, dimension);
     case kObjEmbeddedSection:
       return std::make_shared<kwEmbeddedSectionObj>(origin, dimension);
+    case kObjGraph:
+      return std::make_shared<kwGraph>(origin, dimension);
     default:
       return nullptr;
   }

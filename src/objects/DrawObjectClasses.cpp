@@ -4,6 +4,7 @@
 
 #include "objects/kwEllipse.h"
 #include "objects/kwEmbeddedSectionObj.h"
+#include "objects/kwGraph.h"
 #include "objects/kwLine.h"
 #include "objects/kwPicture.h"
 #include "objects/kwText.h"
@@ -182,6 +183,7 @@ void RegisterDrawObjectClasses() {
   kwText::StaticClass();
   kwPicture::StaticClass();
   kwEmbeddedSectionObj::StaticClass();
+  kwGraph::StaticClass();
 }
 
 }  // namespace kw
