@@ -518,7 +518,9 @@ bool kwRDDTable::RestTableEnv() {
   if (nArea <= 0) return true;
   AreaGuard area(nArea);
   rdd::DbClearRelation();
-  for (const auto& [text, alias] : aSavedRelations) {
+  for (const auto& relation : aSavedRelations) {
+    const std::string& text = relation.first;
+    const std::string& alias = relation.second;
     // Each relation compiled before; one that no longer does is left out rather than ending the
     // restore half way.
     rt::Guarded(
