@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/export/ExportTypeDlg.h"
 #include "platform/export/PdfExport.h"
 #include "platform/runtime/Text.h"
 
@@ -14,9 +15,8 @@ ExportTypeChooser& Chooser() {
   return chooser;
 }
 
-int BuiltInChoice(gui::Window*, const std::vector<ExportType>& types) {
-  // With a single type there is nothing to ask; more types would need a list to choose from.
-  return types.size() == 1 ? 0 : -1;
+int BuiltInChoice(gui::Window* owner, const std::vector<ExportType>& types) {
+  return ChooseExportType(owner, types);
 }
 
 }  // namespace

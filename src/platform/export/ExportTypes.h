@@ -31,8 +31,8 @@ rt::ObjectRef CreateExportFromType(std::string_view symbol);
 // The export-type choice: answers the index of the chosen type, or -1 when cancelled.
 using ExportTypeChooser =
     std::function<int(gui::Window* owner, const std::vector<ExportType>& types)>;
-// Replaces the choice (hosts with their own dialog, tests); answers the previous one. The
-// built-in choice takes the only type there is without asking.
+// Replaces the choice (hosts with their own dialog); answers the previous one. The built-in
+// choice is the export-type dialog.
 ExportTypeChooser SetExportTypeChooser(ExportTypeChooser chooser);
 
 // The outcome of the choice: result 1 with a new export object of the chosen type, else 0.

@@ -4,13 +4,17 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/export/ExportLibrary.h"
+#include "platform/export/ExportTypeDlg.h"
 #include "platform/export/ExportTypes.h"
 #include "platform/export/PdfExport.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/MeasureDC.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/Message.h"
 #include "platform/runtime/Object.h"
 
 namespace {
@@ -31,15 +35,42 @@ std::string TempPdf(const char* name) {
       .string();
 }
 
-TEST(ExportTypes, TypesAreMadeByNameAndChosen) {
+TEST(ExportTypes, TypesAreMadeByName) {
   EXPECT_TRUE(xp::CreateExportFromType("pdf"));
   EXPECT_FALSE(xp::CreateExportFromType("XLS"));
-  xp::ExportTypeChoice only = xp::ShowExportTypeDlg(nullptr);
-  EXPECT_EQ(only.result, 1) << "a single type needs no question";
-  EXPECT_TRUE(std::dynamic_pointer_cast<xp::PdfExport>(only.exportObject));
-  auto previous = xp::SetExportTypeChooser([](gui::Window*, const auto&) { return -1; });
-  EXPECT_EQ(xp::ShowExportTypeDlg(nullptr).result, 0);
-  xp::SetExportTypeChooser([](gui::Window*, const auto& types) { return int(types.size()); });
+}
+
+struct ChoiceCase {
+  const char* name;
+  std::function<bool(gui::ModalDriver&)> user;
+  int result;
+};
+
+TEST(ExportTypes, TheDialogChoosesTheType) {
+  const ChoiceCase kCases[] = {
+      {"ok",
+       [](gui::ModalDriver& d) { return d.Select(xp::kExportTypeList, 0) && d.Click(gui::IDOK); },
+       1},
+      {"cancel", [](gui::ModalDriver& d) { return d.Click(gui::IDCANCEL); }, 0},
+      {"close",
+       [](gui::ModalDriver& d) {
+         d.SystemClose();
+         return true;
+       },
+       0},
+  };
+  for (const ChoiceCase& c : kCases) {
+    gui::ScopedDesktop desktop;
+    desktop->AddResponder("kwExportTypeDlg", c.user);
+    xp::ExportTypeChoice choice = xp::ShowExportTypeDlg(nullptr);
+    EXPECT_EQ(choice.result, c.result) << c.name;
+    EXPECT_EQ(bool(std::dynamic_pointer_cast<xp::PdfExport>(choice.exportObject)), c.result == 1)
+        << c.name;
+    ASSERT_EQ(desktop->Records().size(), 1u) << c.name;
+    EXPECT_EQ(desktop->Records()[0].className, "kwExportTypeDlg");
+  }
+  auto previous = xp::SetExportTypeChooser(
+      [](gui::Window*, const std::vector<xp::ExportType>& types) { return int(types.size()); });
   EXPECT_EQ(xp::ShowExportTypeDlg(nullptr).result, 0) << "an index out of the list is no choice";
   xp::SetExportTypeChooser(std::move(previous));
 }
