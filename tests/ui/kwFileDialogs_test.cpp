@@ -72,6 +72,9 @@ TEST_F(FileDialogTest, FileDialogsAreCentredAtOneThirdOfTheFreeHeight) {
         save ? kw::SaveFileName32(nullptr, "Save", Path("out.pdf"), names, filters)
              : kw::OpenFileName32(nullptr, "Open", Path("first.txt"), names, filters);
     EXPECT_EQ(answer, "");
+    // The dialog starts on the name part of the file given.
+    ASSERT_FALSE(desktop_->Records().empty());
+    EXPECT_EQ(desktop_->Records().back().text, save ? "out.pdf" : "first.txt");
     EXPECT_EQ(placed.left, (1000 - placed.Width()) / 2) << save;
     EXPECT_EQ(placed.top, (700 - placed.Height()) / 3) << save;
   }
