@@ -147,4 +147,8 @@ class kwDataSource : public rt::Object, public TableOwner {
 // Entry n of the object registry, whatever it holds (NIL outside it).
 rt::Value GetDataSource(int64_t n);
 
+// Registers kwDataSource, kwRDDTable and kwRDDField with the class registry, so that report
+// files can name them (start-up; calling again changes nothing).
+void RegisterTableClasses();
+
 }  // namespace kw

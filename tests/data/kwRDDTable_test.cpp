@@ -652,6 +652,21 @@ TEST_F(Tables, BookmarksAndSkipPriorReturnTheWholeTree) {
   EXPECT_FALSE(cust_->GotoBookMark(rt::Value("junk")));
 }
 
+TEST_F(Tables, SavingStepKeepsAnExhaustedChildOnItsGhostRecord) {
+  // Orders (one-to-many) before Notes (one-to-one): on the step on which Orders is exhausted the
+  // positions are saved with Orders on its ghost record, so one step back shows it empty.
+  MakeTree("0", "1");
+  ASSERT_TRUE(cust_->GoTop());
+  ASSERT_TRUE(cust_->SkipNext(true));
+  ASSERT_TRUE(cust_->SkipNext(true));  // A:3,x
+  ASSERT_TRUE(cust_->SkipNext(true));  // B
+  EXPECT_EQ(Text(*cust_, 1), "B");
+  cust_->SkipPrior();
+  EXPECT_EQ(Text(*cust_, 1), "A");
+  EXPECT_EQ(Text(*orders_, 2), "");
+  EXPECT_EQ(Text(*notes_, 2), "x");
+}
+
 TEST_F(Tables, RelationThatDoesNotCompileLeavesTheChildEmpty) {
   MakeTree();
   orders_->cParentExp = "Cust.Id +";
