@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "objects/kwDrawText.h"
+#include "platform/runtime/Object.h"
 #include "platform/runtime/Value.h"
 
 namespace kw {
@@ -54,11 +55,19 @@ struct RtfGroupState {
   int32_t mode = 1;  // 1 normal, 2 data, 3 hex
 };
 
-class RTF {
+// Builds the reader's keyword table, then its property table, and registers the runtime class
+// "RTF" (its loaders and accesses reachable by name). Start-up calls it once; calling it again
+// changes nothing.
+void InitRTFTables();
+
+// Reached from C++ directly, or by name through the runtime class "RTF".
+class RTF : public rt::Object {
+  RT_DECLARE_CLASS()
+
  public:
   // Not valid, no model.
   RTF();
-  ~RTF();
+  ~RTF() override;
   RTF(const RTF&) = delete;
   RTF& operator=(const RTF&) = delete;
 

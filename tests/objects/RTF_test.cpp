@@ -393,6 +393,23 @@ TEST(RTFReader, LoadFromAFieldOfAWorkArea) {
   rt::SetWorkAreaAccess(previous);
 }
 
+TEST(RTFClass, ReachedByNameThroughTheRuntime) {
+  kw::InitRTFTables();
+  const rt::Value obj(rt::ClassRegistry::Global().CreateInstance("rtf"));
+  ASSERT_TRUE(obj.IsObject());
+  EXPECT_FALSE(rt::IVarGet(obj, rt::Symbol("IsValid")).AsLogical());
+  const rt::Value doc(std::string("{\\rtf1 by name\\par}"));
+  EXPECT_TRUE(rt::Send(obj, rt::Symbol("LoadRTFFromDynaString"), {&doc, 1}).AsLogical());
+  EXPECT_EQ(rt::IVarGet(obj, rt::Symbol("TextBufferLength")).AsLong(), 8);
+  EXPECT_EQ(rt::IVarGet(obj, rt::Symbol("Error")).AsLong(), 0);
+  const rt::Value number(int32_t{5});
+  EXPECT_FALSE(rt::Send(obj, rt::Symbol("LoadRTFFromDynaString"), {&number, 1}).AsLogical());
+  EXPECT_TRUE(rt::IVarGet(obj, rt::Symbol("IsValid")).AsLogical());
+  rt::Send(obj, rt::Symbol("Destroy"));
+  EXPECT_FALSE(rt::IVarGet(obj, rt::Symbol("IsValid")).AsLogical());
+  EXPECT_EQ(rt::IVarGet(obj, rt::Symbol("LastPrintedChar")).AsLong(), -1);
+}
+
 // Drawing through a device of a white image and a measuring printer context.
 class RTFDraw : public ::testing::Test {
  protected:

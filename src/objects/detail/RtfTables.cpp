@@ -117,7 +117,7 @@ const Tables& TheTables() {
 
 }  // namespace
 
-void InitRTFTables() {
+void BuildRtfTables() {
   (void)TheTables();
 }
 

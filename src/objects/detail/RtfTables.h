@@ -75,9 +75,9 @@ struct RtfPropertyRow {
   int32_t field;  // 0 for special rows and the tab stop
 };
 
-// Builds both tables; safe to call more than once. Start-up calls it before any report is read;
-// the lookups below build the tables themselves when it has not run yet.
-void InitRTFTables();
+// Builds both tables; safe to call more than once. The lookups below build the tables
+// themselves when start-up has not done it yet.
+void BuildRtfTables();
 
 // The 75 keyword rows in search order.
 std::span<const RtfKeywordRow> RtfKeywordTable();
