@@ -138,6 +138,9 @@ struct V1Reader {
 
 void V1Reader::Run() {
   section = NewSection(report, "kwSection");
+  // In the report's list at once, so a failure below still has it destroyed with the rest.
+  report.aSections.push_back(section);
+  report.nSection = 1;
   const rt::Value sectionArg[] = {rt::Value(rt::ObjectRef(section))};
   rt::ObjectRef source = rt::Sequence(
       [&] { return rt::ClassRegistry::Global().CreateInstance(kDataSourceClass, sectionArg); },
@@ -147,8 +150,6 @@ void V1Reader::Run() {
   if (!source || section->oDataSource != source)
     rt::RaiseFatal(NewErrorObject(kDataSourceClassErrorText, kDataSourceClass));
   dataSource = source;
-  report.aSections.push_back(section);
-  report.nSection = 1;
 
   SetKwertoState(kV1ReportState);
   ReadReportRecord();
@@ -163,7 +164,7 @@ void V1Reader::Run() {
   // The background band covers the whole paper; the objects of block 10 go into it.
   section->oBkgndBand = std::make_shared<kwBand>(
       section.get(), kBandBackground, kwLangString(4501),
-      Clamp32(section->nPaperLength * static_cast<double>(report.nVPixelsPerInch)));
+      std::max(0, Clamp32(section->nPaperLength * static_cast<double>(report.nVPixelsPerInch))));
   ReadBands();
   FitBands();
   section->lHdrFtrBands = true;

@@ -230,6 +230,17 @@ TEST_F(Version1Test, EachMinorVersionReadsItsOwnLayout) {
   }
 }
 
+TEST_F(Version1Test, ScrambledHeaderGivesTheVersionAndAPlainBody) {
+  ReportSpec spec;
+  spec.signature = Signature(2);
+  spec.scrambledHeader = true;
+  Version1Spec body = PlainBody(2);
+  KwReport& r = Read(ReportWriter::BuildVersion1(spec, body, kw::odbc_key2()));
+  ASSERT_TRUE(r.IsValid());
+  EXPECT_EQ(Main().cColLabelName, kw::kwLangString(4008));  // the layout record of 1.002
+  EXPECT_EQ(Source().Table(1).cAbsName, "Customers");
+}
+
 TEST_F(Version1Test, ReportRecordFillsTheDataSourceSettings) {
   Version1Spec body = PlainBody(4);
   body.reportFields[1] = "Y";  // one-to-many
