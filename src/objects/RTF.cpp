@@ -98,7 +98,7 @@ RtfGroupState FirstState() {
 }  // namespace
 
 RTF::RTF() {
-  InitRTFTables();
+  BuildRtfTables();
 }
 
 RTF::~RTF() {
