@@ -32,11 +32,7 @@ bool KwVODbUseArea(bool newArea, const std::string& driver, const std::string& t
 bool OpenDatabase(const std::string& driver, const std::string& table, const std::string& alias,
                   uint16_t area, bool shared, bool readOnly, bool quiet) {
   const int previous = rdd::Select();
-  // Area 0 would pick the lowest free area, which is not what the caller named.
-  if (area == 0) {
-    if (!quiet) ErrorMsg(nullptr, kwLangString(4058), kwLangString(4054) + table);
-    return false;
-  }
+  // Area 0 is the runtime's "lowest free area".
   rdd::DbSelectArea(area);
   const bool opened =
       KwVODbUseArea(false, driver.empty() ? "DBFCDX" : driver, table, alias, shared, readOnly);

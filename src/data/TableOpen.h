@@ -20,9 +20,10 @@ namespace kw {
 bool KwVODbUseArea(bool newArea, const std::string& driver, const std::string& table,
                    const std::string& alias, bool shared, bool readOnly);
 
-// Opens table into work area `area` (an empty driver is "DBFCDX"). On success `area` stays
-// selected; on failure the previously selected area is selected again and, unless quiet, the
-// exclamation box (4058 / 4054 + table) is shown. Answers whether the table opened.
+// Opens table into work area `area` (0: the lowest free one; an empty driver is "DBFCDX"). On
+// success `area` stays selected; on failure the previously selected area is selected again and,
+// unless quiet, the exclamation box (4058 / 4054 + table) is shown. Answers whether the table
+// opened.
 bool OpenDatabase(const std::string& driver, const std::string& table, const std::string& alias,
                   uint16_t area, bool shared, bool readOnly, bool quiet);
 
