@@ -5,6 +5,7 @@
 #include "core/ErrorReporting.h"
 #include "core/LanguageLibrary.h"
 #include "engine/PtrDevice.h"
+#include "platform/export/ExportBox.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/FileDialog.h"
 
@@ -35,13 +36,41 @@ class SilentBox final : public RunWindow {
   std::function<void()> start_;
 };
 
+// The export library's box as the run window of an export.
+class ExportBoxWindow final : public RunWindow {
+ public:
+  ExportBoxWindow(PtrDevice& device, const PtrDevice::RunWindowRequest& request)
+      : box_(request.owner, request.caption, request.message, [&device] { device.StartExport(); }) {
+  }
+  void ForceStable() override {}
+  bool Quit() override { return box_.Quit(); }
+  void Show() override { box_.Show(); }
+  void SetPageNo(int32_t page) override {
+    if (page == -1) {
+      box_.SetProgress(kwLangString(4168));
+    } else {
+      std::string text = kwLangString(4099) + std::to_string(page);
+      if (box_.Range() > 0) text += " / " + std::to_string(box_.Range());
+      box_.SetProgress(text);
+    }
+  }
+  void SetRange(int32_t pages) override { box_.SetRange(pages); }
+  void Hide() override { box_.Hide(); }
+  void EndDialog(int result) override { box_.EndDialog(result); }
+  uintptr_t Handle() const override { return box_.GetHandle(); }
+  xp::ExportBox& Box() { return box_; }
+
+ private:
+  xp::ExportBox box_;
+};
+
 std::unique_ptr<RunWindow> BuiltInWindow(PtrDevice& device,
                                          const PtrDevice::RunWindowRequest& request) {
   switch (request.kind) {
     case PtrDevice::RunWindowKind::PrintBox:
       return std::make_unique<SilentBox>([&device] { device.StartPrint(); });
     case PtrDevice::RunWindowKind::ExportBox:
-      return std::make_unique<SilentBox>([&device] { device.StartExport(); });
+      return std::make_unique<ExportBoxWindow>(device, request);
     case PtrDevice::RunWindowKind::Preview:
       break;
   }

@@ -398,8 +398,8 @@ class PtrDevice : public OutputDevice {
   using RunWindowFactory =
       std::function<std::unique_ptr<RunWindow>(PtrDevice&, const RunWindowRequest&)>;
   // The factory of every device (process-wide); answers the previous one. The built-in one makes
-  // the print and export boxes as windowless boxes that start their run when shown, and no
-  // preview windows.
+  // the export library's export box, a windowless print box that prints when shown (the print
+  // box of the dialogs replaces it once installed) and no preview windows.
   static RunWindowFactory SetRunWindowFactory(RunWindowFactory factory);
   // The class that PrintPreview uses when none is named.
   static constexpr const char* kDefaultPreviewClass = "kwPrintPreviewDlg";

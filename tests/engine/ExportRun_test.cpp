@@ -313,6 +313,34 @@ TEST_F(ExportRunTest, ExportFromThePreviewContinuesTheOwnersRun) {
   EXPECT_FALSE(rd.device->InExport());
 }
 
+TEST(ExportBox, StartsTheExportFromItsTimerAndItsCloseStopsIt) {
+  for (bool close : {false, true}) {
+    gui::ScopedDesktop desktop;
+    auto previous = PtrDevice::SetRunWindowFactory(nullptr);
+    FakeOwner owner(3);
+    RunDevice rd(&owner, close ? "xboxclose" : "xbox");
+    owner.onBody = [&](PtrDevice& d, int32_t page) {
+      if (!close || page != 2 || !d.PrintWindow()) return;
+      gui::Window* box = gui::Desktop::Current().FromHandle(d.PrintWindow()->Handle());
+      ASSERT_NE(box, nullptr);
+      gui::Message m{box->GetHandle(), gui::WM_SYSCOMMAND, gui::SC_CLOSE, 0};
+      box->Deliver(m);
+    };
+    ASSERT_TRUE(rd.device->PrintExport(rt::Value(rt::Symbol("PDF")), rd.pdf, "Export", ""));
+    PtrDevice::SetRunWindowFactory(std::move(previous));
+    ASSERT_EQ(desktop->Records().size(), 1u);
+    EXPECT_EQ(desktop->Records()[0].className, "kwExportDlg");
+    EXPECT_EQ(desktop->Records()[0].caption, "Export");
+    EXPECT_EQ(owner.ends, 1);
+    if (close) {
+      EXPECT_EQ(owner.bodies, (std::vector<int32_t>{1, 2}));
+      EXPECT_FALSE(std::filesystem::exists(rd.pdf)) << "the export was aborted";
+    } else {
+      EXPECT_EQ(test::PdfPages(rd.pdf), 3);
+    }
+  }
+}
+
 struct LibraryCase {
   const char* name;
   xp::LibraryModule module;
