@@ -77,7 +77,9 @@ TEST_F(TableOpen, OpenDatabaseSelectsTheAreaOrPutsTheOldOneBack) {
     EXPECT_EQ(rdd::Select(), 3);
     const auto texts = MessageBoxTexts();
     ASSERT_EQ(texts.size(), c.boxes);
-    if (c.boxes) EXPECT_EQ(texts[0], kw::kwLangString(4054) + missing);
+    if (c.boxes) {
+      EXPECT_EQ(texts[0], kw::kwLangString(4054) + missing);
+    }
   }
 }
 
