@@ -71,7 +71,6 @@ bool PtrDevice::PrintExport(const rt::Value& exportObject, const std::string& fi
                             const std::string& caption, const std::string& message, bool preBody,
                             bool postBody) {
   if (!valid_ || inPrint_ || inPreview_ || inExport_) return false;
-  retired_.clear();
   if (!kwCheckExportDLL()) return false;
   ExportMessage = message.empty() ? kwLangString(4739) : message;
   ExportCaption = caption;

@@ -34,8 +34,11 @@ std::unique_ptr<gdi::EnhMetaFile> PtrDevice::CloseRecording() {
 
 void PtrDevice::RetireWindow() {
   // The window may still be running the handler that ended it; it is freed later.
-  if (previewWindow_ && printWindow_ == previewWindow_.get())
+  if (previewWindow_ && printWindow_ == previewWindow_.get()) {
+    // Only the newest may still be on the stack; the older ones ended long ago.
+    if (retired_.size() >= 4) retired_.erase(retired_.begin());
     retired_.push_back(std::move(previewWindow_));
+  }
   printWindow_ = nullptr;
 }
 
@@ -62,7 +65,6 @@ void InstallRunHooks(PtrDevice::RunHooks& hooks, const PtrDevice::RunHooks& runs
 
 bool PtrDevice::PrintPreview(const PreviewArgs& args) {
   if (!valid_ || inPrint_ || inPreview_) return false;
-  retired_.clear();
   // An export under way keeps its own recording.
   if (!inExport_) deviceContext_ = nullptr;
   docName_ = args.docName;

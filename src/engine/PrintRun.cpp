@@ -131,7 +131,6 @@ bool PtrDevice::Print(const std::string& docName, const std::string& printFile,
                       const std::string& caption, const std::string& message, bool preBody,
                       bool postBody) {
   if (!valid_ || inPrint_ || inPreview_) return false;
-  retired_.clear();
   docName_ = docName;
   printFile_ = printFile.empty() ? "PRINT.PRN" : printFile;
   preBody_ = preBody;

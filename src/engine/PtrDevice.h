@@ -582,7 +582,7 @@ class PtrDevice : public OutputDevice {
   std::unique_ptr<gdi::EnhMetaFile> CloseRecording();
   std::unique_ptr<RunWindow> MakeRunWindow(const RunWindowRequest& request);
   void ReleaseRunContexts();
-  // Windows of ended runs that may still be on the stack; freed at the next run or with the device.
+  // Moves an ended preview window aside: it may still be running the handler that ended it.
   void RetireWindow();
   std::unique_ptr<gdi::MetafileDC> recording_;
   std::unique_ptr<RunWindow> previewWindow_;
