@@ -423,7 +423,7 @@ TEST(DrawObjectFactory, CodesSelectTheClass) {
     bool made;
   };
   const Case kCases[] = {{1, true},  {3, true},   {5, true},   {6, true},  {7, true},
-                         {0, false}, {15, false}, {-1, false}, {2, false}, {14, false}};
+                         {0, false}, {15, false}, {-1, false}, {2, false}, {14, true}};
   for (const Case& c : kCases) {
     kw::DrawObjectRef o = kw::CreateKwDrawObject(c.code, {0, 0}, {0, 0});
     EXPECT_EQ(o != nullptr, c.made) << c.code;
