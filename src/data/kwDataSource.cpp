@@ -9,6 +9,8 @@
 #include "core/ReportFile.h"
 #include "data/DataRoles.h"
 #include "data/ObjectRegistry.h"
+#include "data/kwRDDField.h"
+#include "data/kwRDDTable.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MacroCompiler.h"
 #include "platform/runtime/Text.h"
@@ -425,6 +427,12 @@ bool kwDataSource::SetTableAttributes(const std::string& upperName, const rt::Va
 
 rt::Value GetDataSource(int64_t n) {
   return RegisteredObject(n);
+}
+
+void RegisterTableClasses() {
+  kwDataSource::StaticClass();
+  kwRDDTable::StaticClass();
+  kwRDDField::StaticClass();
 }
 
 }  // namespace kw

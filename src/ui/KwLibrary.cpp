@@ -3,10 +3,14 @@
 #include "core/Library.h"
 #include "core/Version1Reader.h"
 #include "data/DataStartup.h"
+#include "data/kwDataSource.h"
 #include "engine/PtrDevice.h"
 #include "engine/kwSection.h"
 #include "objects/DrawObjectClasses.h"
+#include "objects/RTF.h"
 #include "platform/rdd/Db.h"
+#include "ui/ExpBuilderClass.h"
+#include "ui/kwDialogTableLocator.h"
 
 namespace kw {
 
@@ -14,6 +18,14 @@ bool StartKwLibrary() {
   // The work areas must be in place before anything compiles an expression that names a field.
   Library::AddStep(Library::kRegisterClasses, "RegisterDrawObjectClasses",
                    [] { RegisterDrawObjectClasses(); });
+  Library::AddStep(Library::kRegisterClasses, "RegisterTableClasses",
+                   [] { RegisterTableClasses(); });
+  Library::AddStep(Library::kRegisterClasses, "RegisterDialogClasses",
+                   [] { RegisterDialogClasses(); });
+  Library::AddStep(Library::kRichTextTables, "InitRTFTables", [] { InitRTFTables(); });
+  // A missing table is looked for through the prompts; without a screen they answer Cancel.
+  Library::AddStep(Library::kWindowSupport, "InstallDialogTableLocator",
+                   [] { InstallDialogTableLocator(); });
   Library::AddStep(Library::kRuntimeLibraries, "InstallWorkAreaLayer",
                    [] { rdd::InstallWorkAreaLayer(); });
   Library::AddStep(Library::kRegisterClasses, "InstallVersion1Reader",

@@ -28,12 +28,14 @@ TEST_F(KwLibraryTest, StartupJoinsEverySubsystem) {
   ASSERT_TRUE(StartKwLibrary());
   EXPECT_TRUE(StartKwLibrary()) << "a second start-up does nothing";
   const auto& log = Library::StartupLog();
-  for (const char* step : {"RegisterDrawObjectClasses", "InstallWorkAreaLayer", "TempInit"})
+  for (const char* step :
+       {"RegisterDrawObjectClasses", "InstallWorkAreaLayer", "TempInit", "InitRTFTables"})
     EXPECT_NE(std::find(log.begin(), log.end(), step), log.end()) << step;
 
   for (const char* fn : {"kwFieldGet", "kwVarValue", "PgNo", "Upper", "RecNo", "MinutesBetween"})
     EXPECT_TRUE(rt::FunctionRegistry::Global().Contains(fn)) << fn;
-  for (const char* cls : {"PtrDevice", "KwReport", "KwEval", "FileSpec", "kwSection", "kwTitleSection"})
+  for (const char* cls : {"PtrDevice", "KwReport", "KwEval", "FileSpec", "kwSection",
+                          "kwTitleSection", "kwDataSource", "kwRDDTable", "RTF", "kwExpBuilderDlg"})
     EXPECT_NE(rt::ClassRegistry::Global().Find(cls), nullptr) << cls;
 
   std::string table = (dir_ / "cust.dbf").string();
