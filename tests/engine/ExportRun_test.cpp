@@ -92,6 +92,10 @@ TEST_F(ExportRunTest, ExportsEveryPageIntoAPdfFile) {
   const std::string text = test::Capture("pdftotext '" + rd.pdf + "' - 2>/dev/null");
   for (const char* page : {"Page 1", "Page 2", "Page 3"})
     EXPECT_NE(text.find(page), std::string::npos) << page;
+  // At the same place as printed: (10, 20) inside the 1-inch margins.
+  const auto [x, y] = test::WordPosition(rd.pdf, "Page");
+  EXPECT_NEAR(x, 79.5, 2.0);
+  EXPECT_NEAR(y, 87.0, 4.0);
   EXPECT_FALSE(rd.device->InExport());
   EXPECT_TRUE(rd.device->oExport.IsNullObject()) << "the run lets go of its export object";
   EXPECT_EQ(rd.device->MetaHandle(), nullptr);

@@ -31,6 +31,11 @@ TEST(PrintRun, PrintsEveryPageIntoAPdfDocument) {
   const std::string text = test::Capture("pdftotext '" + rd.pdf + "' - 2>/dev/null");
   for (const char* page : {"Page 1", "Page 2", "Page 3"})
     EXPECT_NE(text.find(page), std::string::npos) << page;
+  // The text drawn at (10, 20) lies that far inside the 1-inch margins: 72 + 7.5 and 72 + 15
+  // points from the top-left corner of the paper.
+  const auto [x, y] = test::WordPosition(rd.pdf, "Page");
+  EXPECT_NEAR(x, 79.5, 2.0);
+  EXPECT_NEAR(y, 87.0, 4.0);
   // The run is over: no print, no context, no window.
   EXPECT_FALSE(rd.device->InPrint());
   EXPECT_EQ(rd.device->DeviceContext(), nullptr);

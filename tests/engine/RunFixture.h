@@ -293,6 +293,20 @@ inline std::string Capture(const std::string& command) {
   return out;
 }
 
+// Where `word` first stands on page 1 of a PDF (points from the paper's top-left corner);
+// (-1, -1) when it is not there.
+inline std::pair<double, double> WordPosition(const std::string& pdf, const std::string& word) {
+  const std::string boxes = Capture("pdftotext -bbox -f 1 -l 1 '" + pdf + "' - 2>/dev/null");
+  const size_t at = boxes.find(">" + word + "<");
+  if (at == std::string::npos) return {-1, -1};
+  const size_t start = boxes.rfind("<word", at);
+  double x = -1, y = -1;
+  if (start == std::string::npos ||
+      sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y) != 2)
+    return {-1, -1};
+  return {x, y};
+}
+
 inline int PdfPages(const std::string& pdf) {
   const std::string info = Capture("pdfinfo '" + pdf + "' 2>/dev/null");
   const size_t at = info.find("Pages:");
