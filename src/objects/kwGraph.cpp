@@ -2,7 +2,9 @@
 
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
+#include "core/KwReport.h"
 #include "core/KwState.h"
+#include "data/kwDataSource.h"
 #include "platform/chart/ChartProperties.h"
 #include "platform/runtime/Error.h"
 
@@ -14,8 +16,29 @@ namespace {
 constexpr size_t kMinStringBytes = 10;
 // A column record is at least its version and length.
 constexpr size_t kMinRecordBytes = 12;
+// Nesting bound shared with the other holders of embedded sections.
+constexpr int kMaxChartSectionDepth = 16;
+// Rows reach the library in 16 bits.
+constexpr int32_t kMaxRows = 65535;
+
+ChartSectionFactory& SectionFactory() {
+  static ChartSectionFactory f;
+  return f;
+}
 
 }  // namespace
+
+void SetChartSectionFactory(ChartSectionFactory factory) {
+  SectionFactory() = std::move(factory);
+}
+
+kwDataSource* kwGraph::SectionData() const {
+  if (!OSECTION) return nullptr;
+  const rt::Value v =
+      rt::Sequence([&] { return rt::Send(rt::Value(OSECTION), rt::Symbol("oDataSource")); },
+                   [](const rt::Value&) { return rt::Value(); });
+  return v.IsObject() ? dynamic_cast<kwDataSource*>(v.AsObject().get()) : nullptr;
+}
 
 kwGraph::kwGraph(gui::Point origin, gui::Dimension dimension) : kwRectangle(origin, dimension) {
   if (ConnectChartLibrary()) {
@@ -95,15 +118,30 @@ bool kwGraph::ImportCfg(const ObjectReadArgs& args, int32_t) {
   }
   OAXISX->ImportCfg(file);
   OAXISYLEFT->ImportCfg(file);
-  if (ReadUnit(file, 1) == "Y")
-    RaiseReadError(file, "charts with a section of their own are not supported");
+  if (ReadUnit(file, 1) == "Y") {
+    if (!args.report || !SectionFactory() || args.depth >= kMaxChartSectionDepth)
+      RaiseReadError(file, "chart section cannot be read here");
+    KwReport& report = *args.report;
+    OSECTION = SectionFactory()(report, report.Section());
+    if (!OSECTION) RaiseReadError(file, "chart section cannot be made");
+    report_ = &report;
+    OSECTION->ImportCfg(SectionReadArgs{file, report, args.hScale, args.vScale, args.dataPath,
+                                        args.rptPath, args.overrides, args.depth + 1});
+  }
   return HGRAPH != 0;
 }
 
 bool kwGraph::InitExpressions(ExpressionCompiler& compiler, int32_t) {
+  ExpressionCompiler* use = &compiler;
+  if (OSECTION) {
+    OSECTION->Connect2Source(nullptr, {}, {});
+    OSECTION->PrepareData(true);
+    OSECTION->InitExpressions();
+    if (auto* own = dynamic_cast<ExpressionCompiler*>(OSECTION.get())) use = own;
+  }
   SetKwertoState(kGraphCompileState);
-  for (auto& c : ACOLS) c->InitExpressions(compiler);
-  if (OAXISX) OAXISX->InitExpressions(compiler);
+  for (auto& c : ACOLS) c->InitExpressions(*use);
+  if (OAXISX) OAXISX->InitExpressions(*use);
   Zap();
   Fetch();
   return true;
@@ -111,6 +149,7 @@ bool kwGraph::InitExpressions(ExpressionCompiler& compiler, int32_t) {
 
 void kwGraph::ExecuteExpressions() {
   kwRectangle::ExecuteExpressions();
+  if (OSECTION) OSECTION->ExecuteExpressions();
   for (auto& c : ACOLS) c->ExecuteExpressions();
   if (OAXISX) OAXISX->ExecuteExpressions();
 }
@@ -120,7 +159,15 @@ int32_t kwGraph::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
   if (reprint) return 0;
   if (!print) return AbsTop();
   Zap();
-  Fetch();
+  if (kwDataSource* data = SectionData()) {
+    data->PrepareData(false);
+    while (!data->lEOF && NLASTREC < kMaxRows) {
+      Fetch();
+      data->SkipNext();
+    }
+  } else if (!OSECTION) {
+    Fetch();
+  }
   const int32_t r = kwRectangle::Print(device, x, y, print, bottom, reprint, cache, text);
   gdi::DC* dc = device.DeviceContext();
   if (dc) {
@@ -149,12 +196,17 @@ bool kwGraph::Display(gdi::DC* dc, bool lScreen, int32_t nLeft, int32_t nTop, in
 
 bool kwGraph::PrintEnd() {
   Zap();
+  if (OSECTION) OSECTION->PrepareData(true);
   Fetch();
   return kwRectangle::PrintEnd();
 }
 
 bool kwGraph::Destroy() {
   DestroyLLGraph();
+  if (OSECTION) {
+    std::shared_ptr<ReportSection> section = std::move(OSECTION);
+    section->Destroy();
+  }
   return kwRectangle::Destroy();
 }
 

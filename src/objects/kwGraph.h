@@ -2,6 +2,7 @@
 // from the report's data, one row from the current record each time the chart prints.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,15 @@
 #include "objects/kwRectangle.h"
 
 namespace kw {
+
+class ReportSection;
+class kwDataSource;
+
+// Makes the section a chart embeds (a plain section of the given report under `parent`). The
+// print engine supplies it; without one, a chart record that embeds a section is refused.
+using ChartSectionFactory =
+    std::function<std::shared_ptr<ReportSection>(KwReport& report, ReportSection* parent)>;
+void SetChartSectionFactory(ChartSectionFactory factory);
 
 inline constexpr int32_t kGraphReadState = 4161;
 inline constexpr int32_t kGraphRectReadState = 4120;
@@ -28,15 +38,18 @@ class kwGraph : public kwRectangle, public ChartOwner {
   ~kwGraph() override;
 
   // The rectangle record, then the chart record: definition, columns, X and left Y axes and
-  // the section flag. Raises (language text 4162) when the library is not connected, 4163 when
-  // no definition object can be made; a damaged record raises a read error. An embedded section
-  // is refused with a read error. TRUE when a library chart exists afterwards.
+  // the section flag and the embedded section's records. Raises (language text 4162) when the
+  // library is not connected, 4163 when no definition object can be made; a damaged record, or
+  // a section without a report or section factory, raises a read error. TRUE when a library
+  // chart exists afterwards.
   bool ImportCfg(const ObjectReadArgs& args, int32_t nState) override;
-  // Compiles the columns' and X axis' expressions, then leaves one row. TRUE.
+  // Compiles the columns' and X axis' expressions (with the embedded section as compiler once it
+  // is connected and prepared), then leaves one row. TRUE.
   bool InitExpressions(ExpressionCompiler& compiler, int32_t nState) override;
   void ExecuteExpressions() override;
-  // 0 in a reprint, AbsTop when measuring; else gathers the current record's row, draws the
-  // box and then the chart inside it, and answers the rectangle's result.
+  // 0 in a reprint, AbsTop when measuring; else gathers the rows (the current record's, or one
+  // per record of the embedded section's data in its order), draws the box and then the chart
+  // inside it, and answers the rectangle's result.
   int32_t Print(const DrawDevice& device, int32_t x, int32_t y, bool print, int32_t bottom,
                 bool reprint, GDIObjectCache* cache, const rt::Value& text) override;
   // Leaves the current record's row again. TRUE.
@@ -76,6 +89,12 @@ class kwGraph : public kwRectangle, public ChartOwner {
   int32_t NRECORD = 1;
   int32_t NLASTREC = 0;
   bool LINDESIGN = false;
+  std::shared_ptr<ReportSection> OSECTION;
+
+ private:
+  // The embedded section's data source, null without a section or data source.
+  kwDataSource* SectionData() const;
+  KwReport* report_ = nullptr;
 };
 
 }  // namespace kw

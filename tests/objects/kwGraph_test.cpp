@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "ObjectsTestSupport.h"
+#include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
+#include "core/KwReport.h"
 #include "core/LanguageLibrary.h"
 #include "objects/CreateKwDrawObject.h"
 #include "platform/chart/ChartProperties.h"
@@ -309,6 +311,78 @@ TEST_F(GraphTest, ZeroColumnsGiveZeroRowsAndSectionsAreRefused) {
                  raised = e ? e->description : "?";
                });
   EXPECT_FALSE(raised.empty());
+}
+
+// A section without data that compiles every text to a constant and logs the chart's calls.
+class ChartSection : public kw::ReportSection, public kw::ExpressionCompiler {
+ public:
+  bool ImportCfg(const kw::SectionReadArgs& args) override {
+    record = kw::ReadRecord(args.file, 5, true).payload;
+    depth = args.depth;
+    return true;
+  }
+  void CalcBandPosition() override {}
+  bool InitExpressions() override { return log("InitExpressions"); }
+  bool Connect2Source(gui::Window*, const std::string&, const std::string&) override {
+    return log("Connect2Source");
+  }
+  bool PrepareData(bool connect) override {
+    return log(connect ? "PrepareData Y" : "PrepareData N");
+  }
+  bool ExecuteExpressions() override { return log("ExecuteExpressions"); }
+  bool Destroy() override { return log("Destroy"); }
+  ReportSection* ParentSection() const override { return nullptr; }
+  rt::Value ExpBlk(const std::string& text) override {
+    log("ExpBlk " + text);
+    return rt::Value(rt::ConstBlock(rt::Value(3)));
+  }
+  bool log(const std::string& s) {
+    calls.push_back(s);
+    return true;
+  }
+  std::string record;
+  int depth = -1;
+  std::vector<std::string> calls;
+};
+
+TEST_F(GraphTest, EmbeddedSectionIsReadAndCompilesTheColumns) {
+  auto report = std::make_shared<kw::KwReport>();
+  ScratchReport r(ChartFile({}, {{"S", {"v"}}}, "", "", "Y") + Record(1, {"section"}));
+  kw::kwGraph g;
+  {
+    std::string raised;  // no factory yet: refused
+    kw::ObjectReadArgs first = r.Args();
+    first.report = report.get();
+    rt::Sequence([&] { g.ImportCfg(first, 0); }, [&](const rt::Value&) { raised = "raised"; });
+    EXPECT_EQ(raised, "raised");
+  }
+  std::shared_ptr<ChartSection> section;
+  kw::SetChartSectionFactory([&](kw::KwReport&, kw::ReportSection*) {
+    section = std::make_shared<ChartSection>();
+    return section;
+  });
+  ScratchReport r2(ChartFile({}, {{"S", {"v"}}}, "", "", "Y") + Record(1, {"section"}));
+  kw::ObjectReadArgs args = r2.Args();
+  args.report = report.get();
+  args.depth = 2;
+  ASSERT_TRUE(g.ImportCfg(args, 0));
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(section->record, "section");
+  EXPECT_EQ(section->depth, 3);
+  TableCompiler outer;
+  g.InitExpressions(outer, 0);
+  const std::vector<std::string> expected = {"Connect2Source", "PrepareData Y", "InitExpressions",
+                                             "ExpBlk v"};
+  EXPECT_EQ(section->calls, expected);
+  EXPECT_EQ(g.ACOLS[0]->ADATA.at(0).at(0).AsLong(), 3);
+  // A section without a data source gives no rows.
+  auto img = gdi::ImageDC::Create(400, 300);
+  kw::FixedDrawDevice device(img.get(), img.get(), nullptr);
+  g.Print(device, 0, 0, true, 300, false, nullptr, {});
+  EXPECT_EQ(g.NLASTREC, 0);
+  g.Destroy();
+  EXPECT_EQ(section->calls.back(), "Destroy");
+  kw::SetChartSectionFactory({});
 }
 
 TEST_F(GraphTest, LibraryErrorsShowUnlessInDesign) {
