@@ -48,6 +48,9 @@ class RecordingExport final : public xp::ExportObject, private xp::ExportReceive
     log.push_back("EndPage");
     return true;
   }
+  void ResetDC(const xp::ExportDocument& doc) override {
+    log.push_back(doc.paperWidthInches > doc.paperLengthInches ? "ResetDC landscape" : "ResetDC");
+  }
   void EndDoc() override { log.push_back("EndDoc"); }
   void AbortDoc() override { log.push_back("AbortDoc"); }
   bool HasDestroy() const override { return true; }
@@ -140,6 +143,23 @@ TEST_F(ExportRunTest, ComposedPagesNeverReachTheExport) {
   };
   ASSERT_TRUE(rd.device->PrintExport(rt::Value(rt::ObjectRef(ex)), "", "", ""));
   for (const std::string& t : ex->texts) EXPECT_EQ(t.rfind("Blind", 0), std::string::npos) << t;
+}
+
+TEST_F(ExportRunTest, APaperChangeInAPageRestartsItsRecording) {
+  FakeOwner owner(3);
+  RunDevice rd(&owner, "xreset");
+  auto ex = std::make_shared<RecordingExport>();
+  ex->SetFileName("x.rec");
+  owner.onBody = [](PtrDevice& d, int32_t page) {
+    if (page != 2) return;
+    d.SetLandscape(true);
+    EXPECT_TRUE(d.ResetDC());
+  };
+  ASSERT_TRUE(rd.device->PrintExport(rt::Value(rt::ObjectRef(ex)), "", "", ""));
+  EXPECT_EQ(Count(ex->log, "ResetDC landscape"), 1u);
+  EXPECT_EQ(ex->texts, (std::vector<std::string>{"Page 1", "Page 3"}))
+      << "what page 2 drew before the change is dropped";
+  EXPECT_EQ(Count(ex->log, "EndPage"), 3u);
 }
 
 TEST_F(ExportRunTest, PreBodyPageComesFirst) {

@@ -145,6 +145,29 @@ const PostBodyCase kPostBody[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PreviewPostBodyTest, ::testing::ValuesIn(kPostBody),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PreviewRun, APaperChangeLaysThePageOutAgain) {
+  gui::ScopedDesktop desktop;
+  FakeOwner owner(3);
+  owner.onBody = [](PtrDevice& d, int32_t page) {
+    if (page == 2) {
+      d.SetLandscape(true);
+      d.ResetDC();
+    }
+  };
+  PreviewRun run;
+  run.script = [&](PtrDevice& d, LogWindow& w) {
+    EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "calcform"), 0);
+    Go(d, 2);
+    EXPECT_TRUE(d.PaperChanged());
+    EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "calcform"), 1);
+    EXPECT_TRUE(PageTexts(d.MetaHandle()).empty()) << "the page restarted after the change";
+    Go(d, 3);
+    EXPECT_FALSE(d.PaperChanged());
+  };
+  RunDevice rd(&owner, "paper");
+  ASSERT_TRUE(rd.device->PrintPreview({}));
+}
+
 TEST(PreviewRun, PreBodyPageHoldsThePreBodyDrawingOnly) {
   gui::ScopedDesktop desktop;
   FakeOwner owner(3);
