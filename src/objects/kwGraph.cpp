@@ -34,9 +34,12 @@ void SetChartSectionFactory(ChartSectionFactory factory) {
 
 kwDataSource* kwGraph::SectionData() const {
   if (!OSECTION) return nullptr;
-  const rt::Value v =
-      rt::Sequence([&] { return rt::Send(rt::Value(OSECTION), rt::Symbol("oDataSource")); },
-                   [](const rt::Value&) { return rt::Value(); });
+  const rt::Value section(std::static_pointer_cast<rt::Object>(OSECTION));
+  const rt::Symbol name("oDataSource");
+  // A section class without data has no such access; that is no error.
+  if (!rt::IsAccess(section, name)) return nullptr;
+  const rt::Value v = rt::Sequence([&] { return rt::IVarGet(section, name); },
+                                   [](const rt::Value&) { return rt::Value(); });
   return v.IsObject() ? dynamic_cast<kwDataSource*>(v.AsObject().get()) : nullptr;
 }
 
@@ -263,6 +266,57 @@ bool kwGraph::SetSkipperRotate(bool v) {
   return v;
 }
 
-RT_DEFINE_CLASS(kwGraph, kwRectangle, "kwGraph", nullptr)
+namespace {
+
+// Fields and operations a host reaches by name.
+void DescribeGraph(rt::ClassInfo& c) {
+  using G = kwGraph;
+  auto self = [](rt::Object& o) -> G& { return static_cast<G&>(o); };
+  auto num = [](int64_t v) { return rt::Value(v); };
+  c.Access("HGRAPH", [=](rt::Object& o) { return num(self(o).HGRAPH); })
+      .Access("NRECORD", [=](rt::Object& o) { return rt::Value(self(o).NRECORD); })
+      .Access("NLASTREC", [=](rt::Object& o) { return rt::Value(self(o).NLASTREC); })
+      .Access("LINDESIGN", [=](rt::Object& o) { return rt::Value(self(o).LINDESIGN); })
+      .Assign("LINDESIGN",
+              [=](rt::Object& o, const rt::Value& v) { self(o).LINDESIGN = v.AsLogical(); })
+      .Access("SkipperRotate", [=](rt::Object& o) { return rt::Value(self(o).SkipperRotate()); })
+      .Assign("SkipperRotate",
+              [=](rt::Object& o, const rt::Value& v) { self(o).SetSkipperRotate(v.AsLogical()); })
+      .Method("Fetch",
+              [=](rt::Object& o, rt::Args) {
+                self(o).Fetch();
+                return rt::Value();
+              })
+      .Method("Zap",
+              [=](rt::Object& o, rt::Args) {
+                self(o).Zap();
+                return rt::Value();
+              })
+      .Method("GoTop",
+              [=](rt::Object& o, rt::Args) {
+                self(o).GoTop();
+                return rt::Value();
+              })
+      .Method("GoBottom",
+              [=](rt::Object& o, rt::Args) {
+                self(o).GoBottom();
+                return rt::Value();
+              })
+      .Method("Skip",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).Skip(a.empty() ? 1 : a[0].AsLong()));
+              })
+      .Method("GetLLColumn",
+              [=](rt::Object& o, rt::Args a) {
+                return num(self(o).GetLLColumn(a.empty() ? 0 : a[0].AsLong()));
+              })
+      .Method("DestroyLLGraph",
+              [=](rt::Object& o, rt::Args) { return rt::Value(self(o).DestroyLLGraph()); })
+      .Method("Destroy", [=](rt::Object& o, rt::Args) { return rt::Value(self(o).Destroy()); });
+}
+
+}  // namespace
+
+RT_DEFINE_CLASS(kwGraph, kwRectangle, "kwGraph", DescribeGraph)
 
 }  // namespace kw

@@ -13,6 +13,7 @@
 #include "core/KwReport.h"
 #include "core/LanguageLibrary.h"
 #include "objects/CreateKwDrawObject.h"
+#include "objects/DrawObjectClasses.h"
 #include "platform/chart/ChartProperties.h"
 #include "platform/gdi/ImageDC.h"
 #include "platform/gui/Desktop.h"
@@ -144,6 +145,20 @@ TEST_F(GraphTest, FactoryMakesAChartWithItsLibraryParts) {
   EXPECT_EQ(g->HGRAPH, 0u);
   EXPECT_EQ(kw::oAccess(h, chart::kPropKind), 0);  // the library chart is gone
   EXPECT_LT(chart::ObjectCount(), before);
+}
+
+TEST_F(GraphTest, HostReachesTheChartByName) {
+  kw::RegisterDrawObjectClasses();
+  auto g = std::make_shared<kw::kwGraph>();
+  const rt::Value v(std::static_pointer_cast<rt::Object>(g));
+  g->NLASTREC = 6;
+  g->NRECORD = 3;
+  const rt::Value five[] = {rt::Value(5)};
+  EXPECT_EQ(rt::Send(v, rt::Symbol("Skip"), five).AsLong(), 3);
+  EXPECT_EQ(rt::IVarGet(v, rt::Symbol("NRECORD")).AsLong(), 6);
+  EXPECT_EQ(rt::IVarGet(v, rt::Symbol("ObjType")).AsLong(), 14);
+  EXPECT_EQ(rt::IVarGet(v, rt::Symbol("HGRAPH")).AsDouble(), static_cast<double>(g->HGRAPH));
+  g->Destroy();
 }
 
 TEST_F(GraphTest, ColumnValuesFillTheirOwnSlots) {
