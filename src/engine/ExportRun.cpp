@@ -157,10 +157,17 @@ PtrDevice& PtrDevice::StartExport() {
   }
   const bool collected = CollectExportPage();
   if (xp::ExportObject* ex = ExportObject()) {
-    if (collected)
+    if (collected) {
       ex->EndDoc();
-    else
+      // A file that could not be written is said, not passed off as exported.
+      const std::string failure = ex->LastError();
+      if (!failure.empty()) {
+        if (printWindow_) printWindow_->Hide();
+        ErrorMsg(windowOwner_, "Kwerto", failure);
+      }
+    } else {
       ex->AbortDoc();
+    }
   }
   return QuitExport();
 }

@@ -105,6 +105,18 @@ TEST_F(ExportRunTest, ExportsEveryPageIntoAPdfFile) {
   EXPECT_EQ(rd.device->DeviceContext(), nullptr);
 }
 
+TEST_F(ExportRunTest, AFileThatCannotBeWrittenIsReported) {
+  FakeOwner owner(2);
+  RunDevice rd(&owner, "xunwritable");
+  ASSERT_TRUE(
+      rd.device->PrintExport(rt::Value(rt::Symbol("PDF")), "/nonexistent-folder/out.pdf", "", ""));
+  EXPECT_EQ(owner.ends, 1);
+  ASSERT_EQ(desktop->Records().size(), 1u);
+  EXPECT_EQ(desktop->Records()[0].kind, "messagebox");
+  EXPECT_NE(desktop->Records()[0].text.find("out.pdf"), std::string::npos)
+      << desktop->Records()[0].text;
+}
+
 TEST_F(ExportRunTest, TheExportObjectGetsDocumentPagesAndAlignedTexts) {
   FakeOwner owner(2);
   RunDevice rd(&owner, "order");

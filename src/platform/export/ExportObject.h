@@ -54,6 +54,8 @@ class ExportObject : public rt::Object {
   virtual void ResetDC(const ExportDocument& doc) { (void)doc; }
   virtual void EndDoc() = 0;
   virtual void AbortDoc() = 0;
+  // Why the document could not be written ("" when it was, or nothing failed so far).
+  virtual std::string LastError() const { return {}; }
   // Releases what the object holds; called at the end of a run when HasDestroy.
   virtual bool HasDestroy() const { return false; }
   virtual void Destroy() {}

@@ -31,7 +31,7 @@ class PdfExport final : public ExportObject, private ExportReceiver {
   void Destroy() override;
 
   // The failure of the last document call ("" after success), and the pages written.
-  const std::string& LastError() const { return error_; }
+  std::string LastError() const override { return error_; }
   int PageCount() const { return dc_ ? dc_->pageCount() : 0; }
 
  private:
