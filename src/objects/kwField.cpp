@@ -10,6 +10,7 @@
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
 #include "core/Tokenizer.h"
+#include "objects/RTF.h"
 #include "platform/gdi/DC.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
@@ -21,6 +22,30 @@ namespace {
 RichTextFactory& Factory() {
   static RichTextFactory factory;
   return factory;
+}
+
+// The system's own rich-text reader behind the field's model role.
+class RtfModel : public RichTextModel {
+ public:
+  RtfModel() : rtf_(std::make_shared<RTF>()) {}
+  bool LoadRTFFromDynaString(const std::string& text) override {
+    InitRTFTables();
+    return rtf_->LoadRTFFromDynaString(text);
+  }
+  const char* TextBuffer() const override { return rtf_->TextBufferHandle(); }
+  int32_t TextBufferLength() const override { return std::max(0, rtf_->TextBufferLength()); }
+  DrawTextFont* FontTable() override { return rtf_->FontTable(); }
+  DrawTextColor* ColorTable() override { return rtf_->ColorTable(); }
+  DrawTextParagraph* ParaProp() override { return rtf_->ParaProp(); }
+  DrawTextRun* ChrProp() override { return rtf_->ChrProp(); }
+
+ private:
+  std::shared_ptr<RTF> rtf_;
+};
+
+std::unique_ptr<RichTextModel> NewRichTextModel() {
+  if (Factory()) return Factory()();
+  return std::make_unique<RtfModel>();
 }
 
 // A true half rounded away from zero, as the text inset takes border thicknesses.
@@ -252,7 +277,7 @@ int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
       cLastText = ExecuteTransformCodeBlock(EXPBLK, PICTURE).value_or(std::string());
     }
     if (RTFSTREAM && !cLastText.empty() && !ORTF) {
-      ORTF = Factory() ? Factory()() : nullptr;
+      ORTF = NewRichTextModel();
       if (!ORTF || !ORTF->LoadRTFFromDynaString(cLastText)) {
         cLastText = kwLangString(kFieldNoValueText);
         ORTF.reset();

@@ -38,8 +38,8 @@ class RichTextModel {
   virtual DrawTextRun* ChrProp() = 0;
 };
 
-// Where fields get their rich-text models. Without a factory installed a rich-text value cannot be
-// loaded and prints language text 4018. Answers the previous factory.
+// Where fields get their rich-text models; without a factory installed they use the system's own
+// rich-text reader (RTF). Answers the previous factory.
 using RichTextFactory = std::function<std::unique_ptr<RichTextModel>()>;
 RichTextFactory SetRichTextFactory(RichTextFactory factory);
 

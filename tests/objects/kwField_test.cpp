@@ -411,4 +411,26 @@ TEST(kwFieldRich, RichTextIsLaidOutThroughItsModel) {
   kw::SetRichTextFactory(previous);
 }
 
+TEST(kwFieldRich, TheBuiltInReaderLaysOutADocumentsText) {
+  LogDC dc;
+  kw::FixedDrawDevice device(&dc, &dc, nullptr);
+  struct Case {
+    const char* value;
+    const char* drawn;
+  };
+  const Case kCases[] = {{"{\\rtf1\\ansi {\\b Hello} world}", "Hello world"}, {"{\\rtf1 }", ""}};
+  for (const Case& c : kCases) {
+    dc.calls.clear();
+    Values values{{c.value}};
+    auto f = MakeField();
+    f->RTFSTREAM = true;
+    f->EXPBLK = values.Block();
+    f->Print(device, 0, 0, true, 1000, false, nullptr, {});
+    std::string drawn = dc.Drawn();
+    std::erase(drawn, '|');
+    EXPECT_EQ(drawn, c.drawn) << c.value;
+    EXPECT_EQ(f->LastPos(), -1);
+  }
+}
+
 }  // namespace
