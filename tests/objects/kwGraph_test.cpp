@@ -161,6 +161,32 @@ TEST_F(GraphTest, HostReachesTheChartByName) {
   g->Destroy();
 }
 
+TEST_F(GraphTest, AxisValuesUseThePictureAndStayAlive) {
+  kw::kwGraph g;
+  struct Case {
+    const char* picture;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {{"999.9", 2.5, "2.5"}, {"", 12, "12"}, {"", -3, "-3"}};
+  std::vector<const char*> handed;
+  for (const Case& c : cases) {
+    g.OAXISYLEFT->CPICTURE = c.picture;
+    const char* s = kw::LLBCallBackYAxisFormat(g.OAXISYLEFT->HAXIS, c.value);
+    handed.push_back(s);
+    EXPECT_STREQ(s, c.text) << c.picture;
+  }
+  for (size_t i = 0; i < handed.size(); ++i) EXPECT_STREQ(handed[i], cases[i].text);
+  EXPECT_EQ(g.OAXISYLEFT->APSZS.size(), 3u);
+  g.Zap();  // a new drawing starts with no texts held
+  EXPECT_EQ(g.OAXISYLEFT->APSZS.size(), 0u);
+  // Callbacks on an unlinked object find no owner and answer harmlessly.
+  const chart::Handle axis = g.OAXISYLEFT->HAXIS;
+  g.OAXISYLEFT->Destroy();
+  EXPECT_STREQ(kw::LLBCallBackYAxisFormat(axis, 1), "");
+  g.Destroy();
+}
+
 TEST_F(GraphTest, ColumnValuesFillTheirOwnSlots) {
   kw::kwGraph g;
   TableCompiler comp;

@@ -232,4 +232,37 @@ TEST_F(ChartObjects, BarsStandWhereTheValuesSay) {
   gHost = nullptr;
 }
 
+TEST_F(ChartObjects, LineRisesWithTheValues) {
+  Host host;
+  host.rows = {{0}, {10}};
+  gHost = &host;
+  const Handle c = oNew(kKindColumn, chart_, 1, 0, nullptr);
+  oAssign(c, kPropValueCallback, ToProp(&HostValue), 0);
+  host.columns.push_back(c);
+  oAssign(chart_, kPropGoTop, ToProp(&HostTop), 0);
+  oAssign(chart_, kPropSkipper, ToProp(&HostSkip), 0);
+  oAssign(chart_, kPropChartType, kChartLine, 0);
+  auto dc = gdi::ImageDC::Create(200, 200);
+  oAssign(chart_, kPropDC, reinterpret_cast<PropValue>(dc.get()), 0);
+  oAssign(chart_, kPropRight, 200, 0);
+  oAssign(chart_, kPropBottom, 200, 0);
+  oAssign(chart_, kPropColumnCount, 1, 0);
+  oAssign(chart_, kPropRowCount, 2, 0);
+  ASSERT_EQ(bStabilize(chart_, 1), 1);
+  const auto color = static_cast<gdi::COLORREF>(oAccess(c, kPropColumnColor, 0));
+  // The mean row of the line's pixels in each half: the right half lies higher.
+  auto meanY = [&](int x0, int x1) {
+    long sum = 0, n = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int y = 0; y < 200; ++y)
+        if (dc->GetPixel(x, y) == color) sum += y, ++n;
+    return n ? static_cast<double>(sum) / n : -1.0;
+  };
+  const double left = meanY(0, 100), right = meanY(100, 200);
+  ASSERT_GT(left, 0);
+  ASSERT_GT(right, 0);
+  EXPECT_LT(right + 40, left);
+  gHost = nullptr;
+}
+
 }  // namespace
