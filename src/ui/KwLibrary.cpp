@@ -11,6 +11,7 @@
 #include "platform/rdd/Db.h"
 #include "ui/ExpBuilderClass.h"
 #include "ui/kwDialogTableLocator.h"
+#include "ui/kwPrintMsgDlg.h"
 
 namespace kw {
 
@@ -26,6 +27,7 @@ bool StartKwLibrary() {
   // A missing table is looked for through the prompts; without a screen they answer Cancel.
   Library::AddStep(Library::kWindowSupport, "InstallDialogTableLocator",
                    [] { InstallDialogTableLocator(); });
+  Library::AddStep(Library::kWindowSupport, "InstallPrintMsgBox", [] { InstallPrintMsgBox(); });
   Library::AddStep(Library::kRuntimeLibraries, "InstallWorkAreaLayer",
                    [] { rdd::InstallWorkAreaLayer(); });
   Library::AddStep(Library::kRegisterClasses, "InstallVersion1Reader",
