@@ -15,6 +15,12 @@ namespace chart::detail {
 namespace {
 
 constexpr int32_t kMaxRows = 65535;
+// Drawing coordinates are kept within this bound so that their differences cannot overflow.
+constexpr PropValue kMaxCoord = 1 << 24;
+
+int Coord(PropValue v) {
+  return static_cast<int>(std::clamp<PropValue>(v, -kMaxCoord, kMaxCoord));
+}
 
 // A font object of the library selected into the DC for the lifetime of this guard.
 class FontScope {
@@ -101,8 +107,8 @@ bool DrawChart(Obj& c, std::string* why) {
     *why = "no device context to draw the chart into";
     return false;
   }
-  const int L = static_cast<int>(Get(c, kPropLeft)), T = static_cast<int>(Get(c, kPropTop));
-  const int R = static_cast<int>(Get(c, kPropRight)), B = static_cast<int>(Get(c, kPropBottom));
+  const int L = Coord(Get(c, kPropLeft)), T = Coord(Get(c, kPropTop));
+  const int R = Coord(Get(c, kPropRight)), B = Coord(Get(c, kPropBottom));
   if (R <= L || B <= T) {
     *why = "empty chart rectangle";
     return false;
