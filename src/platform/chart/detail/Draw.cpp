@@ -164,6 +164,10 @@ bool DrawChart(Obj& c, std::string* why) {
   }
   if (!(hi > lo)) hi = lo + 1;
   if ((hi - lo) / step > 100) step = NiceStep(hi - lo);
+  // A range the host did not fix ends on whole steps, so the top bar sits under a grid line.
+  if (!ay || !HasProp(*ay, kPropMax)) hi = std::ceil(hi / step - 1e-9) * step;
+  if (!ay || !HasProp(*ay, kPropMin)) lo = std::floor(lo / step + 1e-9) * step;
+  if (!(hi > lo)) hi = lo + step;
   const gdi::COLORREF gridColor =
       ay ? static_cast<gdi::COLORREF>(Get(*ay, kPropStepMajorColor) & 0xFFFFFF) : 0xC0C0C0;
 
