@@ -107,7 +107,9 @@ int32_t kwSumField::Print(const DrawDevice& device, int32_t x, int32_t y, bool p
 
   // Without its temporary table the row has no records: no cells, an empty total.
   const std::string alias = source.RowAlias();
-  const bool haveTable = !alias.empty() && rdd::DbSelectArea(alias);
+  const int tableArea = alias.empty() ? 0 : rdd::Select(alias);
+  const bool haveTable = tableArea > 0;
+  if (haveTable) rdd::DbSelectArea(tableArea);
   std::string row;
   if (haveTable) {
     rdd::OrdSetFocus(rt::Value("COL"));

@@ -224,6 +224,15 @@ TEST_F(CrossTabFieldTest, AnAggregateOutsideTheFiveGivesNoCellsAndAnEmptyTotal) 
   EXPECT_EQ(comments[0].args[2], 10);
 }
 
+TEST_F(CrossTabFieldTest, WithoutItsTableTheRowHasNoCellsAndAnEmptyTotal) {
+  source->alias = "NOSUCHALIAS";
+  rdd::DbSelectArea(area_);
+  EXPECT_EQ(sum->Print(device, 0, 0, true, 1000, false, nullptr, {}), 39);
+  EXPECT_EQ(g_totals.orders.size(), 0u);
+  EXPECT_EQ(rdd::Select(), area_);
+  EXPECT_EQ(sum->AbsLeft(), 10);
+}
+
 TEST_F(CrossTabFieldTest, TotalFieldPrintsItsExpressionPerColumnThenTheGrandTotalOnce) {
   kw::kwTotalField total(gui::Point{10, 20}, gui::Dimension{50, 20}, "",
                          rt::Value(rt::ObjectRef(source)));
