@@ -35,7 +35,8 @@ Handle oNew(int32_t kind, Handle parent, int32_t n, PropValue p, const char* tex
 // Answers 1, 0 for an unknown handle.
 int32_t oDel(Handle h);
 // With n = 11: a new chart under `parent` made from definition object `source` (chart type,
-// title and legend from its strings; see ChartDefinition in the .cpp). Answers 0 otherwise.
+// title and legend from its "key=value" strings: type=bar|line, title=<text>, legend=0|1).
+// Answers 0 otherwise.
 Handle oCopy(Handle parent, Handle source, int32_t n, PropValue a, PropValue b, PropValue c);
 // Reads property `prop` at `index`. Text properties answer the address of a NUL-terminated copy
 // held by the object; double properties the address of the stored double. 0 for an unknown
