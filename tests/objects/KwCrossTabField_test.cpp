@@ -269,6 +269,12 @@ TEST(kwCTFieldMacro, CallTextNamesTheRegisteredSourceAndTheFieldWithoutBlanks) {
   kw::kwCTField total(v, 8004, "Sum.Total");
   EXPECT_EQ(total.MacroExpression(), "KWDSGetField(" + std::to_string(id) + ",8004)");
   EXPECT_EQ(total.CABSNAME, "Sum.Total");
+  // The section's expression rewriter reaches both by name.
+  auto shared = std::make_shared<kw::kwCTField>(v, 8005, "Sum.Tag");
+  const rt::Value field{rt::ObjectRef(shared)};
+  EXPECT_EQ(rt::IVarGet(field, rt::Symbol("CABSNAME")).AsString(), "Sum.Tag");
+  EXPECT_EQ(rt::IVarGet(field, rt::Symbol("MACROEXPRESSION")).AsString(),
+            "KWDSGetField(" + std::to_string(id) + ",8005)");
   kw::UnRegisterObject(id);
 }
 
