@@ -7,6 +7,7 @@
 #include "engine/PtrDevice.h"
 #include "engine/kwSection.h"
 #include "objects/DrawObjectClasses.h"
+#include "objects/KwCrossTabField.h"
 #include "objects/RTF.h"
 #include "platform/rdd/Db.h"
 #include "ui/ExpBuilderClass.h"
@@ -19,6 +20,8 @@ bool StartKwLibrary() {
   // The work areas must be in place before anything compiles an expression that names a field.
   Library::AddStep(Library::kRegisterClasses, "RegisterDrawObjectClasses",
                    [] { RegisterDrawObjectClasses(); });
+  Library::AddStep(Library::kRegisterClasses, "RegisterFieldClasses",
+                   [] { RegisterFieldClasses(); });
   Library::AddStep(Library::kRegisterClasses, "RegisterTableClasses",
                    [] { RegisterTableClasses(); });
   Library::AddStep(Library::kRegisterClasses, "RegisterDialogClasses",

@@ -89,15 +89,29 @@ std::string Num5(size_t n) {
 
 // A table record: driver, file, name, index, tag, start, seek, while, filter, relation, parent
 // key, join type; then the children, each with its class name.
+struct TableDef;
+// A child table: its class name and its own definition.
+struct ChildDef {
+  ChildDef(std::string c, const TableDef& d);
+  std::string cls;
+  std::shared_ptr<TableDef> def;
+};
+
 struct TableDef {
   std::vector<std::string> fields;
-  std::vector<std::pair<std::string, TableDef>> children;
-  std::string Bytes() const {
-    std::string out = Record(fields) + Num5(children.size());
-    for (const auto& [cls, def] : children) out += Num5(cls.size()) + cls + def.Bytes();
-    return out;
-  }
+  std::vector<ChildDef> children;
+  std::string Bytes() const;
 };
+
+ChildDef::ChildDef(std::string c, const TableDef& d)
+    : cls(std::move(c)), def(std::make_shared<TableDef>(d)) {}
+
+std::string TableDef::Bytes() const {
+  std::string out = Record(fields) + Num5(children.size());
+  for (const ChildDef& child : children)
+    out += Num5(child.cls.size()) + child.cls + child.def->Bytes();
+  return out;
+}
 
 std::vector<std::string> Fields(const std::string& driver, const std::string& file,
                                 const std::string& name, const std::string& rel = {},

@@ -34,8 +34,9 @@ TEST_F(KwLibraryTest, StartupJoinsEverySubsystem) {
 
   for (const char* fn : {"kwFieldGet", "kwVarValue", "PgNo", "Upper", "RecNo", "MinutesBetween"})
     EXPECT_TRUE(rt::FunctionRegistry::Global().Contains(fn)) << fn;
-  for (const char* cls : {"PtrDevice", "KwReport", "KwEval", "FileSpec", "kwSection",
-                          "kwTitleSection", "kwDataSource", "kwRDDTable", "RTF", "kwExpBuilderDlg"})
+  for (const char* cls :
+       {"PtrDevice", "KwReport", "KwEval", "FileSpec", "kwSection", "kwTitleSection",
+        "kwDataSource", "kwRDDTable", "RTF", "kwExpBuilderDlg", "kwField", "kwGraph"})
     EXPECT_NE(rt::ClassRegistry::Global().Find(cls), nullptr) << cls;
 
   std::string table = (dir_ / "cust.dbf").string();
