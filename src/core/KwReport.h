@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "core/EngineInterfaces.h"
+#include "engine/ReportOwner.h"
 #include "platform/runtime/Object.h"
 
 namespace kw {
 
 class ReportFile;
+class GDIObjectCache;
 
-class KwReport : public rt::Object {
+class KwReport : public rt::Object, public ReportOwner {
   RT_DECLARE_CLASS()
 
  public:
@@ -117,6 +119,32 @@ class KwReport : public rt::Object {
   double nHGrid = 0.0, nVGrid = 0.0;
   bool lGridOn = false, lSnapOn = false, lProofOn = false;
   rt::Value oEdit;  // kept for the designer, not used by the engine
+  // --- The page loop: the device's callbacks during a print, preview or export run ---
+  // PrintStart, PrintSetPage, PrintPageBody and PrintEnd; the other callbacks are not offered.
+  bool Offers(OwnerCallback callback) const override;
+  // Connects the data on first use, evaluates the expressions and starts every section. -1, or
+  // -3 after an error (shown unless the device is quitting).
+  int32_t PrintStart(PtrDevice& device) override;
+  // Positions the report at the start of `page`: page 1 or a page not after the current one
+  // restarts the sections; the pages before `page` are composed without being kept. Answers the
+  // page reached (the last page when the body ends before), -2 for no page at all, -3 abort.
+  int32_t PrintSetPage(PtrDevice& device, int32_t page) override;
+  // Composes one page: page header, the sections' bodies as far as they fit, page footer.
+  // -1 more pages follow, -2 the body ended on this page, -3 abort (error or quit).
+  int32_t PrintPageBody(PtrDevice& device, bool print) override;
+  // Ends every section, frees the run's cache and tells the owner window. Always -1.
+  int32_t PrintEnd(PtrDevice& device) override;
+  // Rebuilds the stack from the top-level sections (the first on top) and restarts every
+  // section. Answers TRUE.
+  bool CreateSectionStack();
+  // Puts the section on top of the stack. Answers TRUE.
+  bool PushSection(SectionRef section);
+  // Takes sections off the stack until one may print; it becomes the current section (started
+  // when `init`). FALSE, with the body marked ended, when the stack runs out.
+  bool PopSection(bool init);
+  // The run's cache of pens, brushes and fonts; null outside a run.
+  GDIObjectCache* GDICache() const { return gdiCache_.get(); }
+
   // The state of a print run, kept by the print engine.
   SectionRef oCurSection;
   std::vector<SectionRef> aSectionStack;
@@ -135,6 +163,7 @@ class KwReport : public rt::Object {
   std::string cExtraBlock;
 
  private:
+  std::shared_ptr<GDIObjectCache> gdiCache_;
   // Connect2Source, PrepareData(TRUE) for every section, then ValidateExpressions.
   void ConnectSections(const std::string& rptPath);
   // Destroys the top-level sections that are not embedded, last to first, and forgets all.

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/EngineInterfaces.h"
+#include "data/DataRoles.h"
+#include "data/kwVariable.h"
 #include "engine/ExpressionRewriter.h"
 #include "objects/ObjectInterfaces.h"
 #include "platform/runtime/Object.h"
-#include "data/DataRoles.h"
-#include "data/kwVariable.h"
 
 namespace kw {
 
@@ -43,6 +43,21 @@ class SectionDataSource {
   virtual rt::Array Fields() = 0;
   // Table objects: each answers cAbsName (and cTable, cDriver or oSQLQuery) by name.
   virtual rt::Array Tables() = 0;
+};
+
+// How the page loop steps through a section's records. The standard data source steps its own
+// way; any other data-source class offers this role next to SectionDataSource.
+class RecordCursor {
+ public:
+  virtual ~RecordCursor() = default;
+  // To the first record; FALSE when there is none.
+  virtual bool GoTop() = 0;
+  // To the next record; FALSE at the end of the data.
+  virtual bool SkipNext() = 0;
+  // Back one record (not before the first); TRUE when it moved.
+  virtual bool SkipPrior() = 0;
+  // TRUE when the data has no current record.
+  virtual bool AtEnd() const = 0;
 };
 
 inline constexpr int32_t kDataSourceReadState = 4118;

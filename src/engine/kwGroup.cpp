@@ -52,6 +52,7 @@ bool kwGroup::ExecuteExpressions() {
 bool kwGroup::PrintInit() {
   xValue = ExecuteCodeBlock(bBlk);
   nMembers = 0;
+  lBroken = false;
   if (oHeader) oHeader->lPrintPending = true;
   if (oFooter) oFooter->lPrintPending = false;
   return true;

@@ -43,6 +43,8 @@ class kwGroup : public rt::Object {
   kwBand* oFooter = nullptr;
   rt::Value xValue;
   int32_t nMembers = 0;
+  // The group has ended at the record reached; cleared when the group starts again.
+  bool lBroken = false;
 };
 
 using GroupRef = std::shared_ptr<kwGroup>;

@@ -320,7 +320,7 @@ kwBand* kwSection::GetForegroundBandFromType(int32_t type) const {
   return nullptr;
 }
 
-bool kwSection::Ok2Print() {
+bool kwSection::PrintWhenTrue() {
   const rt::Value v = ExecuteCodeBlock(bPrintWhen);
   return v.IsLogical() ? v.AsLogical() : true;
 }

@@ -28,6 +28,8 @@ enum NewSectionBands : int32_t {
   kNewSummary = 4,
 };
 
+class PtrDevice;
+
 class kwSection : public kwBaseSection {
   RT_DECLARE_CLASS()
  public:
@@ -61,7 +63,59 @@ class kwSection : public kwBaseSection {
   kwBand* GetForegroundBandFromType(int32_t type) const;
   bool HasForegroundBand(int32_t type) const { return GetForegroundBandFromType(type) != nullptr; }
   // TRUE when the print-when expression gives TRUE (a failing one counts as TRUE).
-  bool Ok2Print();
+  bool PrintWhenTrue();
+
+  // --- Page composition during a run (the report's page loop calls these) ---
+  // Once per run: takes the page header, body and footer bands, resets the variables, prepares
+  // the data for the run and attaches each group's header and footer band. Answers TRUE.
+  virtual bool PrintStart(PtrDevice& device);
+  // At every restart of the section stack: variables reset, data back to its first record.
+  virtual bool PrintRestart();
+  // Whether the section may print now: a resumed parent steps on to the record that started the
+  // child; any other section goes to its first record and answers its print-when expression
+  // (FALSE as well when it has no records).
+  virtual bool Ok2Print();
+  // The section becomes the current one: installs its page bands, paper and margins when it
+  // has a page header of its own (or is the report's first section) and, unless it is being
+  // resumed, starts its bands and groups. The area is used by embedded sections only. TRUE.
+  virtual bool PrintInit(int32_t x, int32_t y, int32_t width, int32_t height);
+  // Background band, page header band and repeated group headers at the top of the page. -1.
+  virtual int32_t PrintPageHeader(bool print);
+  // Prints records from the current position: -1 the page is full, -2 the section is finished
+  // (or handed over to a triggered child section).
+  virtual int32_t PrintPageBody(bool print);
+  // The report's page footer band at the bottom of the print area. -1.
+  virtual int32_t PrintPageFooter(bool print);
+  // The summary band after the last record: -1 when it does not fit on this page, else -2.
+  virtual int32_t PrintPostBody(bool print);
+  // End of a run: forgets the bands taken at PrintStart. TRUE.
+  virtual bool PrintEnd(PtrDevice& device);
+  // TRUE when the band may print at the current position (a band on an empty page always may);
+  // in a columns-down layout a band that does not fit moves the position to the next column.
+  virtual bool BandWillFit(kwBand& band);
+  // Prints the band at the report's position and moves the position below it (eject, column
+  // and label steps included). Answers TRUE.
+  bool PrintBand(kwBand& band, bool print, bool column);
+  // Moves to the next column: TRUE when it did; FALSE at the last column (back to column 1) or
+  // when nothing was printed in this column yet.
+  bool SetNextPrintColumn();
+  // Writes the print state expressions read (page, page count, ends, groups, device). TRUE.
+  bool SetReportVariables();
+  // Repeated group headers of the enclosing sections, then this section's: FALSE when one did
+  // not fit.
+  bool PrintPageGroupHeaders(bool print);
+  // Footers of the groups that ended, innermost first, each on the group's last record: FALSE
+  // when one did not fit or continues on the next page.
+  bool PrintPendingGroupFooters(bool print);
+  // Headers of the groups that begin, outermost first: FALSE as for the footers.
+  bool PrintPendingGroupHeaders(bool print);
+  // Pushes the section and every child whose trigger value changed on the report's stack: TRUE
+  // when a child was pushed.
+  bool ProcessTriggers();
+  // Marks the groups that break at the record reached: TRUE when none broke.
+  bool ValidateGrouping();
+  // Column pitch in the report's horizontal pixels, rounded.
+  int32_t ColumnPitch() const;
 
   // --- What a host may change before printing ---
   // Data-source settings, passed on by name to the data source when it offers them; without a

@@ -1,0 +1,18 @@
+// The report's side of a run: which section prints, in which order, and where a page ends. The
+// callbacks themselves are members of KwReport (core/KwReport.h); this header holds what hosts
+// and sections see of the loop besides them.
+#pragma once
+
+namespace kw {
+
+class KwReport;
+
+// An owner window that wants to know when a run of its report has ended derives from this
+// next to gui::Window; the report's PrintEnd calls it after the sections have ended.
+class ReportEndListener {
+ public:
+  virtual ~ReportEndListener() = default;
+  virtual void KwReportEnded(KwReport& report) = 0;
+};
+
+}  // namespace kw

@@ -1,0 +1,483 @@
+// What a section does on each page of a run: its page header and footer, its records and bands
+// one below the other, the fit test, columns and labels, group breaks and triggered children.
+#include <algorithm>
+#include <cmath>
+
+#include "core/KwEval.h"
+#include "core/Tokenizer.h"
+#include "data/LabelList.h"
+#include "data/ReportState.h"
+#include "data/kwDataSource.h"
+#include "engine/PtrDevice.h"
+#include "engine/kwSection.h"
+#include "objects/GDIObjectCache.h"
+#include "platform/runtime/Error.h"
+
+namespace kw {
+
+namespace {
+
+// Far below any page: after an eject no band fits on the page any more.
+constexpr int32_t kEjectedPosition = 9999999;
+
+// The section's records as the page loop steps through them: the standard data source, or any
+// source that offers the cursor role.
+class Records {
+ public:
+  explicit Records(const kwSection& s)
+      : standard_(dynamic_cast<kwDataSource*>(s.oDataSource.get())),
+        cursor_(dynamic_cast<RecordCursor*>(s.oDataSource.get())) {}
+  explicit operator bool() const { return standard_ || cursor_; }
+  bool GoTop() { return standard_ ? standard_->GoTop() : cursor_ && cursor_->GoTop(); }
+  bool SkipNext() { return standard_ ? standard_->SkipNext() : cursor_ && cursor_->SkipNext(); }
+  bool SkipPrior() { return standard_ ? standard_->SkipPrior() : cursor_ && cursor_->SkipPrior(); }
+  bool AtEnd() const { return standard_ ? standard_->lEOF : !cursor_ || cursor_->AtEnd(); }
+
+ private:
+  kwDataSource* standard_;
+  RecordCursor* cursor_;
+};
+
+PtrDevice* DeviceOf(const kwSection& s) {
+  return s.oKwReport ? dynamic_cast<PtrDevice*>(s.oKwReport->oPrinter.get()) : nullptr;
+}
+
+kwBand* BandOf(const rt::ObjectRef& ref) {
+  return dynamic_cast<kwBand*>(ref.get());
+}
+
+rt::ObjectRef RefOf(kwBand* band) {
+  return band ? band->shared_from_this() : nullptr;
+}
+
+int32_t FooterHeight(const KwReport& report) {
+  const kwBand* footer = BandOf(report.oFooterBand);
+  return footer ? footer->nCanvasHeight : 0;
+}
+
+}  // namespace
+
+int32_t kwSection::ColumnPitch() const {
+  const int32_t ppi = oKwReport ? oKwReport->nHPixelsPerInch : 96;
+  return WinInt((nColWidth + nColHGap) * ppi);
+}
+
+bool kwSection::SetReportVariables() {
+  if (!oKwReport) return true;
+  SetCurrentPageNo(oKwReport->nPageNo);
+  const PtrDevice* device = DeviceOf(*this);
+  SetCurrentPageCount(device ? device->TotalPageCount() : 0);
+  SetReportEnd(oKwReport->lEOF);
+  SetSectionEnd(lSectionEOF);
+  rt::Array groups = rt::Array::New();
+  for (const GroupRef& g : aGroups) groups.Add(rt::Value(rt::ObjectRef(g)));
+  SetCurrentGroups(groups);
+  if (oKwReport->oPrinter) SetCurrentDevice(rt::Value(rt::ObjectRef(oKwReport->oPrinter)));
+  return true;
+}
+
+bool kwSection::PrintStart(PtrDevice&) {
+  oPageHeaderBand = GetForegroundBandFromType(kBandPageHeader);
+  oDetailBand = GetForegroundBandFromType(kBandDetail);
+  oPageFooterBand = GetForegroundBandFromType(kBandPageFooter);
+  SetReportVariables();
+  VariablesReportReset(aVars);
+  if (DataSource()) {
+    DataSource()->PrepareData(false);
+    VariablesReportReset(aVars);
+  }
+  nChildSections = static_cast<int32_t>(aSections.size());
+  lTriggeredSection = false;
+  nGroupCount = static_cast<int32_t>(aGroups.size());
+  for (int32_t i = 1; i <= nGroupCount; ++i) {
+    kwGroup& g = *aGroups[static_cast<size_t>(i - 1)];
+    g.oHeader = GetForegroundBandFromType(GroupHeaderType(i));
+    g.oFooter = GetForegroundBandFromType(GroupFooterType(i));
+  }
+  return true;
+}
+
+bool kwSection::PrintRestart() {
+  SetReportVariables();
+  VariablesReportReset(aVars);
+  if (Records source(*this); source) {
+    source.GoTop();
+    VariablesReportReset(aVars);
+  }
+  lTriggeredSection = false;
+  return true;
+}
+
+bool kwSection::Ok2Print() {
+  lSectionEOF = false;
+  Records source(*this);
+  if (lTriggeredSection) {
+    if (source) {
+      source.SkipNext();
+      lSectionEOF = source.AtEnd();
+    }
+    for (const auto& child : aSections)
+      if (auto* c = dynamic_cast<kwSection*>(child.get()))
+        c->uTriggerValue = ExecuteCodeBlock(c->bTriggerBlk);
+    return true;
+  }
+  SetReportVariables();
+  VariablesSectionReset(aVars);
+  if (source) {
+    source.GoTop();
+    lSectionEOF = source.AtEnd();
+    SetReportVariables();
+    VariablesSectionReset(aVars);
+  }
+  for (const auto& child : aSections)
+    if (auto* c = dynamic_cast<kwSection*>(child.get()))
+      c->uTriggerValue = ExecuteCodeBlock(c->bTriggerBlk);
+  return PrintWhenTrue() && !lSectionEOF;
+}
+
+bool kwSection::PrintInit(int32_t, int32_t, int32_t, int32_t) {
+  PtrDevice* device = DeviceOf(*this);
+  const bool first =
+      oKwReport && !oKwReport->aSections.empty() && oKwReport->aSections.front().get() == this;
+  if (oKwReport && (lHdrFtrBands || first)) {
+    oKwReport->oBkgndBand = oBkgndBand;
+    oKwReport->oHeaderBand = RefOf(oPageHeaderBand);
+    oKwReport->oFooterBand = RefOf(oPageFooterBand);
+    if (device) {
+      const int32_t width = WinInt(nPaperWidth * 254);
+      const int32_t length = WinInt(nPaperLength * 254);
+      bool same = device->PaperSize() == nPaperSize && device->Landscape() == lLandscape &&
+                  device->DefaultPaperSource() == nPaperBin;
+      if (same && nPaperSize == 256)
+        same = device->PaperWidth() == width && device->PaperLength() == length;
+      if (!same) {
+        device->SetPaperSize(nPaperSize);
+        device->SetLandscape(lLandscape);
+        if (nPaperSize == 256) {
+          device->SetPaperWidth(width);
+          device->SetPaperLength(length);
+        }
+        device->SetDefaultPaperSource(nPaperBin);
+        device->ResetDC();
+        if (gdi::DC* dc = device->DeviceContext()) SelectGDICache(*dc, oKwReport->GDICache());
+      }
+      device->SetTopMargin(aMargins[0]);
+      device->SetLeftMargin(aMargins[1]);
+      device->SetBottomMargin(aMargins[2]);
+      device->SetRightMargin(aMargins[3]);
+    }
+  }
+  nPaperHPixels = device ? device->LogPrintAreaLength() : 0;
+  if (!lTriggeredSection) {
+    for (const BandRef& b : aBands) b->PrintInit();
+    for (const GroupRef& g : aGroups) g->PrintInit();
+  }
+  return true;
+}
+
+int32_t kwSection::PrintPageHeader(bool print) {
+  SetReportVariables();
+  VariablesPageReset(aVars);
+  KwReport& r = *oKwReport;
+  r.nXPosition = r.nYPosition = 0;
+  if (kwBand* bkgnd = BandOf(r.oBkgndBand); bkgnd && bkgnd->OK2Print())
+    PrintBand(*bkgnd, print, false);
+  // The background lies under the page: the header starts at the top again.
+  r.nXPosition = r.nYPosition = 0;
+  if (kwBand* header = BandOf(r.oHeaderBand); header && header->OK2Print())
+    PrintBand(*header, print, false);
+  r.nXPosition = 0;
+  PrintPageGroupHeaders(print);
+  return kPageMore;
+}
+
+int32_t kwSection::PrintPageFooter(bool print) {
+  KwReport& r = *oKwReport;
+  kwBand* footer = BandOf(r.oFooterBand);
+  SetReportVariables();
+  if (footer && footer->OK2Print()) {
+    r.nYPosition = nPaperHPixels - footer->nCanvasHeight;
+    r.nXPosition = 0;
+    PrintBand(*footer, print, false);
+  }
+  return kPageMore;
+}
+
+bool kwSection::BandWillFit(kwBand& band) {
+  KwReport& r = *oKwReport;
+  const int32_t bottom = nPaperHPixels - FooterHeight(r);
+  int32_t height = band.nCanvasHeight;
+  if (!band.lFixedSize) {
+    SetReportVariables();
+    int32_t largest = 0;
+    PtrDevice* device = DeviceOf(*this);
+    if (device) {
+      const DrawDeviceOf<PtrDevice> drawDevice(*device);
+      for (const DrawObjectRef& o : band.aObjList) {
+        if (!o->Ok2Print()) continue;
+        largest = std::max(largest, o->Print(drawDevice, 0, 0, false, bottom, band.lReprint,
+                                             r.GDICache(), rt::Value()));
+      }
+    }
+    height = std::max(0, largest - band.nCanvasTop) + band.nWhiteSpace;
+  }
+  const bool fits = !(r.nYPosition + height > bottom && r.nYPosition > 0 && height > 0);
+  if (fits) return true;
+  if (nColCount != 0 && !lColPrintAcross) return SetNextPrintColumn();
+  return false;
+}
+
+bool kwSection::PrintBand(kwBand& band, bool print, bool column) {
+  KwReport& r = *oKwReport;
+  const int32_t row = r.nYPosition;
+  const int32_t yOffset = row - band.nCanvasTop;
+  int32_t bottom = 0;
+  if (band.lFixedSize) {
+    bottom = row + band.nCanvasHeight - 1;
+  } else {
+    const kwBand* footer = BandOf(r.oFooterBand);
+    bottom = nPaperHPixels - (footer && footer != &band ? footer->nCanvasHeight : 0);
+  }
+  SetReportVariables();
+  int32_t largest = 0;
+  bool continued = false;
+  if (PtrDevice* device = DeviceOf(*this)) {
+    const DrawDeviceOf<PtrDevice> drawDevice(*device);
+    for (const DrawObjectRef& o : band.aObjList) {
+      if (!o->Ok2Print()) continue;
+      int32_t used = o->Print(drawDevice, r.nXPosition, yOffset, print, bottom, band.lReprint,
+                              r.GDICache(), rt::Value());
+      if (used < 0) {
+        if (band.lFixedSize) {
+          used = 0;
+        } else {
+          continued = true;
+          used = -used;
+        }
+      }
+      largest = std::max(largest, used);
+    }
+  }
+  if (!(largest == 0 && band.lSkipIfEmpty)) {
+    if (band.lFixedSize)
+      r.nYPosition += band.nCanvasHeight;
+    else if (largest > 0)
+      r.nYPosition += (largest - band.nCanvasTop) + band.nWhiteSpace + 1;
+    if (band.EjectAfter()) r.nYPosition = kEjectedPosition;
+  }
+  if (continued) {
+    band.lReprint = true;
+  } else {
+    ++band.nPrintedOnRec;
+    band.lPrintPending = false;
+    band.lReprint = false;
+  }
+  if (column && nColCount > 0) {
+    if (lColPrintAcross) {
+      if (largest == 0) {
+        r.nYPosition = row;
+      } else if (SetNextPrintColumn()) {
+        r.nYPosition = row;
+      } else if (band.nBandType == GroupHeaderType(1) || band.nBandType == GroupFooterType(1)) {
+        r.nYPosition = row + TotalLabelHeight();
+      }
+    } else if (cColLabelName != USERDEFINED_REPORT()) {
+      r.nYPosition = row + TotalLabelHeight();
+    }
+  }
+  return true;
+}
+
+bool kwSection::SetNextPrintColumn() {
+  KwReport& r = *oKwReport;
+  if (nCol >= nColCount) {
+    nCol = 1;
+    r.nXPosition = 0;
+    return false;
+  }
+  if (r.nYPosition == nColumnTop) return false;
+  ++nCol;
+  r.nXPosition += ColumnPitch();
+  r.nYPosition = nColumnTop;
+  return true;
+}
+
+int32_t kwSection::PrintPageBody(bool print) {
+  KwReport& r = *oKwReport;
+  nColumnTop = r.nYPosition;
+  nCol = 1;
+  lTriggeredSection = false;
+  r.nXPosition = 0;
+  // The report's body ends with this section's data when nothing else is waiting that could
+  // print: an empty stack, or one section left that has no data of its own.
+  auto markReportEnd = [&] {
+    if (!lSectionEOF) return;
+    if (r.nStacked == 0) {
+      r.lEOF = true;
+    } else if (r.nStacked == 1) {
+      const auto* last = dynamic_cast<const kwBaseSection*>(r.aSectionStack.back().get());
+      if (last && !last->oDataSource) r.lEOF = true;
+    }
+  };
+  markReportEnd();
+  if (nGroupCount > 0 && !PrintPendingGroupFooters(print)) return kPageMore;
+
+  int32_t count = 0;
+  for (;;) {
+    if (lSectionEOF) {
+      if (nColCount > 0 && lColPrintAcross) r.nYPosition += TotalLabelHeight();
+      return PrintPostBody(print);
+    }
+    SetReportVariables();
+    if (oDetailBand && oDetailBand->OK2Print()) {
+      do {
+        if (nGroupCount > 0 && !PrintPendingGroupHeaders(print)) return kPageMore;
+        if (!BandWillFit(*oDetailBand)) return kPageMore;
+        if (oDetailBand->nPrintedOnRec == 0 && !oDetailBand->lReprint) VariablesUpdate(aVars);
+        PrintBand(*oDetailBand, print, true);
+      } while (oDetailBand->nPrintedOnRec < nColsPerRec);
+    }
+    if (oDetailBand) oDetailBand->nPrintedOnRec = 0;
+    // A section without data stands on one empty record.
+    Records source(*this);
+    lSectionEOF = !(source && source.SkipNext());
+    if (nGroupCount > 0) ValidateGrouping();
+    if (nChildSections > 0 && ProcessTriggers()) return kPageBodyDone;
+    markReportEnd();
+    if (nGroupCount > 0 && !PrintPendingGroupFooters(print)) return kPageMore;
+    if (!lSectionEOF && ++count > r.nYieldAfter) {
+      PtrDevice* device = DeviceOf(*this);
+      if (device && device->Quit()) rt::Break();
+      count = 0;
+    }
+  }
+}
+
+int32_t kwSection::PrintPostBody(bool print) {
+  SetReportVariables();
+  if (!aBands.empty()) {
+    kwBand& last = *aBands.back();
+    if (last.nBandType == kBandSummary && last.OK2Print()) {
+      if (!BandWillFit(last)) return kPageMore;
+      PrintBand(last, print, false);
+    }
+  }
+  return kPageBodyDone;
+}
+
+bool kwSection::PrintEnd(PtrDevice&) {
+  oPageHeaderBand = oDetailBand = oPageFooterBand = nullptr;
+  for (const GroupRef& g : aGroups) g->oHeader = g->oFooter = nullptr;
+  return true;
+}
+
+bool kwSection::ValidateGrouping() {
+  bool unchanged = true;
+  if (nGroupCount <= 0) return true;
+  aGroups[static_cast<size_t>(nGroupCount - 1)]->nMembers++;
+  bool outerBroke = false;
+  for (int32_t i = 0; i < nGroupCount; ++i) {
+    kwGroup& g = *aGroups[static_cast<size_t>(i)];
+    const bool breaks =
+        outerBroke || lSectionEOF || !ExecuteCodeBlock(g.bBlk).ExactlyEquals(g.xValue);
+    if (!breaks) continue;
+    g.lBroken = true;
+    if (!g.oHeader || !g.oHeader->lPrintPending) {
+      if (g.oHeader) g.oHeader->lPrintPending = true;
+      if (g.oFooter) g.oFooter->lPrintPending = true;
+      if (i > 0) aGroups[static_cast<size_t>(i - 1)]->nMembers++;
+    }
+    outerBroke = true;
+    unchanged = false;
+  }
+  return unchanged;
+}
+
+bool kwSection::PrintPendingGroupFooters(bool print) {
+  SetReportVariables();
+  Records source(*this);
+  for (int32_t i = nGroupCount - 1; i >= 0; --i) {
+    kwGroup& g = *aGroups[static_cast<size_t>(i)];
+    kwBand* footer = g.oFooter;
+    if (footer) {
+      if (!footer->lPrintPending) continue;
+      if (!footer->lBackedUp) {
+        // The footer sees the group's last record.
+        if (source) source.SkipPrior();
+        footer->lBackedUp = true;
+      }
+      if (footer->OK2Print()) {
+        if (!BandWillFit(*footer)) return false;
+        PrintBand(*footer, print, true);
+        if (footer->lReprint) return false;
+      }
+      if (source) source.SkipNext();
+      footer->lBackedUp = false;
+      footer->lPrintPending = false;
+    } else if (!g.lBroken) {
+      // A group without a footer band starts again as soon as it has broken.
+      continue;
+    }
+    g.PrintInit();
+    VariablesGroupReset(aVars, g.cName);
+  }
+  return true;
+}
+
+bool kwSection::PrintPendingGroupHeaders(bool print) {
+  SetReportVariables();
+  for (const GroupRef& g : aGroups) {
+    kwBand* header = g->oHeader;
+    if (!header || !header->lPrintPending) continue;
+    if (header->OK2Print()) {
+      if (!BandWillFit(*header)) return false;
+      PrintBand(*header, print, true);
+      if (header->lReprint) return false;
+    }
+    header->lPrintPending = false;
+  }
+  return true;
+}
+
+bool kwSection::PrintPageGroupHeaders(bool print) {
+  SetReportVariables();
+  std::vector<kwBand*> repeated;
+  for (kwBaseSection* p = oParSection; p; p = p->oParSection) {
+    auto* parent = dynamic_cast<kwSection*>(p);
+    if (!parent) continue;
+    std::vector<kwBand*> own;
+    for (const GroupRef& g : parent->aGroups)
+      if (g->oHeader && g->oHeader->lPrintEveryPage && g->oHeader->OK2Print())
+        own.push_back(g->oHeader);
+    repeated.insert(repeated.begin(), own.begin(), own.end());
+  }
+  for (kwBand* band : repeated) {
+    if (!BandWillFit(*band)) return false;
+    PrintBand(*band, print, true);
+  }
+  for (const GroupRef& g : aGroups) {
+    kwBand* header = g->oHeader;
+    if (!header || !header->lPrintEveryPage || !header->OK2Print()) continue;
+    if (!BandWillFit(*header)) return false;
+    PrintBand(*header, print, true);
+  }
+  return true;
+}
+
+bool kwSection::ProcessTriggers() {
+  for (auto it = aSections.rbegin(); it != aSections.rend(); ++it) {
+    auto* child = dynamic_cast<kwSection*>(it->get());
+    if (!child) continue;
+    const rt::Value now = ExecuteCodeBlock(child->bTriggerBlk);
+    if (now.ExactlyEquals(child->uTriggerValue)) continue;
+    if (!lTriggeredSection)
+      oKwReport->PushSection(std::dynamic_pointer_cast<ReportSection>(shared_from_this()));
+    oKwReport->PushSection(*it);
+    lTriggeredSection = true;
+  }
+  if (lTriggeredSection)
+    if (Records source(*this); source) source.SkipPrior();
+  return lTriggeredSection;
+}
+
+}  // namespace kw
