@@ -140,7 +140,9 @@ int32_t KwReport::PrintSetPage(PtrDevice&, int32_t page) {
   int32_t current = device->CurrentPageNumber();
   ResetGDICache(&drawDevice, gdiCache_.get());
 
-  if (page <= 1 || page <= current) {
+  // Without a current section (a first call that skips page 1) there is nothing to continue:
+  // the report starts again as for page 1.
+  if (page <= 1 || page <= current || !oCurSection) {
     lEOF = false;
     lBodyDone = false;
     nPageNo = 1;

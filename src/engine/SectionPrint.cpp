@@ -10,6 +10,8 @@
 #include "data/kwDataSource.h"
 #include "engine/PtrDevice.h"
 #include "engine/kwSection.h"
+#include "engine/kwSummarySection.h"
+#include "engine/kwTitleSection.h"
 #include "objects/GDIObjectCache.h"
 #include "platform/runtime/Error.h"
 
@@ -478,6 +480,27 @@ bool kwSection::ProcessTriggers() {
   if (lTriggeredSection)
     if (Records source(*this); source) source.SkipPrior();
   return lTriggeredSection;
+}
+
+int32_t kwTitleSection::PrintPageBody(bool print) {
+  SetReportVariables();
+  if (oDetailBand && oDetailBand->OK2Print()) PrintBand(*oDetailBand, print, false);
+  oKwReport->nYPosition = nPaperHPixels;
+  return kPageBodyDone;
+}
+
+int32_t kwSummarySection::PrintPageBody(bool print) {
+  SetReportVariables();
+  if (!oDetailBand || !oDetailBand->OK2Print()) return kPageBodyDone;
+  // A band taller than a fresh page would be refused on every page: after one refusal it
+  // prints anyway, cut at the page's bottom, so the run ends.
+  if (!refused_ && !BandWillFit(*oDetailBand)) {
+    refused_ = true;
+    return kPageMore;
+  }
+  refused_ = false;
+  PrintBand(*oDetailBand, print, false);
+  return kPageBodyDone;
 }
 
 }  // namespace kw

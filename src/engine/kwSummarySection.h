@@ -20,6 +20,12 @@ class kwSummarySection : public kwSection {
   rt::Array Tables() const override;
   // The own variables of the report's first to last but one sections.
   std::vector<std::shared_ptr<kwVariable>> VisibleVariables() const override;
+  // Prints the body band once below what the page holds: -1 when it does not fit (it is tried
+  // again on the next page, where it prints even when it does not fit there either), else -2.
+  int32_t PrintPageBody(bool print) override;
+
+ private:
+  bool refused_ = false;  // the band did not fit on the page before
 };
 
 }  // namespace kw

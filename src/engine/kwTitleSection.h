@@ -21,6 +21,9 @@ class kwTitleSection : public kwSection {
   rt::Array Tables() const override;
   // The own variables of the report's second to last sections.
   std::vector<std::shared_ptr<kwVariable>> VisibleVariables() const override;
+  // Prints the body band once where the page stands, without a fit test, and fills the page so
+  // the next section starts on a page of its own. Answers -2.
+  int32_t PrintPageBody(bool print) override;
 };
 
 }  // namespace kw

@@ -11,6 +11,8 @@
 #include "data/ReportState.h"
 #include "engine/PtrDevice.h"
 #include "engine/kwSection.h"
+#include "engine/kwSummarySection.h"
+#include "engine/kwTitleSection.h"
 #include "objects/kwRectangle.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/CodeBlock.h"
@@ -134,6 +136,20 @@ class PageLoop : public ::testing::Test {
                                                                  : tag + "D";
       b->nCanvasHeight = b->nBandType == kBandDetail ? detail : 48;
       b->AddDrawObject(std::make_shared<Probe>(what, b->nCanvasHeight, &log, rec));
+    }
+    return *s;
+  }
+
+  // A title or summary section with a body band of `height`.
+  template <class T>
+  T& AddSpecial(int32_t height, const std::string& tag) {
+    auto s = std::make_shared<T>();
+    report->aSections.push_back(s);
+    s->Init(report.get(), 2);
+    records.push_back(nullptr);
+    for (const BandRef& b : s->aBands) {
+      b->nCanvasHeight = height;
+      b->AddDrawObject(std::make_shared<Probe>(tag, height, &log, nullptr));
     }
     return *s;
   }
@@ -340,6 +356,84 @@ TEST_F(PageLoop, FixedBandFitsUpToTheFooterAndAlwaysOnAnEmptyPage) {
     EXPECT_EQ(s.BandWillFit(band), c.fits) << "y " << c.y << " height " << c.height;
   }
   report->oFooterBand = nullptr;
+}
+
+TEST_F(PageLoop, TitleTakesAPageOfItsOwn) {
+  AddSpecial<kwTitleSection>(30, "T");
+  AddSection({1, 1}, true, 20, "");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(log, (std::vector<Printed>{
+                     {1, "T", 0}, {2, "PH", 1}, {2, "D", 1}, {2, "D", 2}, {2, "PF", 0}}));
+  EXPECT_EQ(test::PdfPages(pdf), 2);
+}
+
+TEST_F(PageLoop, TitleWhoseBandIsHiddenStillUsesPageOne) {
+  kwTitleSection& t = AddSpecial<kwTitleSection>(30, "T");
+  t.aBands[0]->bPrintWhenBlk = rt::Value(rt::MakeBlock([](rt::Args) { return rt::Value(false); }));
+  AddSection({1}, false, 20, "");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(log, (std::vector<Printed>{{2, "D", 1}}));
+  EXPECT_EQ(test::PdfPages(pdf), 2);
+}
+
+struct SummaryCase {
+  const char* name;
+  int32_t height;  // summary band height (-1: taller than a page)
+  int summaryPage;
+  int pages;
+};
+
+class PageLoopSummary : public PageLoop, public ::testing::WithParamInterface<SummaryCase> {};
+
+TEST_P(PageLoopSummary, SummaryPrintsBelowTheLastRecordOrOnTheNextPage) {
+  const SummaryCase& c = GetParam();
+  // The room of a page between header and footer, learned from a first run.
+  kwSection& body = AddSection({1}, true, 10, "");
+  ASSERT_TRUE(Run());
+  const int32_t room = body.nPaperHPixels - 48 - 48;
+  report->aSections.clear();
+  records.clear();
+  log.clear();
+  AddSection({1, 1}, true, room / 2 - 10, "");
+  AddSpecial<kwSummarySection>(c.height < 0 ? room + 200 : c.height, "S");
+  ASSERT_TRUE(Run());
+  const auto summary = Only("S");
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0].page, c.summaryPage);
+  EXPECT_EQ(test::PdfPages(pdf), c.pages);
+}
+
+// Two bodies leave 20 pixels of the room.
+INSTANTIATE_TEST_SUITE_P(Cases, PageLoopSummary,
+                         ::testing::Values(SummaryCase{"Fits", 15, 1, 1},
+                                           SummaryCase{"MovesOn", 40, 2, 2},
+                                           SummaryCase{"TallerThanAPage", -1, 2, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageLoop, PreviewBeyondTheLastPageAnswersTheLastPage) {
+  AddSection(std::vector<int>(7, 1), true, 10, "");
+  auto& s = dynamic_cast<kwSection&>(*report->aSections[0]);
+  ASSERT_TRUE(Run());
+  const int32_t room = s.nPaperHPixels - 48 - 48;
+  kwBand* detail = s.GetForegroundBandFromType(kBandDetail);
+  detail->nCanvasHeight = room / 2 + 2;  // one record per page
+  detail->aObjList.clear();
+  detail->AddDrawObject(std::make_shared<Probe>("D", room / 2 + 2, &log, records[0]));
+  device->SetInPreview(true);
+  ASSERT_EQ(report->PrintStart(*device), kPageMore);
+  EXPECT_EQ(report->PrintSetPage(*device, 10), 7);
+  EXPECT_TRUE(report->lBodyDone);
+  EXPECT_EQ(report->PrintPageBody(*device, true), kPageBodyDone);
+  // Back to page 3 from the last page the device shows: a restart, pages 1 and 2 composed
+  // blind.
+  device->SetCurrentPageNumber(7);
+  EXPECT_EQ(report->PrintSetPage(*device, 3), 3);
+  EXPECT_FALSE(report->lBodyDone);
+  log.clear();
+  EXPECT_EQ(report->PrintPageBody(*device, true), kPageMore);
+  EXPECT_EQ(Only("D"), (std::vector<Printed>{{3, "D", 3}}));
+  report->PrintEnd(*device);
+  device->SetInPreview(false);
 }
 
 TEST_F(PageLoop, NoPrintableSectionMeansNoPage) {
