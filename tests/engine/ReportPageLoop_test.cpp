@@ -119,10 +119,11 @@ class PageLoop : public ::testing::Test {
   // A top-level section over `keys` (no data source when empty) with a page header and footer
   // when `headerFooter`, and a body band of `detail` pixels.
   kwSection& AddSection(std::vector<int> keys, bool headerFooter, int32_t detail,
-                        const std::string& tag) {
+                        const std::string& tag, kwSection* parent = nullptr) {
     auto s = std::make_shared<kwSection>();
     report->aSections.push_back(s);
-    s->Init(report.get(), (headerFooter ? kNewHeaderFooter : 0) | kNewDetail, nullptr);
+    s->Init(report.get(), (headerFooter ? kNewHeaderFooter : 0) | kNewDetail, parent);
+    if (parent) parent->aSections.push_back(s);
     FakeRecords* rec = nullptr;
     if (!keys.empty()) {
       auto r = std::make_shared<FakeRecords>(std::move(keys));
@@ -434,6 +435,21 @@ TEST_F(PageLoop, PreviewBeyondTheLastPageAnswersTheLastPage) {
   EXPECT_EQ(Only("D"), (std::vector<Printed>{{3, "D", 3}}));
   report->PrintEnd(*device);
   device->SetInPreview(false);
+}
+
+TEST_F(PageLoop, ChildSectionPrintsAfterEachRunOfEqualTriggerValues) {
+  kwSection& parent = AddSection({1, 1, 2}, false, 20, "P");
+  FakeRecords* parentRecords = records.back();
+  kwSection& child = AddSection({7, 8}, false, 20, "C", &parent);
+  child.bTriggerBlk = rt::Value(
+      rt::MakeBlock([parentRecords](rt::Args) { return rt::Value(parentRecords->Key()); }));
+  ASSERT_TRUE(Run());
+  std::vector<std::string> seq;
+  for (const Printed& p : log) seq.push_back(p.what + std::to_string(p.recno));
+  // The child runs while the parent stands on the last record of each run, then the parent
+  // goes on with the next run's first record.
+  EXPECT_EQ(seq, (std::vector<std::string>{"PD1", "PD2", "CD1", "CD2", "PD3", "CD1", "CD2"}));
+  EXPECT_EQ(test::PdfPages(pdf), 1);
 }
 
 TEST_F(PageLoop, NoPrintableSectionMeansNoPage) {
