@@ -503,4 +503,73 @@ int32_t kwSummarySection::PrintPageBody(bool print) {
   return kPageBodyDone;
 }
 
+namespace {
+
+bool Flag(rt::Args a, size_t i) {
+  return a.size() > i && a[i].IsLogical() && a[i].AsLogical();
+}
+
+int32_t Whole(rt::Args a, size_t i) {
+  return a.size() > i && a[i].IsNumber() ? a[i].AsLong() : 0;
+}
+
+kwBand* BandArg(rt::Args a) {
+  return a.empty() || !a[0].IsObject() ? nullptr : dynamic_cast<kwBand*>(a[0].AsObject().get());
+}
+
+}  // namespace
+
+void DescribePageComposition(rt::ClassInfo& c) {
+  auto self = [](rt::Object& o) -> kwSection& { return static_cast<kwSection&>(o); };
+  c.Method("BandWillFit",
+           [=](rt::Object& o, rt::Args a) {
+             kwBand* band = BandArg(a);
+             return rt::Value(band ? self(o).BandWillFit(*band) : false);
+           })
+      .Method("PrintBand",
+              [=](rt::Object& o, rt::Args a) {
+                if (kwBand* band = BandArg(a)) self(o).PrintBand(*band, Flag(a, 1), Flag(a, 2));
+                return rt::Value(true);
+              })
+      .Method(
+          "PrintInit",
+          [=](rt::Object& o, rt::Args a) {
+            return rt::Value(self(o).PrintInit(Whole(a, 0), Whole(a, 1), Whole(a, 2), Whole(a, 3)));
+          })
+      .Method(
+          "PrintPageHeader",
+          [=](rt::Object& o, rt::Args a) { return rt::Value(self(o).PrintPageHeader(Flag(a, 0))); })
+      .Method(
+          "PrintPageBody",
+          [=](rt::Object& o, rt::Args a) { return rt::Value(self(o).PrintPageBody(Flag(a, 0))); })
+      .Method(
+          "PrintPageFooter",
+          [=](rt::Object& o, rt::Args a) { return rt::Value(self(o).PrintPageFooter(Flag(a, 0))); })
+      .Method(
+          "PrintPostBody",
+          [=](rt::Object& o, rt::Args a) { return rt::Value(self(o).PrintPostBody(Flag(a, 0))); })
+      .Method("PrintRestart",
+              [=](rt::Object& o, rt::Args) { return rt::Value(self(o).PrintRestart()); })
+      .Method("SetNextPrintColumn",
+              [=](rt::Object& o, rt::Args) { return rt::Value(self(o).SetNextPrintColumn()); })
+      .Method("SetReportVariables",
+              [=](rt::Object& o, rt::Args) { return rt::Value(self(o).SetReportVariables()); })
+      .Method("PrintPageGroupHeaders",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).PrintPageGroupHeaders(Flag(a, 0)));
+              })
+      .Method("PrintPendingGroupFooters",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).PrintPendingGroupFooters(Flag(a, 0)));
+              })
+      .Method("PrintPendingGroupHeaders",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).PrintPendingGroupHeaders(Flag(a, 0)));
+              })
+      .Method("ProcessTriggers",
+              [=](rt::Object& o, rt::Args) { return rt::Value(self(o).ProcessTriggers()); })
+      .Method("ValidateGrouping",
+              [=](rt::Object& o, rt::Args) { return rt::Value(self(o).ValidateGrouping()); });
+}
+
 }  // namespace kw

@@ -68,6 +68,7 @@ void Describe(rt::ClassInfo& c) {
       .Method("HasForegroundBand", [=](rt::Object& o, rt::Args a) {
         return rt::Value(self(o).HasForegroundBand(a.empty() ? 0 : a[0].AsLong()));
       });
+  DescribePageComposition(c);
 }
 
 }  // namespace

@@ -208,6 +208,10 @@ class kwSection : public kwBaseSection {
   bool DataSourceCall(const char* name, rt::Args args);
 };
 
+// Adds the page-composition operations of a section class by name (PrintBand, BandWillFit,
+// PrintPageBody, ...), each with the arguments of its member function.
+void DescribePageComposition(rt::ClassInfo& c);
+
 // Registers the band, group and section classes by name (kwBand, kwGroup, kwBaseSection,
 // kwSection, kwTitleSection, kwSummarySection), so report files can name them. Idempotent;
 // belongs to start-up.

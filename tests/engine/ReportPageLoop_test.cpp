@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RunFixture.h"
+#include "core/ErrorReporting.h"
 #include "core/KwReport.h"
 #include "data/ReportState.h"
 #include "engine/PtrDevice.h"
@@ -14,6 +15,7 @@
 #include "engine/kwSummarySection.h"
 #include "engine/kwTitleSection.h"
 #include "objects/kwRectangle.h"
+#include "platform/gui/Button.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/CodeBlock.h"
 
@@ -84,9 +86,12 @@ class Probe : public kwRectangle {
         records_(records) {}
   int32_t Print(const DrawDevice&, int32_t, int32_t, bool print, int32_t, bool, GDIObjectCache*,
                 const rt::Value&) override {
+    if (failOn && records_ && records_->Recno() == failOn)
+      rt::RaiseFatal(rt::MakeError(rt::EG_ARG, "Probe", "broken"));
     if (print) log_->push_back({ReportState().pageNo, what_, records_ ? records_->Recno() : 0});
     return height_ - 1;
   }
+  int failOn = 0;  // raises a runtime error on this record
 
  private:
   std::string what_;
@@ -450,6 +455,31 @@ TEST_F(PageLoop, ChildSectionPrintsAfterEachRunOfEqualTriggerValues) {
   // goes on with the next run's first record.
   EXPECT_EQ(seq, (std::vector<std::string>{"PD1", "PD2", "CD1", "CD2", "PD3", "CD1", "CD2"}));
   EXPECT_EQ(test::PdfPages(pdf), 1);
+}
+
+TEST_F(PageLoop, ErrorWhileComposingAPageAbortsTheRunWithOneDialogAndEndsTheSections) {
+  std::vector<bool> checkVisible;
+  desktop->AddResponder("KWERRORDIALOG", [&](gui::ModalDriver& d) {
+    auto* dlg = dynamic_cast<kwErrorDlg*>(&d.Modal());
+    auto* box = dlg ? dlg->Control<gui::CheckBox>(kErrorSuppressBox) : nullptr;
+    checkVisible.push_back(box && box->IsVisible());
+    return d.Click(kErrorCloseButton);
+  });
+  kwSection& s = AddSection({1, 2, 3}, true, 20, "");
+  FakeRecords* rec = records.back();
+  // The body band's object fails on the second record.
+  auto probe = std::make_shared<Probe>("D", 20, &log, rec);
+  probe->failOn = 2;
+  kwBand* detail = s.GetForegroundBandFromType(kBandDetail);
+  detail->aObjList.clear();
+  detail->AddDrawObject(probe);
+  Run();
+  EXPECT_EQ(checkVisible, (std::vector<bool>{false}));
+  // Record 1 printed; the failing page printed no footer.
+  EXPECT_EQ(Only("D"), (std::vector<Printed>{{1, "D", 1}}));
+  EXPECT_TRUE(Only("PF").empty());
+  EXPECT_EQ(report->GDICache(), nullptr);
+  EXPECT_EQ(report->oCurSection, nullptr);
 }
 
 TEST_F(PageLoop, NoPrintableSectionMeansNoPage) {
