@@ -23,6 +23,11 @@ class kwSummarySection : public kwSection {
   // Prints the body band once below what the page holds: -1 when it does not fit (it is tried
   // again on the next page, where it prints even when it does not fit there either), else -2.
   int32_t PrintPageBody(bool print) override;
+  // Restart of the stack: the band has not been refused on any page yet.
+  bool PrintRestart() override {
+    refused_ = false;
+    return kwSection::PrintRestart();
+  }
 
  private:
   bool refused_ = false;  // the band did not fit on the page before

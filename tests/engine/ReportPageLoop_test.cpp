@@ -9,6 +9,7 @@
 #include "RunFixture.h"
 #include "core/ErrorReporting.h"
 #include "core/KwReport.h"
+#include "data/LabelList.h"
 #include "data/ReportState.h"
 #include "engine/PtrDevice.h"
 #include "engine/kwSection.h"
@@ -84,14 +85,18 @@ class Probe : public kwRectangle {
         height_(height),
         log_(log),
         records_(records) {}
-  int32_t Print(const DrawDevice&, int32_t, int32_t, bool print, int32_t, bool, GDIObjectCache*,
+  int32_t Print(const DrawDevice&, int32_t x, int32_t, bool print, int32_t, bool, GDIObjectCache*,
                 const rt::Value&) override {
     if (failOn && records_ && records_->Recno() == failOn)
       rt::RaiseFatal(rt::MakeError(rt::EG_ARG, "Probe", "broken"));
-    if (print) log_->push_back({ReportState().pageNo, what_, records_ ? records_->Recno() : 0});
+    if (print) {
+      log_->push_back({ReportState().pageNo, what_, records_ ? records_->Recno() : 0});
+      xs.push_back(x);
+    }
     return height_ - 1;
   }
-  int failOn = 0;  // raises a runtime error on this record
+  int failOn = 0;           // raises a runtime error on this record
+  std::vector<int32_t> xs;  // x offsets of the prints
 
  private:
   std::string what_;
@@ -480,6 +485,31 @@ TEST_F(PageLoop, ErrorWhileComposingAPageAbortsTheRunWithOneDialogAndEndsTheSect
   EXPECT_TRUE(Only("PF").empty());
   EXPECT_EQ(report->GDICache(), nullptr);
   EXPECT_EQ(report->oCurSection, nullptr);
+}
+
+TEST_F(PageLoop, ColumnsDownFillTheSecondColumnBeforeTheNextPage) {
+  kwSection& s = AddSection({1, 1, 1, 1, 1}, true, 10, "");
+  ASSERT_TRUE(Run());
+  const int32_t room = s.nPaperHPixels - 48 - 48;
+  log.clear();
+  s.nColCount = 2;
+  s.lColPrintAcross = false;
+  s.cColLabelName = USERDEFINED_REPORT();
+  s.nColWidth = 2;
+  s.nColHGap = 0.5;
+  kwBand* detail = s.GetForegroundBandFromType(kBandDetail);
+  detail->nCanvasHeight = room / 2 - 5;  // two per column
+  detail->aObjList.clear();
+  auto probe = std::make_shared<Probe>("D", room / 2 - 5, &log, records[0]);
+  detail->AddDrawObject(probe);
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Only("D"), (std::vector<Printed>{
+                           {1, "D", 1}, {1, "D", 2}, {1, "D", 3}, {1, "D", 4}, {2, "D", 5}}));
+  // The second column stands one column pitch (2.5 inches) to the right.
+  const int32_t pitch = s.ColumnPitch();
+  EXPECT_EQ(pitch, 240);
+  EXPECT_EQ(probe->xs, (std::vector<int32_t>{0, 0, pitch, pitch, 0}));
+  EXPECT_EQ(test::PdfPages(pdf), 2);
 }
 
 TEST_F(PageLoop, NoPrintableSectionMeansNoPage) {
