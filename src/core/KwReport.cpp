@@ -14,6 +14,7 @@
 #include "core/Pixels.h"
 #include "core/ReportFile.h"
 #include "core/kwIniFileSpec.h"
+#include "engine/ReportPageLoop.h"
 #include "platform/gui/Desktop.h"
 #include "platform/rdd/FileSpec.h"
 #include "platform/runtime/Error.h"
@@ -66,6 +67,7 @@ rt::ErrorRef ErrorFromException(const std::exception& e) {
 
 void Describe(rt::ClassInfo& c) {
   auto self = [](rt::Object& o) -> KwReport& { return static_cast<KwReport&>(o); };
+  DescribePageLoop(c);
   c.Access("IsValid", [self](rt::Object& o) { return rt::Value(self(o).IsValid()); })
       .Access("ReportTitle", [self](rt::Object& o) { return rt::Value(self(o).ReportTitle()); })
       .Access("ReportDescription",

@@ -269,4 +269,47 @@ int32_t KwReport::PrintEnd(PtrDevice& device) {
   return kPageMore;
 }
 
+void DescribePageLoop(rt::ClassInfo& c) {
+  auto self = [](rt::Object& o) -> KwReport& { return static_cast<KwReport&>(o); };
+  auto device = [](rt::Args a) -> PtrDevice* {
+    return a.empty() || !a[0].IsObject() ? nullptr
+                                         : dynamic_cast<PtrDevice*>(a[0].AsObject().get());
+  };
+  auto flag = [](rt::Args a, size_t i) {
+    return a.size() > i && a[i].IsLogical() && a[i].AsLogical();
+  };
+  c.Method("PrintStart",
+           [=](rt::Object& o, rt::Args a) {
+             PtrDevice* d = device(a);
+             return rt::Value(d ? self(o).PrintStart(*d) : int32_t{kPageAbort});
+           })
+      .Method("PrintSetPage",
+              [=](rt::Object& o, rt::Args a) {
+                PtrDevice* d = device(a);
+                const int32_t page = a.size() > 1 && a[1].IsNumber() ? a[1].AsLong() : 1;
+                return rt::Value(d ? self(o).PrintSetPage(*d, page) : int32_t{kPageAbort});
+              })
+      .Method("PrintPageBody",
+              [=](rt::Object& o, rt::Args a) {
+                PtrDevice* d = device(a);
+                return rt::Value(d ? self(o).PrintPageBody(*d, flag(a, 1)) : int32_t{kPageAbort});
+              })
+      .Method("PrintEnd",
+              [=](rt::Object& o, rt::Args a) {
+                PtrDevice* d = device(a);
+                return rt::Value(d ? self(o).PrintEnd(*d) : int32_t{kPageMore});
+              })
+      .Method("CreateSectionStack",
+              [=](rt::Object& o, rt::Args) { return rt::Value(self(o).CreateSectionStack()); })
+      .Method("PushSection",
+              [=](rt::Object& o, rt::Args a) {
+                auto section = a.empty() || !a[0].IsObject()
+                                   ? nullptr
+                                   : std::dynamic_pointer_cast<ReportSection>(a[0].AsObject());
+                return rt::Value(section ? self(o).PushSection(section) : false);
+              })
+      .Method("PopSection",
+              [=](rt::Object& o, rt::Args a) { return rt::Value(self(o).PopSection(flag(a, 0))); });
+}
+
 }  // namespace kw

@@ -512,6 +512,21 @@ TEST_F(PageLoop, ColumnsDownFillTheSecondColumnBeforeTheNextPage) {
   EXPECT_EQ(test::PdfPages(pdf), 2);
 }
 
+TEST_F(PageLoop, StackOperationsAreReachableByName) {
+  kwSection& s = AddSection({1}, true, 20, "");
+  const rt::Value r{rt::ObjectRef(report)};
+  EXPECT_TRUE(rt::Send(r, rt::Symbol("CreateSectionStack")).AsLogical());
+  EXPECT_EQ(report->nStacked, 1u);
+  const rt::Value init[] = {rt::Value(false)};
+  EXPECT_TRUE(rt::Send(r, rt::Symbol("PopSection"), init).AsLogical());
+  EXPECT_EQ(report->oCurSection.get(), &s);
+  EXPECT_FALSE(rt::Send(r, rt::Symbol("PopSection"), init).AsLogical());
+  EXPECT_TRUE(report->lEOF);
+  // A device argument that is no device aborts instead of failing.
+  const rt::Value notDevice[] = {rt::Value(3), rt::Value(1)};
+  EXPECT_EQ(rt::Send(r, rt::Symbol("PrintSetPage"), notDevice).AsLong(), kPageAbort);
+}
+
 TEST_F(PageLoop, NoPrintableSectionMeansNoPage) {
   kwSection& s = AddSection({1}, true, 20, "");
   s.SetDataSource(std::make_shared<FakeRecords>(std::vector<int>{}));
