@@ -92,11 +92,13 @@ class Probe : public kwRectangle {
     if (print) {
       log_->push_back({ReportState().pageNo, what_, records_ ? records_->Recno() : 0});
       xs.push_back(x);
+      ends.push_back(ReportState().reportEnd);
     }
     return height_ - 1;
   }
   int failOn = 0;           // raises a runtime error on this record
   std::vector<int32_t> xs;  // x offsets of the prints
+  std::vector<bool> ends;   // what KwEOF() answered at each print
 
  private:
   std::string what_;
@@ -525,6 +527,18 @@ TEST_F(PageLoop, StackOperationsAreReachableByName) {
   // A device argument that is no device aborts instead of failing.
   const rt::Value notDevice[] = {rt::Value(3), rt::Value(1)};
   EXPECT_EQ(rt::Send(r, rt::Symbol("PrintSetPage"), notDevice).AsLong(), kPageAbort);
+}
+
+TEST_F(PageLoop, ReportEndIsSeenByTheLastFootersOnly) {
+  kwSection& s = AddSection({1, 2}, true, 20, "");
+  AddGroup(s, 20, "");
+  auto footerProbe = std::dynamic_pointer_cast<Probe>(s.aBands.back()->aObjList[0]);
+  auto pageFooterProbe =
+      std::dynamic_pointer_cast<Probe>(s.GetForegroundBandFromType(kBandPageFooter)->aObjList[0]);
+  ASSERT_TRUE(footerProbe && pageFooterProbe);
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(footerProbe->ends, (std::vector<bool>{false, true}));
+  EXPECT_EQ(pageFooterProbe->ends, (std::vector<bool>{true}));
 }
 
 TEST_F(PageLoop, NoPrintableSectionMeansNoPage) {
