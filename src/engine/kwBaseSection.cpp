@@ -8,6 +8,8 @@
 #include "core/KwReport.h"
 #include "core/KwState.h"
 #include "data/ObjectRegistry.h"
+#include "engine/DataSourceAdapter.h"
+#include "engine/PtrDevice.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MacroCompiler.h"
 
@@ -65,6 +67,7 @@ const rt::ClassInfo& kwBaseSection::StaticClass() {
   return info;
 }
 
+kwBaseSection::kwBaseSection() = default;
 kwBaseSection::~kwBaseSection() = default;
 
 void kwBaseSection::Init(KwReport* report, kwBaseSection* parent) {
@@ -72,6 +75,7 @@ void kwBaseSection::Init(KwReport* report, kwBaseSection* parent) {
   oParSection = parent;
   oDataSource.reset();
   dataSource_ = nullptr;
+  adapter_.reset();
   nId = RegisterObject(rt::Value(shared_from_this()));
 }
 
@@ -83,7 +87,7 @@ bool kwBaseSection::ImportCfg(const SectionReadArgs& args) {
   rt::ObjectRef source =
       rt::Sequence([&] { return rt::ClassRegistry::Global().CreateInstance(name, self); },
                    [](const rt::Value&) { return rt::ObjectRef(); });
-  if (!dynamic_cast<SectionDataSource*>(source.get()))
+  if (!dynamic_cast<SectionDataSource*>(source.get()) && !dynamic_cast<kwDataSource*>(source.get()))
     rt::RaiseFatal(NewErrorObject(kDataSourceClassErrorText, name));
   SetDataSource(std::move(source));
   dataSource_->ImportCfg(args);
@@ -94,9 +98,32 @@ void kwBaseSection::SetDataSource(rt::ObjectRef source) {
   if (dataSource_ && source != oDataSource) dataSource_->Close();
   if (nDSId) UnRegisterObject(nDSId);
   nDSId = 0;
-  dataSource_ = dynamic_cast<SectionDataSource*>(source.get());
+  dataSource_ = nullptr;
+  // The adapter points into the old source; drop it before that source may go.
+  std::unique_ptr<DataSourceAdapter> oldAdapter = std::move(adapter_);
+  if (auto* own = dynamic_cast<SectionDataSource*>(source.get())) {
+    dataSource_ = own;
+  } else if (auto* standard = dynamic_cast<kwDataSource*>(source.get())) {
+    adapter_ = std::make_unique<DataSourceAdapter>(*standard);
+    dataSource_ = adapter_.get();
+  }
+  oldAdapter.reset();
   oDataSource = dataSource_ ? std::move(source) : rt::ObjectRef();
   if (oDataSource) nDSId = RegisterObject(rt::Value(oDataSource));
+}
+
+gui::Window* kwBaseSection::ReportWindow() {
+  return oKwReport ? oKwReport->oWindow : nullptr;
+}
+
+bool kwBaseSection::Quit() {
+  const auto* device = oKwReport ? dynamic_cast<PtrDevice*>(oKwReport->oPrinter.get()) : nullptr;
+  return device && device->Quit();
+}
+
+uint32_t kwBaseSection::YieldAfter() {
+  const int32_t n = oKwReport ? oKwReport->nYieldAfter : KwReport::kDefaultYield;
+  return static_cast<uint32_t>(n > 0 ? n : KwReport::kDefaultYield);
 }
 
 rt::Value kwBaseSection::DataSourceValue() const {
@@ -161,6 +188,7 @@ bool kwBaseSection::Destroy() {
   if (nDSId) UnRegisterObject(nDSId);
   nDSId = 0;
   dataSource_ = nullptr;
+  adapter_.reset();
   oDataSource.reset();
   oKwReport = nullptr;
   aVars.clear();

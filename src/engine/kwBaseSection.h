@@ -10,6 +10,7 @@
 
 #include "core/EngineInterfaces.h"
 #include "data/DataRoles.h"
+#include "data/kwDataSource.h"
 #include "data/kwVariable.h"
 #include "engine/ExpressionRewriter.h"
 #include "objects/ObjectInterfaces.h"
@@ -18,6 +19,7 @@
 namespace kw {
 
 class KwReport;
+class DataSourceAdapter;
 
 // What a section needs of its data source (the class named in the file, created with the
 // section as its only argument). A data-source class derives from this role next to
@@ -66,10 +68,13 @@ inline constexpr int32_t kPrepareState = 4109;
 inline constexpr int32_t kDataSourceCompileState = 4132;
 inline constexpr int kDataSourceClassErrorText = 4022;
 
-class kwBaseSection : public ReportSection, public VariableScope, public ExpressionCompiler {
+class kwBaseSection : public ReportSection,
+                      public VariableScope,
+                      public ExpressionCompiler,
+                      public DataSection {
   RT_DECLARE_CLASS()
  public:
-  kwBaseSection() = default;
+  kwBaseSection();
   ~kwBaseSection() override;
 
   // Sets the report and the parent and registers the section (nId). The section must be owned
@@ -118,9 +123,19 @@ class kwBaseSection : public ReportSection, public VariableScope, public Express
   rt::Value DataSourceValue() const;
   SectionDataSource* DataSource() const { return dataSource_; }
   // Closes and unregisters the present data source, then makes `source` the data source and
-  // registers it. A null object, or an object that is no data source, leaves the section
-  // without one (nothing is registered for it). The new source is not connected here.
+  // registers it. A kwDataSource is taken too (the section reaches it through an adapter). A
+  // null object, or an object that is no data source, leaves the section without one (nothing
+  // is registered for it). The new source is not connected here.
   void SetDataSource(rt::ObjectRef source);
+  // DataSection: what a kwDataSource asks of its section. The compiler is the section itself;
+  // the window, cancel flag and yield count come from the report and its print device (none,
+  // FALSE and the default without them). The report keeps no table-name list: null.
+  ExpressionCompiler& Compiler() override { return *this; }
+  gui::Window* ReportWindow() override;
+  std::vector<std::string>* TableNames() override { return nullptr; }
+  bool Quit() override;
+  uint32_t YieldAfter() override;
+
   // Adds a variable at the end of aVars and gives it the next reference number.
   void AddVariable(std::shared_ptr<kwVariable> variable);
 
@@ -142,6 +157,7 @@ class kwBaseSection : public ReportSection, public VariableScope, public Express
 
  private:
   SectionDataSource* dataSource_ = nullptr;
+  std::unique_ptr<DataSourceAdapter> adapter_;  // when the data source is a kwDataSource
   std::vector<std::shared_ptr<kwVariable>> slots_;
   bool destroyed_ = false;
 };
