@@ -97,6 +97,27 @@ void Describe(rt::ClassInfo& c) {
         self(o).ExecuteExpressions();
         return rt::Value(o.shared_from_this());
       });
+  auto arg = [](rt::Args a, size_t i) { return i < a.size() ? a[i] : rt::Value(); };
+  c.Method("Print",
+           [self, arg](rt::Object& o, rt::Args a) {
+             return self(o).Print(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3));
+           })
+      .Method("PrintPreview",
+              [self, arg](rt::Object& o, rt::Args a) {
+                return self(o).PrintPreview(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4),
+                                            arg(a, 5), arg(a, 6), arg(a, 7));
+              })
+      .Method("PrintExport",
+              [self, arg](rt::Object& o, rt::Args a) {
+                return self(o).PrintExport(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3));
+              })
+      .Method("ShowPrintDlg",
+              [self](rt::Object& o, rt::Args) { return rt::Value(self(o).ShowPrintDlg()); })
+      .Method("ShowSetupDlg",
+              [self](rt::Object& o, rt::Args) { return rt::Value(self(o).ShowSetupDlg()); })
+      .Method("UpdateSectionPaperSize", [self](rt::Object& o, rt::Args) {
+        return rt::Value(self(o).UpdateSectionPaperSize());
+      });
 }
 
 rt::ObjectRef MakeFromArgs(rt::Args a) {

@@ -98,6 +98,28 @@ class KwReport : public rt::Object, public ReportOwner {
 
   static constexpr int32_t kDefaultYield = 100;
 
+  // --- Entry points of a run: the first section's paper is copied to the device first ---
+  // Sends the report to the printer. NIL arguments take the defaults: job "Kwerto Report", the
+  // report's cPrintFile, caption language text 4746 + cRptFile, message text 4739. Answers NIL.
+  rt::Value Print(rt::Value jobName = {}, rt::Value printFile = {}, rt::Value caption = {},
+                  rt::Value message = {});
+  // As Print, in a preview window; modal, showCmd, zoom and previewClass pass on unchanged.
+  rt::Value PrintPreview(rt::Value jobName = {}, rt::Value printFile = {}, rt::Value caption = {},
+                         rt::Value message = {}, const rt::Value& modal = {},
+                         const rt::Value& showCmd = {}, const rt::Value& zoom = {},
+                         const rt::Value& previewClass = {});
+  // Exports through exportWith (an export object or type); NIL shows the device's export dialog
+  // first, and a cancelled dialog does nothing. printFile NIL takes cPrintFile. Answers NIL.
+  rt::Value PrintExport(const rt::Value& caption = {}, const rt::Value& message = {},
+                        rt::Value exportWith = {}, rt::Value printFile = {});
+  // Shows the device's print (setup) dialog with the first section's paper (the setup dialog
+  // without margins); a changed paper is copied back into every section. FALSE when cancelled.
+  bool ShowPrintDlg();
+  bool ShowSetupDlg();
+  // Copies the device's paper size, orientation, width, length and bin into every section and
+  // lays out their bands again. Answers TRUE.
+  bool UpdateSectionPaperSize();
+
   // Fields, as the host and the engine see them.
   bool lIsValid = false;
   bool lInitWindow = false;
@@ -164,6 +186,16 @@ class KwReport : public rt::Object, public ReportOwner {
 
  private:
   std::shared_ptr<GDIObjectCache> gdiCache_;
+  enum class PaperCopy { kForRun, kForDialog, kNoMargins };
+  rt::Value DeviceValue() const;
+  // Copies the first section's paper to the device; kForRun adds Support1ofN, kNoMargins
+  // leaves out the margins.
+  void CopyPaperToDevice(PaperCopy what);
+  void FillRunDefaults(rt::Value& jobName, rt::Value& printFile, rt::Value& caption,
+                       rt::Value& message) const;
+  // True when the device's paper differs from the first section's.
+  bool DeviceChangedPaper() const;
+  bool RunPaperDialog(const char* dialog, PaperCopy what);
   // Connect2Source, PrepareData(TRUE) for every section, then ValidateExpressions.
   void ConnectSections(const std::string& rptPath);
   // Destroys the top-level sections that are not embedded, last to first, and forgets all.

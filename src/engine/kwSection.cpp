@@ -59,6 +59,22 @@ void Describe(rt::ClassInfo& c) {
       .Access("nPaperBin", [=](rt::Object& o) { return rt::Value(self(o).nPaperBin); })
       .Access("lLandscape", [=](rt::Object& o) { return rt::Value(self(o).lLandscape); })
       .Access("cColLabelName", [=](rt::Object& o) { return rt::Value(self(o).cColLabelName); })
+      .Access("aMargins",
+              [=](rt::Object& o) {
+                const auto& m = self(o).aMargins;
+                return rt::Value(rt::Array::Of(
+                    {rt::Value(m[0]), rt::Value(m[1]), rt::Value(m[2]), rt::Value(m[3])}));
+              })
+      .Assign("nPaperSize",
+              [=](rt::Object& o, const rt::Value& v) { self(o).nPaperSize = v.AsLong(); })
+      .Assign("nPaperBin",
+              [=](rt::Object& o, const rt::Value& v) { self(o).nPaperBin = v.AsLong(); })
+      .Assign("nPaperWidth",
+              [=](rt::Object& o, const rt::Value& v) { self(o).nPaperWidth = v.AsDouble(); })
+      .Assign("nPaperLength",
+              [=](rt::Object& o, const rt::Value& v) { self(o).nPaperLength = v.AsDouble(); })
+      .Assign("lLandscape",
+              [=](rt::Object& o, const rt::Value& v) { self(o).lLandscape = v.AsLogical(); })
       .Method("CalcBandPosition",
               [=](rt::Object& o, rt::Args) {
                 self(o).CalcBandPosition();
