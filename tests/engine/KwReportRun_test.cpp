@@ -98,6 +98,7 @@ class ReportRun : public ::testing::Test {
     s->nPaperLength = length;
     s->nPaperBin = 7;
     s->aMargins = {0.5, 0.25, 0.75, 0.125};
+    s->CalcBandPosition();
     return *s;
   }
   // Gives the device the paper of `s`, as a dialog that changes nothing would leave it.
@@ -220,7 +221,12 @@ TEST_F(ReportRun, PaperDialogsCopyBackOnlyAChange) {
       device->dialogChanges["PaperWidthInches"] = rt::Value(11.69);
       device->dialogChanges["PaperLengthInches"] = rt::Value(8.27);
     }
+    const int32_t firstBkgnd = first.oBkgndBand->nCanvasHeight;
+    const int32_t secondBkgnd = second.oBkgndBand->nCanvasHeight;
     bool answer = c.setup ? report->ShowSetupDlg() : report->ShowPrintDlg();
+    // A rewritten section lays out its bands again: the background follows the new length.
+    EXPECT_EQ(first.oBkgndBand->nCanvasHeight != firstBkgnd, c.rewritten);
+    EXPECT_EQ(second.oBkgndBand->nCanvasHeight != secondBkgnd, c.rewritten);
     EXPECT_EQ(answer, c.answer);
     bool sentMargin = false;
     for (const auto& s : device->sets) sentMargin |= s.find("Margin") != std::string::npos;
