@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "RunFixture.h"
 #include "core/KwReport.h"
 #include "core/ReportFile.h"
 #include "data/kwDataSource.h"
 #include "engine/DataSourceAdapter.h"
+#include "engine/PtrDevice.h"
 #include "engine/kwSection.h"
+#include "objects/kwRectangle.h"
+#include "platform/gui/Desktop.h"
 #include "platform/rdd/Db.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Object.h"
@@ -166,6 +170,61 @@ TEST_F(DataSourceAdapterTest, AnObjectThatIsNoSourceLeavesTheSectionWithout) {
   EXPECT_EQ(section_->DataSource(), nullptr);
   EXPECT_FALSE(section_->oDataSource);
   EXPECT_EQ(section_->nDSId, 0u);
+}
+
+// Logs the record name it is printed on and fills its band's height.
+class NameProbe : public kwRectangle {
+ public:
+  NameProbe(std::vector<std::string>* log, kwDataSource* source)
+      : kwRectangle({0, 0}, {10, 100}), log_(log), source_(source) {}
+  int32_t Print(const DrawDevice&, int32_t, int32_t, bool print, int32_t, bool, GDIObjectCache*,
+                const rt::Value&) override {
+    if (print) {
+      const rt::Value v = source_->oPrimary->FieldGet(1);
+      log_->push_back(v.IsString() ? v.AsString() : "?");
+    }
+    return 99;
+  }
+
+ private:
+  std::vector<std::string>* log_;
+  kwDataSource* source_;
+};
+
+// The records printed through the device into a PDF: one body band per record.
+class DataSourcePrint : public DataSourceAdapterTest {
+ protected:
+  gui::ScopedDesktop desktop;
+  test::WindowLog windows;
+  test::WindowFactoryScope scope{windows};
+  test::Printers printers = test::MakePrinters();
+  test::ScriptedDialog dialog;
+};
+
+TEST_F(DataSourcePrint, EveryRecordGetsItsBodyBand) {
+  PtrDevice::Services services;
+  services.catalogue = printers.catalogue.get();
+  services.dialog = dialog.Fn();
+  auto device = std::make_shared<PtrDevice>(nullptr, nullptr, std::move(services));
+  device->SetPrinterByName(gdi::PrinterCatalogue::kPdfPrinterName);
+  report_->SetPrinterDevice(device);
+  report_->lConnected = true;
+  std::vector<std::string> names;
+  for (int i = 0; i < 25; ++i) names.push_back("r" + std::to_string(i + 10) + "  ");
+  kwDataSource* source = Connect(names);
+  ASSERT_NE(source, nullptr);
+  std::vector<std::string> printed;
+  for (const BandRef& b : section_->aBands) {
+    b->nCanvasHeight = 100;
+    b->AddDrawObject(std::make_shared<NameProbe>(&printed, source));
+  }
+  const std::string pdf = (dir_ / "out.pdf").string();
+  ASSERT_TRUE(device->Print("Doc", pdf, "", ""));
+  const int32_t area = section_->nPaperHPixels;
+  ASSERT_GT(area, 300);
+  const int perPage = area / 100;
+  EXPECT_EQ(printed, names);
+  EXPECT_EQ(test::PdfPages(pdf), (25 + perPage - 1) / perPage);
 }
 
 }  // namespace
