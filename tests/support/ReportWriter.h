@@ -112,10 +112,10 @@ class ReportWriter {
   // The version-1 body of minor version `minor` (0 to 4).
   ReportWriter& Version1Body(const Version1Spec& body, int minor);
 
-  // A whole file from a spec.
+  // A whole file from a ReportSpec.
   static std::string Build(const ReportSpec& spec, const std::string& key);
-  // A whole version-1 file: the spec's header, resolution and device block, then `body`
-  // (the spec's report fields and sections are not used).
+  // A whole version-1 file: the ReportSpec's header, resolution and device block, then `body`
+  // (its report fields and sections are not used).
   static std::string BuildVersion1(const ReportSpec& spec, const Version1Spec& body,
                                    const std::string& key);
 
