@@ -1,5 +1,7 @@
 #include "platform/gui/Button.h"
 
+#include <optional>
+
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/detail/Draw.h"
@@ -7,6 +9,34 @@
 namespace gui {
 
 namespace {
+
+// The messages a check box and a radio button answer alike: Space and BM_CLICK click it,
+// BM_GETCHECK / BM_SETCHECK read and set its mark, focus and enable changes repaint it (and go on
+// to the default handling). Answers nothing for every other message.
+template <class Box>
+std::optional<Result> DispatchMarkMessage(Box& box, Message& m) {
+  switch (m.msg) {
+    case WM_KEYDOWN:
+      if (static_cast<int>(m.wParam) != VK_SPACE) return std::nullopt;
+      box.Click();
+      return Result::Handled(0);
+    case BM_CLICK:
+      box.Click();
+      return Result::Handled(0);
+    case BM_GETCHECK:
+      return Result::Handled(box.Checked() ? 1 : 0);
+    case BM_SETCHECK:
+      box.SetChecked(m.wParam != 0);
+      return Result::Handled(0);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+      box.Invalidate();
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
 
 void NotifyParent(Window& w, int code) {
   if (Window* p = w.Parent())
@@ -181,28 +211,10 @@ Result CheckBox::Dispatch(Message& m) {
         if (ClientRect().Contains(PointFromLParam(m.lParam))) Click();
       }
       return Result::Handled(0);
-    case WM_KEYDOWN:
-      if (static_cast<int>(m.wParam) == VK_SPACE) {
-        Click();
-        return Result::Handled(0);
-      }
-      break;
-    case BM_CLICK:
-      Click();
-      return Result::Handled(0);
-    case BM_GETCHECK:
-      return Result::Handled(checked_ ? 1 : 0);
-    case BM_SETCHECK:
-      SetChecked(m.wParam != 0);
-      return Result::Handled(0);
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_ENABLE:
-      Invalidate();
-      break;
     default:
       break;
   }
+  if (auto answer = DispatchMarkMessage(*this, m)) return *answer;
   return Window::Dispatch(m);
 }
 
@@ -247,28 +259,10 @@ Result RadioButton::Dispatch(Message& m) {
       return Result::Handled(0);
     case WM_LBUTTONDOWN:
       return Result::Handled(0);
-    case WM_KEYDOWN:
-      if (static_cast<int>(m.wParam) == VK_SPACE) {
-        Click();
-        return Result::Handled(0);
-      }
-      break;
-    case BM_CLICK:
-      Click();
-      return Result::Handled(0);
-    case BM_GETCHECK:
-      return Result::Handled(checked_ ? 1 : 0);
-    case BM_SETCHECK:
-      SetChecked(m.wParam != 0);
-      return Result::Handled(0);
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_ENABLE:
-      Invalidate();
-      break;
     default:
       break;
   }
+  if (auto answer = DispatchMarkMessage(*this, m)) return *answer;
   return Window::Dispatch(m);
 }
 

@@ -203,6 +203,29 @@ TEST(CheckAndRadioTest, ClicksToggleAndRadioGroupsAreExclusive) {
   EXPECT_TRUE(r3.Checked()) << "another group";
 }
 
+// Both kinds of mark answer the button messages alike: the mark is read and set by message, and
+// Space or BM_CLICK clicks (a check box toggles, a radio button checks).
+TEST(CheckAndRadioTest, MarksAnswerTheButtonMessages) {
+  ScopedDesktop d;
+  Host host;
+  CheckBox cb(host, 103, Rect::FromXYWH(0, 0, 100, 16), "box");
+  RadioButton rb(host, 1, Rect::FromXYWH(0, 20, 100, 16), "a", WS_VISIBLE | WS_GROUP);
+  for (Window* w : {static_cast<Window*>(&cb), static_cast<Window*>(&rb)}) {
+    const Handle h = w->GetHandle();
+    EXPECT_EQ(d->SendMessage(h, BM_GETCHECK), 0);
+    d->SendMessage(h, BM_SETCHECK, 1);
+    EXPECT_EQ(d->SendMessage(h, BM_GETCHECK), 1);
+    d->SendMessage(h, BM_SETCHECK, 0);
+    d->SendMessage(h, WM_KEYDOWN, 'A');
+    EXPECT_EQ(d->SendMessage(h, BM_GETCHECK), 0) << "keys other than Space do nothing";
+    d->SendMessage(h, WM_KEYDOWN, VK_SPACE);
+    EXPECT_EQ(d->SendMessage(h, BM_GETCHECK), 1);
+    d->SendMessage(h, BM_CLICK);
+  }
+  EXPECT_FALSE(cb.Checked()) << "a second click unchecks a check box";
+  EXPECT_TRUE(rb.Checked()) << "a radio button stays checked";
+}
+
 TEST(ScrollBarTest, PageAndLineActionsGiveOldAndNewPositions) {
   ScopedDesktop d;
   Host host;
