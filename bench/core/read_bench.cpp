@@ -36,11 +36,11 @@ struct Setup {
     kwtest::RegisterFakeEngine();
     kw::Library::Startup();
 
-    kwtest::ReportSpec spec;
+    kwwriter::ReportSpec spec;
     for (int s = 0; s < 50; ++s) {
-      kwtest::SectionSpec section;
+      kwwriter::SectionSpec section;
       for (int b = 0; b < 20; ++b) {
-        kwtest::BandSpec band;
+        kwwriter::BandSpec band;
         band.caption = "Band " + std::to_string(b);
         for (int o = 0; o < 30; ++o)
           band.objects.push_back({3, {{std::to_string(o * 10), "0", "100", "20", "N", "Text"}}});
@@ -50,10 +50,10 @@ struct Setup {
     }
     plain = dir + "/plain.rpt";
     scrambled = dir + "/scrambled.rpt";
-    Write(plain, kwtest::ReportWriter::Build(spec, kw::odbc_key2()));
+    Write(plain, kwwriter::ReportWriter::Build(spec, kw::odbc_key2()));
     spec.signature = "REZ_V02.001_RPT_FILE";
     spec.extraBlock = "scramble";
-    Write(scrambled, kwtest::ReportWriter::Build(spec, kw::odbc_key2()));
+    Write(scrambled, kwwriter::ReportWriter::Build(spec, kw::odbc_key2()));
   }
   static void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary)

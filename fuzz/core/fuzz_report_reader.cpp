@@ -25,9 +25,9 @@ namespace {
 std::string g_path;
 std::vector<std::string> g_templates;
 
-kwtest::SectionSpec Section(int children) {
-  kwtest::SectionSpec s;
-  kwtest::BandSpec band;
+kwwriter::SectionSpec Section(int children) {
+  kwwriter::SectionSpec s;
+  kwwriter::BandSpec band;
   band.objects.resize(2);
   s.bands.push_back(band);
   s.groups.push_back({"G", "X"});
@@ -46,12 +46,12 @@ void MakeTemplates() {
   for (Variant v :
        {Variant{"REZ_V02.000_RPT_FILE", false, ""}, Variant{"REZ_V02.001_RPT_FILE", false, "extra"},
         Variant{"REZ_V02.001_RPT_FILE", true, ""}, Variant{"REZ_V02.001_RPT_FILE", true, "x"}}) {
-    kwtest::ReportSpec spec;
+    kwwriter::ReportSpec spec;
     spec.signature = v.signature;
     spec.scrambledHeader = v.scrambledHeader;
     spec.extraBlock = v.block;
     spec.sections = {Section(2), Section(0)};
-    g_templates.push_back(kwtest::ReportWriter::Build(spec, key));
+    g_templates.push_back(kwwriter::ReportWriter::Build(spec, key));
   }
 }
 

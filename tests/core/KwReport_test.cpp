@@ -10,6 +10,7 @@
 #include "platform/runtime/Settings.h"
 
 namespace kwtest {
+using namespace kwwriter;
 namespace {
 
 using kw::KwReport;

@@ -20,6 +20,7 @@
 #include "platform/runtime/Object.h"
 
 namespace kwtest {
+using namespace kwwriter;
 namespace {
 
 using kw::KwReport;

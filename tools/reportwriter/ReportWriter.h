@@ -1,5 +1,6 @@
-// Writes report definition files for tests, unit by unit, plain or scrambled: the header, the
-// extra block, the design resolution, the device block, the version-2 report record and section
+// Writes report definition files for the tests, the benchmarks and the sample reports, unit by
+// unit, plain or scrambled: the header, the extra block, the design resolution, the device block,
+// the version-2 report record and section
 // list, and the records of sections, bands, groups, variables and child sections. Every item is
 // one unit, as the reader reads it, so scrambled files line up with the reader's units.
 #pragma once
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kwtest {
+namespace kwwriter {
 
 // Fields joined with chr(1).
 std::string JoinFields(const std::vector<std::string>& fields);
@@ -133,4 +134,4 @@ class ReportWriter {
 // Default 21 section fields (margins, letter paper, no columns, empty expressions).
 std::vector<std::string> DefaultSectionFields();
 
-}  // namespace kwtest
+}  // namespace kwwriter

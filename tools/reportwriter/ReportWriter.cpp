@@ -8,7 +8,7 @@
 #include "core/ReportFile.h"
 #include "platform/runtime/Format.h"
 
-namespace kwtest {
+namespace kwwriter {
 
 std::string JoinFields(const std::vector<std::string>& fields) {
   std::string out;
@@ -209,4 +209,4 @@ void ReportWriter::Save(const std::string& path) const {
   if (!f) throw std::runtime_error("cannot write " + path);
 }
 
-}  // namespace kwtest
+}  // namespace kwwriter
