@@ -1,8 +1,8 @@
 // Writes report definition files for the tests, the benchmarks and the sample reports, unit by
 // unit, plain or scrambled: the header, the extra block, the design resolution, the device block,
-// the version-2 report record and section
-// list, and the records of sections, bands, groups, variables and child sections. Every item is
-// one unit, as the reader reads it, so scrambled files line up with the reader's units.
+// the version-2 report record and section list, and the records of sections, bands, groups,
+// variables and child sections. Every item is one unit, as the reader reads it, so scrambled files
+// line up with the reader's units.
 #pragma once
 
 #include <cstdint>
