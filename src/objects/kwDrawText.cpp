@@ -352,6 +352,18 @@ bool FitTextLine(DrawTextState& s) {
   return true;
 }
 
+DrawTextState& SharedDrawTextState() {
+  static DrawTextState state;
+  return state;
+}
+
+void ClearDrawTextState(DrawTextState& s) {
+  const int32_t descent = s.maxDescent, average = s.aveCharWidth;
+  s = DrawTextState{};
+  s.maxDescent = descent;
+  s.aveCharWidth = average;
+}
+
 void kwDrawText(DrawTextState& s) {
   if (!s.text || (!s.target && !s.printer)) return;
   const int32_t rotation = s.run ? s.run->orientation : 0;

@@ -104,6 +104,14 @@ struct DrawTextState {
   int32_t maxDescent = 0;
 };
 
+// The one layout state that text objects and fields fill for each print. The engine carries the
+// maximum descent and the average character width over from call to call: an object whose font
+// the cache already holds (so no metrics are read) places its baseline with the descent of the
+// object before it, as the object that selected the font did.
+DrawTextState& SharedDrawTextState();
+// Clears the state for a new layout, keeping what the engine carries over between calls.
+void ClearDrawTextState(DrawTextState& state);
+
 // Lays out (and with the output flag draws) the text from its current position until it is used
 // up or the next line would pass the rectangle's bottom (the first line always goes). Afterwards
 // `current` tells where the text goes on, `linePos` the bottom of the last line, and `run` and

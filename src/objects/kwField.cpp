@@ -194,7 +194,7 @@ struct kwField::Layout {
 
 void kwField::FillLayout(const DrawDevice& device, int32_t left, int32_t top, int32_t bottom,
                          GDIObjectCache* cache, Layout& t, DrawTextState& s) const {
-  s = DrawTextState{};
+  ClearDrawTextState(s);
   s.target = device.DeviceContext();
   s.printer = device.PrinterDeviceContext();
   s.screen = device.ScreenDeviceContext();
@@ -289,7 +289,7 @@ int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
 
   ScratchCache scratch(cache);
   Layout tables;
-  DrawTextState state;
+  DrawTextState& state = SharedDrawTextState();
   FillLayout(device, left, top, bottom, scratch.get(), tables, state);
   // Without contexts to fit and draw on the text cannot be laid out: the frame alone is drawn and
   // the value counts as printed, so that it can never be carried over forever.

@@ -69,7 +69,7 @@ bool kwText::InitExpressions(ExpressionCompiler& compiler, int32_t) {
 void kwText::FillLayout(const DrawDevice& device, int32_t x, int32_t y, GDIObjectCache* cache,
                         LayoutTables& t, DrawTextState& s) const {
   const int32_t left = x + WinLeft(), top = y + WinTop();
-  s = DrawTextState{};
+  ClearDrawTextState(s);
   s.left = left + HalfRounded(LEFTTHICKNESS) + 3;
   s.top = top + HalfRounded(TOPTHICKNESS) + 3;
   s.right = left + AbsWidth() - HalfRounded(RIGHTTHICKNESS) - 3;
@@ -120,7 +120,7 @@ int32_t kwText::Print(const DrawDevice& device, int32_t x, int32_t y, bool print
   gdi::DC* dc = device.DeviceContext();
   if (TEXTVALUE.empty() || !dc) return AbsTop();
   LayoutTables tables;
-  DrawTextState state;
+  DrawTextState& state = SharedDrawTextState();
   FillLayout(device, x, y, scratch.get(), tables, state);
   TextStartComment(*dc, ALIGNMENT, x + AbsLeft(), y + WinTop(), AbsWidth(), AbsHeight());
   kwDrawText(state);
