@@ -21,7 +21,7 @@ std::string JoinFields(const std::vector<std::string>& fields) {
 
 std::vector<std::string> DefaultSectionFields() {
   return {"1", "1", "1", "1", "1", "11", "8.5", "N", "Standard Report (No Columns)",
-          "1", "0", "0", "0", "0", "N",  "1",   "0", "0",
+          "0", "0", "0", "0", "0", "N",  "1",   "0", "0",
           "",  "",  "0"};
 }
 
@@ -96,10 +96,12 @@ ReportWriter& ReportWriter::ReportRecord(const std::vector<std::string>& fields)
 }
 
 ReportWriter& ReportWriter::Band(const BandSpec& band) {
-  Record(
-      band.version, 5,
-      {std::to_string(band.type), std::to_string(band.canvasHeight), std::to_string(band.position),
-       std::to_string(band.canvasTop), band.fixed ? "Y" : "N", band.caption});
+  std::vector<std::string> fields = {
+      std::to_string(band.type),     std::to_string(band.canvasHeight),
+      std::to_string(band.position), std::to_string(band.canvasTop),
+      band.fixed ? "Y" : "N",        band.caption};
+  fields.insert(fields.end(), band.extraFields.begin(), band.extraFields.end());
+  Record(band.version, 5, fields);
   Number(static_cast<int64_t>(band.objects.size()), 5);
   for (const ObjectSpec& o : band.objects) {
     Number(o.typeCode, 5);
@@ -115,7 +117,10 @@ ReportWriter& ReportWriter::SectionBlock(const SectionSpec& s) {
   } else {
     Unit("Y");
     ClassName(s.dataSourceClass);
-    for (const auto& r : s.dataSourceRecords) Record(2, 10, r);
+    if (s.dataSourceWriter)
+      s.dataSourceWriter(*this);
+    else
+      for (const auto& r : s.dataSourceRecords) Record(2, 10, r);
   }
   Band(s.background);
   Number(static_cast<int64_t>(s.bands.size()), 10);

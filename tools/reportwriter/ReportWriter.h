@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,11 @@ struct BandSpec {
   bool fixed = false;
   std::string caption = "Body";
   std::vector<ObjectSpec> objects;
+  // Fields written after the caption (eject, eject-when, skip-if-empty, print-when, every page).
+  std::vector<std::string> extraFields;
 };
+
+class ReportWriter;
 
 struct SectionSpec {
   std::string className = "kwSection";
@@ -40,7 +45,9 @@ struct SectionSpec {
   // A data source: its class name and its records (each version "2", 10-byte length).
   std::string dataSourceClass;
   std::vector<std::vector<std::string>> dataSourceRecords;
-  BandSpec background{3, -100, 0, 0, 0, false, "", {}};
+  // When set, writes the data source's records in place of dataSourceRecords.
+  std::function<void(ReportWriter&)> dataSourceWriter;
+  BandSpec background{3, -100, 0, 0, 0, false, "", {}, {}};
   std::vector<BandSpec> bands;
   std::vector<std::pair<std::string, std::string>> groups;  // name, expression
   std::vector<std::vector<std::string>> variables;          // name, reset, position, init, update
@@ -131,7 +138,8 @@ class ReportWriter {
   bool scrambleBody_ = false;
 };
 
-// Default 21 section fields (margins, letter paper, no columns, empty expressions).
+// Default 21 section fields (1-inch margins, letter paper, one column: records stacked down the
+// page, no expressions).
 std::vector<std::string> DefaultSectionFields();
 
 }  // namespace kwwriter
