@@ -1,5 +1,6 @@
 #include "engine/ExportReplay.h"
 
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -136,6 +137,20 @@ bool Dispatch(gdi::DC& dc, gdi::HandleTable& table, const gdi::MetaRecord& r,
   }
 }
 
+// The host's waiting window messages are handled on a time budget rather than after every
+// record: a page holds thousands of records, and one pass over the window tree costs far more
+// than a record. 50 ms keeps the export box painted and its Cancel button as quick to answer.
+constexpr std::chrono::milliseconds kPumpInterval{50};
+
+void PumpOnBudget() {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point last = Clock::now();
+  const Clock::time_point now = Clock::now();
+  if (now - last < kPumpInterval) return;
+  last = now;
+  gui::ApplicationExec(gui::EXECWHILEEVENT);
+}
+
 void ReportToPrevious(const rt::BlockRef& previous, rt::Value error) {
   if (previous) previous->Eval(rt::Args(&error, 1));
 }
@@ -197,7 +212,7 @@ int kwMFExportCallback(gdi::DC* dc, gdi::HandleTable& table, const gdi::MetaReco
   }
   if (!go) return 0;
   gdi::PlayEnhMetaFileRecord(*dc, table, record);
-  gui::ApplicationExec(gui::EXECWHILEEVENT);
+  PumpOnBudget();
   return 1;
 }
 
