@@ -226,9 +226,45 @@ void kwRectangle::ExecuteExpressions() {
 
 // --- Drawing ---
 
+namespace {
+
+// True when the brush selected in `dc` paints nothing.
+bool HollowBrushSelected(const gdi::DC& dc) {
+  gdi::LOGBRUSH lb;
+  return gdi::GetObject(dc.GetCurrentObject(gdi::OBJ_BRUSH), &lb) && lb.lbStyle == gdi::BS_NULL;
+}
+
+}  // namespace
+
+bool kwRectangle::SkipInvisibleBox(gdi::DC& dc, int32_t left, int32_t top, GDIObjectCache* cache) {
+  if (SHADOWBACKSTYLE != kBrushHollow || BACKSTYLE != kBrushHollow) return false;
+  if (LEFTTHICKNESS >= 1 || TOPTHICKNESS >= 1 || RIGHTTHICKNESS >= 1 || BOTTOMTHICKNESS >= 1)
+    return false;
+  // The fill's brush comes from the cache as for a drawn box; only when the context then really
+  // holds a hollow brush is the shape (null pen, no fill) known to paint nothing.
+  kwCreateBrush(dc, cache, BACKSTYLE, *BACKCOLOR);
+  if (!HollowBrushSelected(dc)) return false;
+  // Leave the context as the drawn box leaves it: the cached pen (else the null pen), a
+  // rounded box's null border pen, copy mode and, for a square box, the current position at
+  // its top right corner.
+  if (cache && cache->pen)
+    dc.SelectObject(cache->pen);
+  else
+    dc.SelectObject(gdi::GetStockObject(gdi::NULL_PEN));
+  if (ROUNDED) {
+    kwCreatePen(dc, cache, gdi::PS_NULL, 1, ObjColor{255, 255, 255});
+  } else {
+    dc.MoveToEx(left + AbsWidth(), top);
+  }
+  if (dc.GetROP2() != gdi::R2_COPYPEN) dc.SetROP2(gdi::R2_COPYPEN);
+  return true;
+}
+
 void kwRectangle::DrawBox(gdi::DC& dc, int32_t x, int32_t y, GDIObjectCache* cache) {
   const int32_t L = LEFTTHICKNESS, T = TOPTHICKNESS, R = RIGHTTHICKNESS, B = BOTTOMTHICKNESS;
   const int32_t left = x + WinLeft(), top = y + WinTop();
+  // Frames with no border, fill or shadow are common around fields; they draw nothing.
+  if (SkipInvisibleBox(dc, left, top, cache)) return;
   dc.SelectObject(gdi::GetStockObject(gdi::NULL_PEN));
   if (SHADOWBACKSTYLE != kBrushHollow) {
     kwCreateBrush(dc, cache, SHADOWBACKSTYLE, *SHADOWBACKCOLOR);

@@ -8,6 +8,7 @@
 #include "objects/kwEllipse.h"
 #include "objects/kwLine.h"
 #include "platform/gdi/ImageDC.h"
+#include "platform/gdi/MetafileDC.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/CodeBlock.h"
 #include "platform/runtime/Error.h"
@@ -306,6 +307,49 @@ TEST_F(DrawTest, RectangleBordersFillAndShadow) {
     Expect(c.probes, c.what);
     EXPECT_EQ(img->GetROP2(), gdi::R2_COPYPEN);
   }
+}
+
+// A box with no border, fill or shadow records no shape, yet leaves the context as a drawn box
+// does: the cached pen, the hollow fill brush, copy mode, the position at its top right corner.
+// When the context holds another brush than the cache tells (the fill would show), it is drawn.
+TEST_F(DrawTest, InvisibleBoxRecordsNoShapeAndLeavesTheContextAsDrawn) {
+  gdi::MetafileDC page;
+  kw::FixedDrawDevice recorder{&page, &page, nullptr};
+  kw::kwRectangle framed(gui::Point{0, 0}, gui::Dimension{20, 20});
+  framed.PrintInit();
+  framed.Print(recorder, 0, 0, true, 1000, false, cache.get(), {});
+  const gdi::HPEN pen = cache->pen;
+  ASSERT_TRUE(pen);
+  kw::kwRectangle bare(gui::Point{10, 10}, gui::Dimension{50, 30});
+  bare.LEFTTHICKNESS = bare.TOPTHICKNESS = bare.RIGHTTHICKNESS = bare.BOTTOMTHICKNESS = 0;
+  bare.RASTEROPERATION = gdi::R2_NOT;
+  bare.PrintInit();
+  for (int i = 0; i < 2; ++i) {
+    page.SelectObject(gdi::GetStockObject(gdi::BLACK_PEN));
+    page.SetROP2(gdi::R2_XORPEN);
+    EXPECT_EQ(bare.Print(recorder, 5, 7, true, 1000, false, cache.get(), {}), 39);
+    EXPECT_EQ(page.GetCurrentObject(gdi::OBJ_PEN), pen);
+    gdi::LOGBRUSH lb;
+    ASSERT_TRUE(gdi::GetObject(page.GetCurrentObject(gdi::OBJ_BRUSH), &lb));
+    EXPECT_EQ(lb.lbStyle, gdi::BS_NULL);
+    EXPECT_EQ(page.GetROP2(), gdi::R2_COPYPEN);
+    EXPECT_EQ(page.GetCurrentPosition().x, 5 + 10 + 50);
+    EXPECT_EQ(page.GetCurrentPosition().y, 7 + 10);
+  }
+  const auto mf = page.Close();
+  ASSERT_TRUE(mf);
+  int shapes = 0;
+  for (size_t i = 0; i < mf->recordCount(); ++i)
+    if (mf->record(i).type() == gdi::EMR_RECTANGLE) ++shapes;
+  EXPECT_EQ(shapes, 1);  // the framed box only
+
+  img->Clear(kWhite);
+  const gdi::HBRUSH red = gdi::CreateSolidBrush(kRed);
+  img->SelectObject(red);
+  bare.Print(device, 0, 0, true, 1000, false, cache.get(), {});
+  Expect({{30, 20, kRed}}, "fill with the context's own brush");
+  img->SelectObject(gdi::GetStockObject(gdi::WHITE_BRUSH));
+  gdi::DeleteObject(red);
 }
 
 TEST_F(DrawTest, RoundedRectangleWithoutLeftBorderKeepsItsFillAndRoundCorners) {
