@@ -13,9 +13,32 @@ namespace kw {
 
 // --- Page recordings -------------------------------------------------------------------------
 
+namespace {
+
+// The context of a page count: a recording closed from the start, so it keeps the whole drawing
+// state and answers every question as a page recording does, but stores nothing. Text and
+// bitmaps, which only the drawing would lay out, are not laid out at all; lines are fitted on
+// the printer's context, so the pages break exactly as when they are recorded.
+class CountingDC final : public gdi::MetafileDC {
+ public:
+  CountingDC() { (void)Close(); }
+  bool ExtTextOut(int, int, std::uint32_t, const gdi::RECT*, const char* s, int n,
+                  const int*) override {
+    return n >= 0 && (s || n == 0) && currentFont();
+  }
+  bool DrawDib(const gdi::Dib&, int, int, int, int, int, int, int, int, std::uint32_t) override {
+    return true;
+  }
+};
+
+}  // namespace
+
 void PtrDevice::NewRecording() {
   DropRecording();
-  recording_ = std::make_unique<gdi::MetafileDC>();
+  if (countingPages_)
+    recording_ = std::make_unique<CountingDC>();
+  else
+    recording_ = std::make_unique<gdi::MetafileDC>();
   deviceContext_ = recording_.get();
 }
 

@@ -285,6 +285,7 @@ bool PtrDevice::DetermineLastPage() {
   std::unique_ptr<gdi::EnhMetaFile> savedMeta = std::move(metaHandle_);
   const bool savedPreview = inPreview_, savedPrint = inPrint_, savedExport = inExport_;
 
+  countingPages_ = true;
   NewRecording();
   inPreview_ = true;
   inExport_ = false;
@@ -302,6 +303,7 @@ bool PtrDevice::DetermineLastPage() {
   }
   metaHandle_.reset();
   DropRecording();
+  countingPages_ = false;
 
   deviceContext_ = savedDC;
   recording_ = std::move(savedRecording);

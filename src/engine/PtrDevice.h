@@ -585,6 +585,8 @@ class PtrDevice : public OutputDevice {
   // Moves an ended preview window aside: it may still be running the handler that ended it.
   void RetireWindow();
   std::unique_ptr<gdi::MetafileDC> recording_;
+  // While DetermineLastPage counts: recordings store nothing.
+  bool countingPages_ = false;
   std::unique_ptr<RunWindow> previewWindow_;
   std::vector<std::unique_ptr<RunWindow>> retired_;
 };

@@ -17,9 +17,11 @@
 #include "engine/DataSourceAdapter.h"
 #include "engine/PtrDevice.h"
 #include "engine/kwSection.h"
+#include "objects/kwField.h"
 #include "objects/kwRectangle.h"
 #include "platform/gui/Desktop.h"
 #include "platform/rdd/Db.h"
+#include "platform/runtime/CodeBlock.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/RuntimeFunctions.h"
@@ -199,18 +201,24 @@ class DataSourcePrint : public DataSourceAdapterTest {
   test::WindowFactoryScope scope{windows};
   test::Printers printers = test::MakePrinters();
   test::ScriptedDialog dialog;
+
+  // A device on the built-in PDF printer, the report's, and `count` records r10, r11, ...
+  std::shared_ptr<PtrDevice> DeviceAndRecords(int count, std::vector<std::string>& names) {
+    PtrDevice::Services services;
+    services.catalogue = printers.catalogue.get();
+    services.dialog = dialog.Fn();
+    auto device = std::make_shared<PtrDevice>(nullptr, nullptr, std::move(services));
+    device->SetPrinterByName(gdi::PrinterCatalogue::kPdfPrinterName);
+    report_->SetPrinterDevice(device);
+    report_->lConnected = true;
+    for (int i = 0; i < count; ++i) names.push_back("r" + std::to_string(i + 10) + "  ");
+    return device;
+  }
 };
 
 TEST_F(DataSourcePrint, EveryRecordGetsItsBodyBand) {
-  PtrDevice::Services services;
-  services.catalogue = printers.catalogue.get();
-  services.dialog = dialog.Fn();
-  auto device = std::make_shared<PtrDevice>(nullptr, nullptr, std::move(services));
-  device->SetPrinterByName(gdi::PrinterCatalogue::kPdfPrinterName);
-  report_->SetPrinterDevice(device);
-  report_->lConnected = true;
   std::vector<std::string> names;
-  for (int i = 0; i < 25; ++i) names.push_back("r" + std::to_string(i + 10) + "  ");
+  auto device = DeviceAndRecords(25, names);
   kwDataSource* source = Connect(names);
   ASSERT_NE(source, nullptr);
   std::vector<std::string> printed;
@@ -225,6 +233,56 @@ TEST_F(DataSourcePrint, EveryRecordGetsItsBodyBand) {
   const int perPage = area / 100;
   EXPECT_EQ(printed, names);
   EXPECT_EQ(test::PdfPages(pdf), (25 + perPage - 1) / perPage);
+}
+
+// Notes the page count the device holds whenever it is printed.
+class CountProbe : public kwRectangle {
+ public:
+  CountProbe(std::vector<int32_t>* seen, PtrDevice* device)
+      : kwRectangle({0, 0}, {1, 1}), seen_(seen), device_(device) {}
+  int32_t Print(const DrawDevice&, int32_t, int32_t, bool print, int32_t, bool, GDIObjectCache*,
+                const rt::Value&) override {
+    if (print && device_->InPrint()) seen_->push_back(device_->TotalPageCount());
+    return AbsTop();
+  }
+
+ private:
+  std::vector<int32_t>* seen_;
+  PtrDevice* device_;
+};
+
+// Pages counted before printing come from the same layout as the pages printed: growing fields
+// of many lengths break over pages, and the count every page sees is the number of pages made.
+TEST_F(DataSourcePrint, PageCountMatchesThePagesOfGrowingFields) {
+  std::vector<std::string> names;
+  auto device = DeviceAndRecords(40, names);
+  device->SetSupport1ofN(true);
+  kwDataSource* source = Connect(names);
+  ASSERT_NE(source, nullptr);
+  std::vector<int32_t> seen;
+  for (const BandRef& b : section_->aBands) {
+    if (b->nBandType != 500) continue;
+    b->nCanvasHeight = 30;
+    auto field = std::make_shared<kwField>(gui::Point{0, 0}, gui::Dimension{240, 20});
+    field->FONTNAME = "Liberation Sans";
+    field->FONTHEIGHT = 16;
+    field->VERTSHRINK = true;
+    field->EXPBLK = rt::Value(rt::MakeBlock([source](rt::Args) {
+      const int64_t n = source->oPrimary->FieldGet(0).AsLong();
+      std::string text;
+      for (int64_t w = 0; w < (n * 37) % 160 + 1; ++w) text += "word" + std::to_string(w) + " ";
+      return rt::Value(text);
+    }));
+    b->AddDrawObject(field);
+    b->AddDrawObject(std::make_shared<CountProbe>(&seen, device.get()));
+  }
+  const std::string pdf = (dir_ / "count.pdf").string();
+  ASSERT_TRUE(device->Print("Doc", pdf, "", ""));
+  const int pages = test::PdfPages(pdf);
+  EXPECT_GT(pages, 3);
+  ASSERT_FALSE(seen.empty());
+  for (int32_t total : seen) EXPECT_EQ(total, pages);
+  EXPECT_EQ(device->TotalPageCount(), pages);
 }
 
 }  // namespace
