@@ -18,6 +18,8 @@ namespace rdd {
 namespace {
 
 constexpr size_t kWindowBytes = 256 * 1024;
+// What a read of one record out of the file's order takes in (at least the record itself).
+constexpr size_t kJumpBytes = 256;
 
 uint16_t GetLE16(const unsigned char* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -372,10 +374,18 @@ uint32_t DbfTable::RefreshRecCount() {
 
 Status DbfTable::ReadWindow(uint32_t recno) {
   uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kWindowBytes / recordLength_));
+  const uint32_t end = windowFirst_ + windowCount_;
+  // A scan (the next records after or before the window, or the first read) gets a whole window;
+  // a jump (index order, a seek, a go-to) reads only the few records around its target, so
+  // reading in another order than the file's costs what it reads, not a window per record.
+  // Near means within the window's own length of it.
+  const bool scan = windowCount_ == 0 || (recno >= end && recno - end < windowCount_) ||
+                    (recno < windowFirst_ && windowFirst_ - recno <= windowCount_);
+  if (!scan) per = static_cast<uint32_t>(std::max<size_t>(1, kJumpBytes / recordLength_));
   uint32_t first = recno;
   // Moving backwards, keep the record at the window's end so a backward scan reads once too.
-  if (windowCount_ > 0 && recno < windowFirst_ && recno + 1 > per) first = recno + 1 - per;
-  if (windowCount_ > 0 && recno < windowFirst_ && recno + 1 <= per) first = 1;
+  if (scan && windowCount_ > 0 && recno < windowFirst_ && recno + 1 > per) first = recno + 1 - per;
+  if (scan && windowCount_ > 0 && recno < windowFirst_ && recno + 1 <= per) first = 1;
   uint32_t count = std::min(per, recCount_ - first + 1);
   window_.resize(static_cast<size_t>(count) * recordLength_);
   uint64_t off = headerLength_ + static_cast<uint64_t>(first - 1) * recordLength_;
