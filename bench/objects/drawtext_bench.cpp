@@ -1,5 +1,6 @@
 // Lays out a long text (about 2000 words) in a column: measuring only, and drawing into a
-// page recording with the screen as second measure (the preview's case).
+// page recording with the screen as second measure (the preview's case). Also one unbroken word
+// of 2,000 to 32,000 characters, measured as a growing field sizes itself.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -25,8 +26,13 @@ std::string LongText() {
   return t;
 }
 
-void Layout(benchmark::State& state, bool draw) {
-  const std::string text = LongText();
+std::string LongWord(size_t n) {
+  std::string t;
+  for (size_t i = 0; i < n; ++i) t += static_cast<char>('a' + (i * 7) % 26);
+  return t;
+}
+
+void Layout(benchmark::State& state, bool draw, const std::string& text = LongText()) {
   auto printer = gdi::CreateInfoDC(96, 4000, 4000);
   auto screen = gdi::GetScreenDC();
   for (auto _ : state) {
@@ -71,5 +77,15 @@ void BM_DrawLongTextIntoRecording(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureLongText);
 BENCHMARK(BM_DrawLongTextIntoRecording);
+
+void BM_MeasureLongWord(benchmark::State& state) {
+  Layout(state, false, LongWord(static_cast<size_t>(state.range(0))));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_MeasureLongWord)
+    ->RangeMultiplier(4)
+    ->Range(2000, 32000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

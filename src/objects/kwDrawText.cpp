@@ -230,7 +230,19 @@ bool FitTextLine(DrawTextState& s) {
   };
   const int32_t len = s.length;
   int32_t a = s.current;
+  // Widths never shrink as a span grows (advances are not negative). So while the line's first
+  // word has no break yet and is already wider than the line, the line ends inside it whatever
+  // follows: the scan stops there instead of running on to the word's end, and the character
+  // back-off below finds the same place. Checked at doubling lengths, so checking costs no more
+  // than one measure of the line.
+  int32_t probe = 16;
   for (;;) {
+    if (c == 0 && !s.clip && fit && a - e >= probe && a < len) {
+      probe *= 2;
+      m = measure(e, a - 1);
+      if (m.width > W) break;
+      m = TextExtent{};
+    }
     if (a >= len) {
       const unsigned char ch = CharAt(s, a);
       if (ch != 10 && ch != 13 && ch != 9) ++a;
@@ -304,8 +316,27 @@ bool FitTextLine(DrawTextState& s) {
   if (backed) s.hardEnd = 0;
   if (!s.clip) {
     bool chars = false;
-    while (w > W && e < a) {
-      --a;
+    if (w > W && e < a) {
+      // The last end (before a) whose span fits, or e when none does: one character at a time
+      // from a would measure the span once per character; by doubling from e and halving
+      // between the last end that fits and the first that does not it takes a few measures.
+      auto fits = [&](int32_t end) { return measure(e, end - 1).width + s.lineUsed <= W; };
+      int32_t lo = e, hi = a;
+      for (int32_t step = 1; e + step < hi; step *= 2) {
+        if (!fits(e + step)) {
+          hi = e + step;
+          break;
+        }
+        lo = e + step;
+      }
+      while (hi - lo > 1) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (fits(mid))
+          lo = mid;
+        else
+          hi = mid;
+      }
+      a = lo;
       m = measure(e, a - 1);
       w = m.width + s.lineUsed;
       chars = true;

@@ -294,6 +294,65 @@ TEST(kwDrawText, LongTextsBreakAsGreedyWordWrap) {
   }
 }
 
+// A word longer than the line is split where the wider span stops fitting: each line ends two
+// characters before the first one that does not fit and the next begins with the last one that
+// did. Pinned against the printer context's own widths in a proportional face, for a word alone,
+// a word after a short one, and a word that ends in short ones; also when only measuring.
+TEST(kwDrawText, LongWordsSplitWhereTheSpanStopsFitting) {
+  std::string word;
+  for (int i = 0; i < 3000; ++i) word += static_cast<char>("iWmael.,0A"[(i * 7 + i / 13) % 10]);
+  struct Case {
+    std::string before, after;
+    int width;
+  };
+  const Case kCases[] = {{"", "", 200}, {"ab ", "", 137}, {"", " cd ef", 311}, {"x ", " y", 61}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.width);
+    const std::string text = c.before + word + c.after;
+    Layout l(text, c.width);
+    std::strcpy(l.font.face.data(), "Liberation Sans");
+    l.run.height = -16;
+    l.s.bottom = 1 << 30;
+    kw::kwDrawText(l.s);
+    // The pieces of the word, by brute force from the printer context's widths.
+    gdi::LOGFONT lf;
+    lf.lfHeight = -16;
+    lf.lfFaceName = "Liberation Sans";
+    gdi::HFONT f = gdi::CreateFontIndirect(lf);
+    auto dc = gdi::CreateInfoDC(96, 2000, 2000);
+    dc->SelectObject(f);
+    auto width = [&](size_t from, size_t n) {
+      gdi::SIZE sz;
+      dc->GetTextExtentPoint32(word.data() + from, static_cast<int>(n), &sz);
+      return sz.cx;
+    };
+    std::string expected;
+    if (!c.before.empty()) expected += c.before.substr(0, c.before.size() - 1) + "|";
+    size_t p = 0;
+    while (width(p, word.size() - p) > c.width) {
+      size_t k = 0;
+      while (width(p, k + 1) <= c.width) ++k;
+      expected += word.substr(p, k - 1) + "|";
+      p += k - 1;
+    }
+    dc->SelectObject(gdi::GetStockObject(gdi::SYSTEM_FONT));
+    gdi::DeleteObject(f);
+    const std::string drawn = l.target.Drawn();
+    ASSERT_GE(drawn.size(), expected.size());
+    EXPECT_EQ(drawn.substr(0, expected.size()), expected);
+    EXPECT_EQ(l.s.current, static_cast<int>(text.size()) + 2);
+    // Measuring alone ends where drawing ends.
+    Layout m(text, c.width);
+    std::strcpy(m.font.face.data(), "Liberation Sans");
+    m.run.height = -16;
+    m.s.bottom = 1 << 30;
+    m.s.output = 0;
+    kw::kwDrawText(m.s);
+    EXPECT_EQ(m.s.linePos, l.s.linePos);
+    EXPECT_EQ(m.s.current, l.s.current);
+  }
+}
+
 TEST(kwDrawText, IndentsAndParagraphs) {
   const gdi::TEXTMETRIC tm = Layout::Metrics();
   // 96 ppi: 1440 twips are 96 pixels, 150 twips are 10.
