@@ -5,13 +5,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "core/Paths.h"
 #include "core/kwIniFileSpec.h"
 #include "platform/runtime/Environment.h"
+#include "platform/runtime/Error.h"
 #include "platform/runtime/ExitProcedures.h"
+#include "platform/runtime/PrivateFiles.h"
 
 namespace kw {
 
@@ -33,23 +36,11 @@ std::string WithSeparator(std::string folder) {
   return folder;
 }
 
-// mkstemps with a fixed suffix: the name is chosen and the file created in one step.
-std::string CreateUnique(const std::string& folder, const std::string& prefix,
-                         const std::string& suffix) {
-  std::string pattern = WithSeparator(folder) + prefix + "XXXXXX" + suffix;
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  int fd = mkstemps(buffer.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) return {};
-  close(fd);
-  return std::string(buffer.data());
-}
-
-std::string EngineTempFolder() {
-  std::string folder = WithSeparator(KwGetTempPath()) + "Kw2";
-  // Private to the user: other users cannot plant or read the engine's temporary tables.
-  mkdir(folder.c_str(), 0700);
-  return folder;
+// Closes the new file and answers its name ("" when none was made).
+std::string Keep(const rt::CreatedFile& file) {
+  if (file.fd < 0) return {};
+  close(file.fd);
+  return file.name;
 }
 
 }  // namespace
@@ -60,25 +51,46 @@ std::string KwGetTempPath() {
 }
 
 std::string KwGetTempFileName(const std::string& path, const std::string& prefix) {
-  std::string folder = path.empty() ? EngineTempFolder() : path;
   std::string pre = prefix.empty() ? std::string("cm_") : prefix.substr(0, 3);
-  return CreateUnique(folder, pre, ".tmp");
+  if (!path.empty()) return Keep(rt::CreateUniqueFile(path, pre, ".tmp"));
+  // The engine's own folder is private to the user: other users can neither plant files or
+  // links in it nor read the temporary tables and indexes.
+  return Keep(rt::CreatePrivateFile(KwGetTempPath(), "Kw2", pre, ".tmp"));
 }
 
 bool kwDeleteFile(const std::string& file) {
   return !file.empty() && std::remove(file.c_str()) == 0;
 }
 
-std::string TempFile(const std::string& ext) {
+namespace {
+rt::CreatedFile NewTempFile(const std::string& ext) {
   std::string suffix = ext.find('.') == std::string::npos ? "." + ext : ext;
-  std::string name = CreateUnique(EngineTempFolder(), "KW", suffix);
-  if (!name.empty()) TempList().push_back(name);
-  return name;
+  rt::CreatedFile file = rt::CreatePrivateFile(KwGetTempPath(), "Kw2", "KW", suffix);
+  if (file.fd >= 0) TempList().push_back(file.name);
+  return file;
+}
+}  // namespace
+
+std::string TempFile(const std::string& ext) {
+  return Keep(NewTempFile(ext));
+}
+
+std::string RequireTempFile(const std::string& ext) {
+  const rt::CreatedFile file = NewTempFile(ext);
+  if (file.fd >= 0) return Keep(file);
+  const std::string folder = WithSeparator(KwGetTempPath()) + "Kw2";
+  rt::ErrorRef error = rt::MakeError(
+      rt::EG_CREATE, "TEMPFILE",
+      "no temporary file can be made in " + folder + ": " + std::strerror(file.error));
+  error->fileName = folder;
+  error->osCode = file.error;
+  rt::RaiseFatal(error);
 }
 
 void EraseTempFiles() {
   for (const std::string& name : TempList()) std::remove(name.c_str());
   TempList().clear();
+  rt::RemovePrivateFolders();
 }
 
 void TempInit() {

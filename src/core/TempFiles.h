@@ -9,9 +9,10 @@ namespace kw {
 // temporary folder. Answered with a trailing separator.
 std::string KwGetTempPath();
 // Creates a new empty file with a unique name in path (empty: the engine's own subfolder "Kw2"
-// of KwGetTempPath, made private to the user) whose name starts with up to three characters of
-// prefix (empty: "cm_"). The file is created exclusively, so no other process can have it.
-// Answers its full name, or "" when it cannot be created.
+// of KwGetTempPath when that is a folder private to the user, else a private one beside it) whose
+// name starts with up to three characters of prefix (empty: "cm_"). The file is created
+// exclusively, so no other process can have it. Answers its full name, or "" when it cannot be
+// created.
 std::string KwGetTempFileName(const std::string& path, const std::string& prefix);
 // Erases the file; false for an empty name or a failure.
 bool kwDeleteFile(const std::string& file);
@@ -19,6 +20,9 @@ bool kwDeleteFile(const std::string& file);
 // missing), registered for erasure at unload. The name is reserved by creating an empty file in
 // the engine's temporary folder; the caller overwrites it. Answers "" when no file can be made.
 std::string TempFile(const std::string& ext);
+// TempFile for a step that cannot go on without the file: when none can be made, raises the
+// runtime's create error (EG_CREATE) naming the temporary folder and the reason, never returning.
+std::string RequireTempFile(const std::string& ext);
 // Registers the exit procedure that erases every file TempFile handed out.
 void TempInit();
 // Erases every file TempFile handed out that still exists, and forgets them.

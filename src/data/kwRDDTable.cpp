@@ -66,12 +66,14 @@ const rt::Value& NilBlock() {
   return block;
 }
 
-// A temporary index name with the selected area's bag extension. The empty file that reserves
-// the name is removed again (the name stays listed for erasure): a compound index bag that exists
-// would be taken as one to add an order to.
+// A temporary index name with the selected area's bag extension; raises the create error when
+// none can be made (a sort or relation silently dropped would print the records wrongly). The
+// empty file that reserves the name is removed again (the name stays listed for erasure): a
+// compound index bag that exists would be taken as one to add an order to. The folder is private
+// to the user, so no one else can take the name meanwhile.
 std::string NewTempIndexName() {
-  std::string name = TempFile(rdd::OrdBagExt());
-  if (!name.empty()) kwDeleteFile(name);
+  std::string name = RequireTempFile(rdd::OrdBagExt());
+  kwDeleteFile(name);
   return name;
 }
 
@@ -755,7 +757,6 @@ bool kwRDDTable::CreateSortNTX(const std::string& key, bool unique) {
   if (nArea <= 0) return true;
   AreaGuard area(nArea);
   cTempNtx = NewTempIndexName();
-  if (cTempNtx.empty()) return true;
   rdd::OrdCreate(cTempNtx, ParseWoExt(cTempNtx), key, {}, unique);
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "core/TempFiles.h"
 #include "platform/runtime/Environment.h"
+#include "platform/runtime/Error.h"
 #include "platform/runtime/Object.h"
 
 namespace kw {
@@ -116,6 +117,33 @@ TEST_F(EngineSettingsTest, UnusableTempFolderGivesNoName) {
   WriteIni("[Environment]\nTempPath=/nonexistent/kw\n");
   EXPECT_EQ(TempFile("dbf"), "");
   EXPECT_EQ(KwGetTempFileName("", ""), "");
+  // A step that needs the file does not go on without it: the create error names the folder.
+  rt::ErrorRef raised;
+  rt::Sequence([] { return RequireTempFile("ntx"); },
+               [&](const rt::Value& v) {
+                 raised = rt::AsError(v);
+                 return std::string();
+               });
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->genCode, rt::EG_CREATE);
+  EXPECT_EQ(raised->fileName, "/nonexistent/kw/Kw2");
+}
+
+TEST_F(EngineSettingsTest, TempFolderOpenToOthersIsReplacedByAPrivateOne) {
+  WriteIni("[Environment]\nTempPath=" + dir_.string() + "\n");
+  fs::create_directory(dir_ / "Kw2");
+  fs::permissions(dir_ / "Kw2", fs::perms::all);
+  const std::string name = TempFile("ntx");
+  ASSERT_FALSE(name.empty());
+  const fs::path folder = fs::path(name).parent_path();
+  EXPECT_NE(folder, dir_ / "Kw2");
+  EXPECT_EQ(folder.parent_path(), dir_);
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(name).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EraseTempFiles();
+  // The folder made for the run goes with its files; the one found is left alone.
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::exists(dir_ / "Kw2"));
 }
 
 }  // namespace

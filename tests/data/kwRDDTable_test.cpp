@@ -713,6 +713,23 @@ TEST_F(Tables, EachRunDropsThePreviousTemporaryIndex) {
   EXPECT_FALSE(fs::exists(second));
 }
 
+TEST_F(Tables, NoTemporaryIndexFileIsAnErrorNotADroppedSort) {
+  auto t = Open(MakeTable("c.dbf", {{"ID", 'C', 3, 0}}, {{"B"}, {"A"}}), "C");
+  WriteIni("[Environment]\nTempPath=" + (dir_ / "missing").string() + "\n");
+  rdd::DbSelectArea(t->nArea);
+  rt::ErrorRef raised;
+  const bool sorted = rt::Sequence([&] { return t->CreateSortNTX("ID", false); },
+                                   [&](const rt::Value& v) {
+                                     raised = rt::AsError(v);
+                                     return false;
+                                   });
+  EXPECT_FALSE(sorted);
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->genCode, rt::EG_CREATE);
+  EXPECT_NE(raised->fileName.find("missing"), std::string::npos);
+  EXPECT_EQ(t->cTempNtx, "");
+}
+
 TEST_F(Tables, OptimisedFilterTranslatesAndTestsOrDeclines) {
   const std::string path = MakeTable("cust.dbf", {{"NAME", 'C', 5, 0}}, {{"X"}, {"Y"}}, "DBFCDX");
   struct Case {

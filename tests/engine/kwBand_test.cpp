@@ -56,6 +56,10 @@ class BandRead : public ::testing::Test {
   // Reads one band from the bytes; answers false when the read broke (error in `broken`).
   bool Read(kw::kwBand& band, const std::string& bytes, double vScale = 1, int32_t k = 0) {
     static int counter = 0;
+    // A test may read several times: each read's file goes before the next is made.
+    file_.reset();
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove(path_, ec);
     path_ = std::filesystem::temp_directory_path() /
             ("kwband_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
     std::ofstream(path_, std::ios::binary) << bytes;

@@ -119,6 +119,10 @@ class SectionTest : public ::testing::Test {
   // A top-level section read from the block; null when the read broke (error in `broken`).
   std::shared_ptr<kw::kwSection> Read(const std::string& bytes) {
     static int counter = 0;
+    // A test may read several times: each read's file goes before the next is made.
+    file_.reset();
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove(path_, ec);
     path_ = std::filesystem::temp_directory_path() /
             ("kwsect_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
     std::ofstream(path_, std::ios::binary) << bytes;

@@ -17,6 +17,7 @@
 #include "platform/gdi/Dib.h"
 #include "platform/gdi/Font.h"
 #include "platform/gdi/detail/Raster.h"
+#include "platform/runtime/PrivateFiles.h"
 
 namespace gdi {
 namespace {
@@ -389,15 +390,7 @@ Status ImageDC::SavePng(const std::string& path) const {
   Status s = EncodePng(&png);
   if (!s) return Status::Fail("cannot write " + path + ": " + s.message);
   // Written beside the target and renamed, so a failure never leaves a partial file.
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return Status::Fail("cannot write " + path);
-  bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return Status::Fail("cannot write " + path);
-  }
+  if (rt::ReplaceFileContents(path, png) != 0) return Status::Fail("cannot write " + path);
   return Status::Ok();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/gdi/Dib.h"
 #include "platform/gdi/Region.h"
 #include "platform/gdi/detail/Cp1252.h"
+#include "platform/runtime/PrivateFiles.h"
 
 namespace gdi {
 namespace {
@@ -148,15 +149,8 @@ MetaRecord EnhMetaFile::record(std::size_t i) const {
 }
 
 Status EnhMetaFile::Save(const std::string& path) const {
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return Status::Fail("cannot write " + path);
-  bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return Status::Fail("cannot write " + path);
-  }
+  const std::string_view data(reinterpret_cast<const char*>(bytes_.data()), bytes_.size());
+  if (rt::ReplaceFileContents(path, data) != 0) return Status::Fail("cannot write " + path);
   return Status::Ok();
 }
 

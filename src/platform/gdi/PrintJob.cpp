@@ -4,21 +4,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
+
+#include "platform/runtime/Environment.h"
+#include "platform/runtime/PrivateFiles.h"
 
 namespace gdi {
 
 namespace {
 
-// A name for a spooled copy, unique within the process and across processes.
+// A name for a spooled copy in the user's private temporary folder, unique within the process
+// and across processes; "" when there is no private folder. No other user can plant a link at
+// the name or read the document before it is sent.
 std::string SpoolPath() {
   static std::atomic<unsigned> counter{0};
-  std::error_code ec;
-  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) dir = "/tmp";
-  return (dir / ("kwprint-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".pdf"))
-      .string();
+  const std::string folder = rt::PrivateFolder(rt::SystemTempDir(), "Kw2");
+  if (folder.empty()) return {};
+  return folder + "kwprint-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".pdf";
 }
 
 }  // namespace
@@ -46,6 +50,9 @@ PrintResult<std::unique_ptr<PdfDC>> PrintJob::CreatePrinterDC(const PrinterCatal
   } else {
     // The queue makes the copies; the spooled file holds one.
     setup.path = SpoolPath();
+    if (setup.path.empty())
+      return R::Fail("no private temporary folder for the print spool file in " +
+                     rt::SystemTempDir() + ": " + std::strerror(errno));
     setup.removeAfterDeliver = true;
     PrinterSource* source = catalogue.source();
     const std::string name = info->name;

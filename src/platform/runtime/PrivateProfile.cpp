@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/runtime/PrivateFiles.h"
+
 namespace rt {
 
 namespace {
@@ -136,21 +138,10 @@ bool WriteProfileString(const std::string& file, const std::string& section,
     if (!sectionSeen) out.push_back("[" + section + "]");
     out.push_back(entryText());
   }
-  // Write beside the file and rename over it, so a failed write never leaves half a file.
-  std::string temp = file + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-    if (!o) return false;
-    for (const std::string& l : out) o << l << "\r\n";
-    if (!o.flush()) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), file.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
+  // Written beside the file and renamed over it, so a failed write never leaves half a file.
+  std::string text;
+  for (const std::string& l : out) text += l + "\r\n";
+  if (ReplaceFileContents(file, text) != 0) return false;
   return true;
 }
 

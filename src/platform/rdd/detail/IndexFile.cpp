@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/runtime/PrivateFiles.h"
+
 namespace rdd::detail {
 
 IndexFile::~IndexFile() {
@@ -55,31 +57,9 @@ bool IndexFile::Read(uint64_t offset, size_t length, std::string& out) const {
 }
 
 Status ReplaceFile(const std::string& path, std::string_view data) {
-  std::string temp = path + ".kwtmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::Fail("create", temp, std::strerror(errno), errno);
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int e = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return Status::Fail("write", path, std::strerror(e), e);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    return Status::Fail("write", path, std::strerror(e), e);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    return Status::Fail("write", path, std::strerror(e), e);
-  }
+  // The side file gets a fresh unique name: a link planted at a fixed name is never followed.
+  const int e = rt::ReplaceFileContents(path, data);
+  if (e != 0) return Status::Fail("write", path, std::strerror(e), e);
   return Status::Ok();
 }
 
