@@ -9,6 +9,7 @@
 #include "core/ReportFile.h"
 #include "data/DataRoles.h"
 #include "data/ObjectRegistry.h"
+#include "data/kwDataSourceCT.h"
 #include "data/kwRDDField.h"
 #include "data/kwRDDTable.h"
 #include "platform/runtime/Error.h"
@@ -229,7 +230,8 @@ bool kwDataSource::PrepareData(bool connect) {
   if (cOptimizedSort.empty() && !aSortOrder.empty()) CreateForeignSort();
   lBOF = false;
   lEOF = false;
-  return GoTop();
+  // The base scan, also for sources whose own GoTop steps through other records.
+  return kwDataSource::GoTop();
 }
 
 bool kwDataSource::Scan() {
@@ -431,6 +433,7 @@ rt::Value GetDataSource(int64_t n) {
 
 void RegisterTableClasses() {
   kwDataSource::StaticClass();
+  RegisterCrossTabClasses();
   kwRDDTable::StaticClass();
   kwRDDField::StaticClass();
 }

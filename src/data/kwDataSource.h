@@ -67,19 +67,19 @@ class kwDataSource : public rt::Object, public TableOwner {
   // Connect pass (TRUE: first records, BOF TRUE, EOF FALSE) or the start of a run (sort index or
   // foreign sort, optimised filter, then GoTop). FALSE without a root table; for a run, the
   // result of GoTop.
-  bool PrepareData(bool connect);
+  virtual bool PrepareData(bool connect);
   // The first / next record that passes the filter; TRUE when there is one. While scanning the
   // device's cancel flag is read every YieldAfter() + 1 rejected records; a cancel stops on the
   // untested record.
-  bool GoTop();
-  bool SkipNext();
+  virtual bool GoTop();
+  virtual bool SkipNext();
   // Back to the record before the current one (not while BOF). TRUE when it moved.
-  bool SkipPrior();
+  virtual bool SkipPrior();
   // {BOF, EOF, root bookmark[, foreign sort bookmark]}; the null array without a root table.
   rt::Array GetBookMark();
   bool GotoBookMark(const rt::Value& mark);
   // Drops the foreign sort table, closes the tree and forgets section and root table.
-  bool Close();
+  virtual bool Close();
   // Builds the tree from tables made elsewhere: parents by cParentName, join types from
   // settings[1] (TRUE "0", FALSE "1"), start record, seek, filter and while from settings[2..5].
   bool AssignRDDTables(const std::vector<std::shared_ptr<kwRDDTable>>& tables,

@@ -13,6 +13,7 @@
 #include "core/Tokenizer.h"
 #include "data/LabelList.h"
 #include "engine/PtrDevice.h"
+#include "engine/kwCrossTabSection.h"
 #include "engine/kwSummarySection.h"
 #include "engine/kwTitleSection.h"
 #include "platform/runtime/CodeBlock.h"
@@ -104,6 +105,7 @@ void RegisterSectionClasses() {
   kwSection::StaticClass();
   kwTitleSection::StaticClass();
   kwSummarySection::StaticClass();
+  kwCrossTabSection::StaticClass();
 }
 
 void AddSectionStartupSteps() {

@@ -121,9 +121,14 @@ void LayoutBands(SectionSpec& section) {
     const int move = top - band.canvasTop;
     band.canvasTop = top;
     band.position = top + band.canvasHeight + 17;
+    // The rectangle record is the first with more than one field (fixed fields carry a
+    // one-field record in front of it).
     for (ObjectSpec& o : band.objects)
-      if (!o.records.empty() && o.records[0].size() > 1)
-        o.records[0][1] = std::to_string(std::stoi(o.records[0][1]) + move);
+      for (std::vector<std::string>& r : o.records)
+        if (r.size() > 1) {
+          r[1] = std::to_string(std::stoi(r[1]) + move);
+          break;
+        }
     top += band.canvasHeight + 18;
   }
 }

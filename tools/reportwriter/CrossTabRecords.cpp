@@ -1,0 +1,23 @@
+#include "CrossTabRecords.h"
+
+namespace kwwriter {
+
+ObjectSpec CrossTabFieldObject(int typeCode, const std::string& expression,
+                               const std::string& picture, const Box& box, const FontSpec& font,
+                               const FieldOptions& options) {
+  ObjectSpec o = FieldObject(expression, picture, box, font, options);
+  o.typeCode = typeCode;
+  o.records.insert(o.records.begin(), {expression});
+  return o;
+}
+
+void SetCrossTab(SectionSpec& section, const CrossTabSpec& spec) {
+  section.className = "kwCrossTabSection";
+  SetDataSource(section, spec.source);
+  section.dataSourceClass = "kwDataSourceCT";
+  section.crossTab = {spec.rowExp,        spec.rowPicture, spec.columnExp,
+                      spec.columnPicture, spec.cellExp,    spec.cellPicture};
+  if (spec.aggregate >= 0) section.crossTab.push_back(std::to_string(spec.aggregate));
+}
+
+}  // namespace kwwriter
