@@ -197,13 +197,11 @@ kwDataSourceCT::~kwDataSourceCT() {
 
 void kwDataSourceCT::CreateTable() {
   CROWALIAS = GetUniqueAlias();
-  cTempTableFile = TempFile("DBF");
-  cTempIndexFile = TempFile("CDX");
   LSUMMARY = true;
-  if (cTempTableFile.empty() || cTempIndexFile.empty()) {
-    EraseFiles();
-    rt::RaiseFatal(rt::MakeError(rt::EG_CREATE, "DBCREATE", "no temporary file"));
-  }
+  // Both names are reserved in the library's private temporary folder; a file that cannot be
+  // had raises the create error (what is already reserved is erased at unload).
+  cTempTableFile = RequireTempFile("DBF");
+  cTempIndexFile = RequireTempFile("CDX");
   const std::vector<rdd::FieldDef> fields = {
       {"ROW", 'C', static_cast<int>(kRowWidth), 0},
       {"COLREC", 'N', 7, 0},

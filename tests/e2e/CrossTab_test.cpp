@@ -337,7 +337,9 @@ TEST_F(CrossTab, TemporaryFilesLiveInTheTemporaryFolderUntilClose) {
   ASSERT_FALSE(table.empty());
   EXPECT_TRUE(fs::exists(table));
   EXPECT_TRUE(fs::exists(index));
-  EXPECT_EQ(fs::path(table).parent_path().filename(), "Kw2");
+  const fs::path folder = fs::path(table).parent_path();
+  EXPECT_EQ(fs::path(index).parent_path(), folder);
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
   report_->Close();
   EXPECT_FALSE(fs::exists(table));
   EXPECT_FALSE(fs::exists(index));
