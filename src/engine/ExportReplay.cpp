@@ -144,6 +144,9 @@ constexpr std::chrono::milliseconds kPumpInterval{50};
 
 void PumpOnBudget() {
   using Clock = std::chrono::steady_clock;
+  // Even reading the clock costs more than a record; it is read every 64 records.
+  static unsigned records = 0;
+  if (++records % 64 != 0) return;
   static Clock::time_point last = Clock::now();
   const Clock::time_point now = Clock::now();
   if (now - last < kPumpInterval) return;
