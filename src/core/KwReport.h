@@ -176,6 +176,9 @@ class KwReport : public rt::Object, public ReportOwner {
   rt::Value ptrGDIObjs;  // the run's cache of pens, brushes and fonts
   int32_t nYieldAfter = kDefaultYield;
   int32_t nXPosition = 0, nYPosition = 0;
+  // The position below the page-level bands of the current page (background, page header,
+  // repeated group headers); -1 while they print. A band that does not fit there fits on no page.
+  int32_t nPageBodyTop = -1;
   rt::ObjectRef oBkgndBand, oHeaderBand, oFooterBand;
   int32_t nPageNo = 0;
   bool lBodyDone = false;

@@ -6,6 +6,7 @@
 #include "core/KwEval.h"
 #include "core/KwReport.h"
 #include "core/KwState.h"
+#include "core/LanguageLibrary.h"
 #include "core/Paths.h"
 #include "data/ReportState.h"
 #include "engine/PtrDevice.h"
@@ -17,6 +18,9 @@
 namespace kw {
 
 namespace {
+
+constexpr int kNoProgressText = 4201;  // "The report is stopped: a page ended without ..."
+constexpr int kSectionText = 4104;     // "Section"
 
 kwSection* AsSection(const KwReport::SectionRef& s) {
   return dynamic_cast<kwSection*>(s.get());
@@ -43,6 +47,19 @@ bool RunGuarded(Body&& body, rt::Value& broken) {
 
 void ShowCaught(const rt::Value& broken) {
   ShowErrorDialog(rt::AsError(broken), false);
+}
+
+// The error of a page that ended without its section's data moving on; names the section by
+// its place in the report.
+rt::ErrorRef NoProgressError(const kwSection& section) {
+  const KwReport& report = *section.oKwReport;
+  size_t number = 0;
+  for (size_t i = 0; i < report.aSections.size(); ++i)
+    if (report.aSections[i].get() == &section) number = i + 1;
+  rt::ErrorRef error =
+      NewErrorObject(kNoProgressText, kwLangString(kSectionText) + " " + std::to_string(number));
+  error->genCode = rt::EG_LIMIT;
+  return error;
 }
 
 void SelectCache(PtrDevice& device, const GDIObjectCache* cache) {
@@ -201,9 +218,13 @@ int32_t KwReport::PrintPageBody(PtrDevice&, bool print) {
         SelectCache(*device, gdiCache_.get());
         SetCurrentPageNo(nPageNo);
         if (current->PrintPageHeader(print) == kPageAbort) rt::Break();
+        kwSection* const first = current;
+        const kwSection::BodyMark start = current->CurrentBodyMark();
+        bool popped = false;
         for (;;) {
           answer = current->PrintPageBody(print);
           if (answer != kPageBodyDone || nStacked == 0) break;
+          popped = true;
           SectionRef previous = oCurSection;
           kwSection* prev = current;
           if (!PopSection(false)) {
@@ -236,6 +257,10 @@ int32_t KwReport::PrintPageBody(PtrDevice&, bool print) {
               current->PrintPageHeader(print) == kPageAbort)
             rt::Break();
         }
+        // A page that ends where its data began would be followed by the same page again and
+        // again (an expression that moves the record pointer back): the run stops instead.
+        if (answer == kPageMore && !popped && current == first && !current->MovedSince(start))
+          rt::RaiseFatal(NoProgressError(*current));
         // A run of sections that ended with the report's data leaves the report at its end.
         if (answer == kPageBodyDone && nStacked == 0) lEOF = true;
         if (current->PrintPageFooter(print) == kPageAbort) answer = kPageAbort;

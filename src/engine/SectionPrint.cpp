@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/KwEval.h"
+#include "core/KwState.h"
 #include "core/Tokenizer.h"
 #include "data/LabelList.h"
 #include "data/ReportState.h"
@@ -50,6 +51,18 @@ kwBand* BandOf(const rt::ObjectRef& ref) {
 
 rt::ObjectRef RefOf(kwBand* band) {
   return band ? band->shared_from_this() : nullptr;
+}
+
+// The numbers and flags of a bookmark, in order.
+void Flatten(const rt::Value& v, std::vector<int64_t>& out) {
+  if (v.IsArray()) {
+    const rt::Array a = v.AsArray();
+    for (size_t i = 1; i <= a.Len(); ++i) Flatten(a.At(i), out);
+  } else if (v.IsLogical()) {
+    out.push_back(v.AsLogical());
+  } else if (v.IsNumber()) {
+    out.push_back(static_cast<int64_t>(v.AsDouble()));
+  }
 }
 
 int32_t FooterHeight(const KwReport& report) {
@@ -182,6 +195,7 @@ int32_t kwSection::PrintPageHeader(bool print) {
   VariablesPageReset(aVars);
   KwReport& r = *oKwReport;
   r.nXPosition = r.nYPosition = 0;
+  r.nPageBodyTop = -1;
   if (kwBand* bkgnd = BandOf(r.oBkgndBand); bkgnd && bkgnd->OK2Print())
     PrintBand(*bkgnd, print, false);
   // The background lies under the page: the header starts at the top again.
@@ -190,6 +204,7 @@ int32_t kwSection::PrintPageHeader(bool print) {
     PrintBand(*header, print, false);
   r.nXPosition = 0;
   PrintPageGroupHeaders(print);
+  r.nPageBodyTop = r.nYPosition;
   return kPageMore;
 }
 
@@ -225,6 +240,9 @@ bool kwSection::BandWillFit(kwBand& band) {
   }
   const bool fits = !(r.nYPosition + height > bottom && r.nYPosition > 0 && height > 0);
   if (fits) return true;
+  // Below nothing but the page-level bands the band would be refused on every page, and the
+  // run would print pages of headers without end: it prints here, cut at the bottom limit.
+  if (r.nYPosition == r.nPageBodyTop) return true;
   if (nColCount != 0 && !lColPrintAcross) return SetNextPrintColumn();
   return false;
 }
@@ -270,6 +288,7 @@ bool kwSection::PrintBand(kwBand& band, bool print, bool column) {
   if (continued) {
     band.lReprint = true;
   } else {
+    if (&band != oDetailBand) ++nBodyBandsDone;
     ++band.nPrintedOnRec;
     band.lPrintPending = false;
     band.lReprint = false;
@@ -302,6 +321,26 @@ bool kwSection::SetNextPrintColumn() {
   r.nXPosition += ColumnPitch();
   r.nYPosition = nColumnTop;
   return true;
+}
+
+kwSection::BodyMark kwSection::CurrentBodyMark() const {
+  BodyMark mark;
+  mark.bandsDone = nBodyBandsDone;
+  mark.detailCopies = oDetailBand ? oDetailBand->nPrintedOnRec : 0;
+  if (auto* source = dynamic_cast<kwDataSource*>(oDataSource.get())) {
+    // The bookmark holds every table's record (children and a foreign sort included); taking
+    // it must not change the activity an error would name.
+    const int32_t state = KwertoState();
+    Flatten(rt::Value(source->GetBookMark()), mark.position);
+    SetKwertoState(state);
+  }
+  return mark;
+}
+
+bool kwSection::MovedSince(const BodyMark& mark) const {
+  if (mark.position.empty()) return true;  // the data cannot tell: assume it went on
+  if (oDetailBand && oDetailBand->lReprint) return true;
+  return !(CurrentBodyMark() == mark);
 }
 
 int32_t kwSection::PrintPageBody(bool print) {

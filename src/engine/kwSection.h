@@ -117,6 +117,19 @@ class kwSection : public kwBaseSection {
   // Column pitch in the report's horizontal pixels, rounded.
   int32_t ColumnPitch() const;
 
+  // Where the section's body stands: its data position (empty when the data cannot tell it),
+  // the bands other than the detail band finished and the detail copies of the current record.
+  struct BodyMark {
+    std::vector<int64_t> position;
+    uint64_t bandsDone = 0;
+    int32_t detailCopies = 0;
+    bool operator==(const BodyMark&) const = default;
+  };
+  BodyMark CurrentBodyMark() const;
+  // TRUE when the body went on since the mark: its data moved, a band finished, or the detail
+  // band holds a text that continues.
+  bool MovedSince(const BodyMark& mark) const;
+
   // --- What a host may change before printing ---
   // Data-source settings, passed on by name to the data source when it offers them; without a
   // data source or the operation the access answers "" / 0 / FALSE and the assign FALSE.
@@ -196,6 +209,8 @@ class kwSection : public kwBaseSection {
   int32_t nGroupCount = 0;
   uint32_t nCol = 1;
   int32_t nColumnTop = 0;
+  // Bands of the body, the detail band apart, finished since the run started.
+  uint64_t nBodyBandsDone = 0;
 
  protected:
   // Reads the section record into the layout fields.

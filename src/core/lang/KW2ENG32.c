@@ -182,6 +182,7 @@ static const struct KwText kTexts[] = {
     {4198, "Not enough memory to compile the expression."},
     {4199, "Not enough memory to optimise the filter."},
     {4200, "SQL query"},
+    {4201, "The report is stopped: a page ended without its data moving on, in "},
     {4501, "Background"},
     {4502, "Summary"},
     {4657, "Browse..."},
