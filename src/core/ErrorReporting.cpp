@@ -47,6 +47,30 @@ gui::Window* ActiveOwner() {
   return gui::Desktop::Current().ActiveWindow();
 }
 
+struct ReportedErrors {
+  uint64_t count = 0;
+  std::string last;
+};
+
+ReportedErrors& Reported() {
+  static ReportedErrors reported;
+  return reported;
+}
+
+void NoteReported(const std::string& caption, const std::string& text) {
+  ReportedErrors& r = Reported();
+  ++r.count;
+  r.last = caption.empty() ? text : caption + ": " + text;
+}
+
+// The error block of a host that installed none: an error raised outside every guarded region
+// is reported once and the failing operation goes on with NIL, instead of ending the process.
+rt::Value ReportUnguardedError(const rt::Value& error) {
+  rt::ErrorRef e = rt::AsError(error);
+  ShowErrorDialog(e ? e : NewErrorObject(), true);
+  return rt::Value();
+}
+
 }  // namespace
 
 rt::ErrorRef NewErrorObject() {
@@ -68,6 +92,10 @@ void _InitErrorHandler() {
   h.saved = rt::SetErrorBlock(rt::MakeBlock(
       [](rt::Args args) { return kwErrorHandler(args.empty() ? rt::Value() : args[0]); },
       "{|e| kwErrorHandler(e)}"));
+  if (!h.saved)
+    h.saved = rt::MakeBlock(
+        [](rt::Args args) { return ReportUnguardedError(args.empty() ? rt::Value() : args[0]); },
+        "{|e| ReportUnguardedError(e)}");
   h.installed = true;
 }
 
@@ -83,6 +111,14 @@ rt::Value kwErrorHandler(const rt::Value& error) {
   const rt::BlockRef& saved = Handler().saved;
   if (!saved) rt::Break(error);
   return saved->Eval(rt::Args(&error, 1));
+}
+
+uint64_t ErrorsReported() {
+  return Reported().count;
+}
+
+const std::string& LastErrorReported() {
+  return Reported().last;
 }
 
 void RegisterErrorDialogResources() {
@@ -151,7 +187,19 @@ kwErrorDlg::kwErrorDlg(const rt::ErrorRef& error, bool check) : kwErrorDialog(Ac
   if (button_) button_->SetCaption(t.buttonText);
   if (text_) text_->SetCaption(t.message);
   shown_ = true;
+  NoteReported(t.caption, t.message);
   Show();
+}
+
+std::string kwErrorDlg::RecordText() const {
+  std::string text;
+  for (char ch : message_) {
+    if (ch != '\r' && ch != '\n')
+      text += ch;
+    else if (!text.empty() && text.back() != ' ')
+      text += ' ';
+  }
+  return text;
 }
 
 void kwErrorDlg::CloseBtn() {
@@ -168,6 +216,7 @@ void ShowErrorDialog(const rt::ErrorRef& error, bool check) {
 }
 
 int ErrorMsg(gui::Window* owner, const std::string& caption, const std::string& text) {
+  NoteReported(caption, text);
   gui::Desktop::Current().Beep();
   return gui::TextBox(owner, caption, text, gui::MB_OK | gui::MB_ICONEXCLAMATION).Show();
 }

@@ -3,6 +3,7 @@
 // host had installed), the error dialog naming the activity in progress, and plain message boxes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/gui/DialogWindow.h"
@@ -31,14 +32,22 @@ rt::ErrorRef NewErrorObject();
 rt::ErrorRef NewErrorObject(int textId, const std::string& detail);
 
 // Start-up: installs the library's handler in front of the installed error block, which is kept
-// as the saved block; the depth of guarded regions becomes 0. Later calls change nothing.
+// as the saved block; the depth of guarded regions becomes 0. Later calls change nothing. When
+// the host has installed no block, the saved block is the library's default one: it shows the
+// error dialog once and answers NIL, so an error outside every guarded region never ends the host.
 void _InitErrorHandler();
 // The installed handler's body: with a guarded region open (rt::EvalDepth() != 0) breaks with the
 // error to the innermost recover point; otherwise answers what the saved block answers (with no
-// saved block the error breaks, as the runtime does without a handler).
+// saved block, possible only after ResetErrorHandler, the error breaks).
 rt::Value kwErrorHandler(const rt::Value& error);
 // Forgets the installation (tests that start the library more than once).
 void ResetErrorHandler();
+
+// How many error dialogs and error message boxes have been shown in this process, and the
+// caption and text of the last one ("caption: text"); a run compares the count before and after
+// to name the error that stopped it.
+uint64_t ErrorsReported();
+const std::string& LastErrorReported();
 
 // Registers the error dialog's form KWERRORDIALOG and its icon KWERRORICON in the library's
 // resource module. Idempotent.
@@ -77,6 +86,9 @@ class kwErrorDlg : public kwErrorDialog {
   // False when suppression skipped the dialog.
   bool WasShown() const { return shown_; }
   const std::string& Message() const { return message_; }
+  // The record of the modal window carries the message (its line breaks as blanks), so that a
+  // headless answer can show it.
+  std::string RecordText() const override;
   // The button's handler: ticked box -> suppression on; then the dialog ends with 0.
   void CloseBtn();
 

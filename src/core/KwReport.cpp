@@ -134,7 +134,11 @@ const rt::ClassInfo& KwReport::StaticClass() {
 }
 
 KwReport::KwReport() = default;
-KwReport::~KwReport() = default;
+KwReport::~KwReport() {
+  // A report dropped without Close still closes its tables and leaves the registry, and no
+  // section keeps a pointer to it.
+  if (!aSections.empty()) DestroySections();
+}
 
 std::shared_ptr<KwReport> KwReport::Create(gui::Window* owner, const rt::Value& reportFile,
                                            const rt::Value& dataPath,

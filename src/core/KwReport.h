@@ -100,7 +100,8 @@ class KwReport : public rt::Object, public ReportOwner {
 
   // --- Entry points of a run: the first section's paper is copied to the device first ---
   // Sends the report to the printer. NIL arguments take the defaults: job "Kwerto Report", the
-  // report's cPrintFile, caption language text 4746 + cRptFile, message text 4739. Answers NIL.
+  // report's cPrintFile, caption language text 4746 + cRptFile, message text 4747 ("Printing the
+  // report..."). Answers NIL; the device's LastRun tells what the run wrote.
   rt::Value Print(rt::Value jobName = {}, rt::Value printFile = {}, rt::Value caption = {},
                   rt::Value message = {});
   // As Print, in a preview window; modal, showCmd, zoom and previewClass pass on unchanged.

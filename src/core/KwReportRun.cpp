@@ -76,6 +76,8 @@ void KwReport::FillRunDefaults(rt::Value& jobName, rt::Value& printFile, rt::Val
 
 rt::Value KwReport::Print(rt::Value jobName, rt::Value printFile, rt::Value caption,
                           rt::Value message) {
+  // The print box tells what is under way: printing, not the export text of the other runs.
+  if (message.IsNil()) message = rt::Value(kwLangString(4747));
   FillRunDefaults(jobName, printFile, caption, message);
   if (!oPrinter) return {};
   CopyPaperToDevice(PaperCopy::kForRun);

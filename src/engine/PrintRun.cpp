@@ -497,6 +497,8 @@ void DescribeRunsByName(rt::ClassInfo& c) {
   c.Access("Selection", [](rt::Object& o) { return V(Self(o).Selection()); });
   c.Assign("Selection", [](rt::Object& o, const V& v) { Self(o).SetSelection(v.AsLogical()); });
   c.Access("ExportObject", [](rt::Object& o) { return Self(o).oExport; });
+  // The report reads the export chosen in the device's dialog by this name.
+  c.Access("oExport", [](rt::Object& o) { return Self(o).oExport; });
 }
 
 }  // namespace kw

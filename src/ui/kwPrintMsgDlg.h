@@ -48,6 +48,8 @@ class kwPrintMsgDlg : public kwPrintMsgDialog, public RunWindow {
   kwPrintMsgDlg(gui::Window* owner, PtrDevice& device, const std::string& caption,
                 const std::string& message);
   std::string ClassName() const override { return "kwPrintMsgDlg"; }
+  // The record of the box carries its message: what the box says is under way.
+  std::string RecordText() const override { return message_ ? message_->Caption() : ""; }
 
   // Shows the box modally; returns once the print run has ended and closed it.
   void Show() override { kwPrintMsgDialog::Show(0); }

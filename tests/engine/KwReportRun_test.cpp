@@ -135,7 +135,7 @@ TEST_F(ReportRun, PrintFillsDefaultsAndCopiesPaperInOrder) {
   EXPECT_EQ(call->args[0].AsString(), "Kwerto Report");
   EXPECT_EQ(call->args[1].AsString(), "");
   EXPECT_EQ(call->args[2].AsString(), kwLangString(4746) + "/reports/SALES.RPT");
-  EXPECT_EQ(call->args[3].AsString(), kwLangString(4739));
+  EXPECT_EQ(call->args[3].AsString(), kwLangString(4747));
   EXPECT_FALSE(call->args[4].AsLogical());
   EXPECT_FALSE(call->args[5].AsLogical());
 }

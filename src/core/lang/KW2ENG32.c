@@ -191,6 +191,7 @@ static const struct KwText kTexts[] = {
     {4716, "Page Header"},
     {4739, "Exporting the report..."},
     {4746, "Printing "},
+    {4747, "Printing the report..."},
 };
 
 /* The text with number id, or NULL when the library has none. */
