@@ -119,6 +119,7 @@ bool PtrDevice::ShowExportDlg() {
 }
 
 PtrDevice& PtrDevice::StartExport() {
+  BeginRunRecord("export", ExportObject() ? ExportObject()->FileName() : printFile_, true);
   const bool wasPreview = inPreview_;
   inPreview_ = false;
   inPrint_ = false;
@@ -165,6 +166,7 @@ PtrDevice& PtrDevice::StartExport() {
         if (printWindow_) printWindow_->Hide();
         ErrorMsg(windowOwner_, "Kwerto", failure);
       }
+      EndRunRecord(failure.empty());
     } else {
       ex->AbortDoc();
     }
@@ -337,12 +339,14 @@ bool PtrDevice::EndExportPage() {
     }
     ok = ReplayPage(*metaHandle_, *model, ExportObject()->Receiver());
     if (ok) ok = ExportObject() && ExportObject()->EndPage();
+    if (ok) ++lastRun_.pages;
   }
   NewRecording();
   return ok;
 }
 
 PtrDevice& PtrDevice::QuitExport() {
+  if (inExport_ && !lastRun_.completed) EndRunRecord(false);
   if (inPrint_ || inPreview_ || inExport_) CallPrintEnd();
   ReleaseRunContexts();
   if (xp::ExportObject* ex = ExportObject(); ex && ex->HasDestroy()) ex->Destroy();

@@ -1,6 +1,7 @@
 // The print run of the output device: the print box, the printer context and its mapping, the
 // spooler document, the copies and the page range, the page count for "page n of m".
 #include <cmath>
+#include <filesystem>
 
 #include "core/ErrorReporting.h"
 #include "core/LanguageLibrary.h"
@@ -150,6 +151,9 @@ bool PtrDevice::Print(const std::string& docName, const std::string& printFile,
 }
 
 PtrDevice& PtrDevice::StartPrint() {
+  const auto printer = catalogue_ ? catalogue_->Find(PrinterName()) : std::nullopt;
+  const bool toFile = Print2File() || (printer && printer->isPdf);
+  BeginRunRecord("print", printFile_, toFile);
   if (Print2File() && PromptForFile()) {
     const FilePromptFn& prompt = Prompt() ? Prompt() : FilePromptFn(&SystemFilePrompt);
     std::string chosen =
@@ -157,6 +161,7 @@ PtrDevice& PtrDevice::StartPrint() {
                {kwLangString(4096), kwLangString(4053)});
     if (chosen.empty()) return QuitPrint();
     printFile_ = std::move(chosen);
+    BeginRunRecord("print", printFile_, toFile);
   }
   const bool fromPreview = inPreview_;
   inPreview_ = false;
@@ -191,7 +196,10 @@ PtrDevice& PtrDevice::StartPrint() {
     DetermineLastPage();
   }
   if (CollectPrintPage()) {
-    if (!EndDoc()) ReportSpoolerFailure();
+    if (EndDoc())
+      EndRunRecord(true);
+    else
+      ReportSpoolerFailure();
   } else {
     AbortDoc();
   }
@@ -327,7 +335,9 @@ bool PtrDevice::StartPage() {
 }
 bool PtrDevice::EndPage() {
   if (!valid_ || !deviceContext_ || !inPrint_) return false;
-  return deviceContext_->EndPage() >= 0;
+  const bool ended = deviceContext_->EndPage() >= 0;
+  if (ended && deviceContext_ == printerDC_.get()) ++lastRun_.pages;
+  return ended;
 }
 bool PtrDevice::EndDoc() {
   if (!valid_ || !deviceContext_ || !inPrint_) return false;
@@ -364,7 +374,27 @@ bool PtrDevice::InitPrintDeviceContext(gdi::DC* dc) {
   return true;
 }
 
+void PtrDevice::BeginRunRecord(const char* kind, const std::string& file, bool toFile) {
+  lastRun_ = RunRecord{};
+  lastRun_.kind = kind;
+  lastRun_.toFile = toFile;
+  if (toFile) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    lastRun_.output = ec ? file : full.lexically_normal().string();
+  } else {
+    lastRun_.output = PrinterName();
+  }
+  errorsBeforeRun_ = ErrorsReported();
+}
+
+void PtrDevice::EndRunRecord(bool wrote) {
+  if (ErrorsReported() != errorsBeforeRun_) lastRun_.error = LastErrorReported();
+  lastRun_.completed = wrote && lastRun_.error.empty();
+}
+
 PtrDevice& PtrDevice::QuitPrint() {
+  if (inPrint_ && !lastRun_.completed) EndRunRecord(false);
   if (deviceContext_ && deviceContext_ == recording_.get()) DropRecording();
   deviceContext_ = nullptr;
   printerDC_.reset();

@@ -112,6 +112,20 @@ class PtrDevice : public OutputDevice {
   // The last extended error of a dialog or default-printer query (0: none or cancelled).
   uint32_t Error() const { return error_; }
 
+  // What the last print or export run did, for a host that needs the outcome (the entry points
+  // answer NIL): the pages it wrote (every copy counted), where they went (the file written, as
+  // an absolute path, or the printer's name), and the error reported while it ran. `completed`
+  // is true only when the run wrote its pages and closed its document without an error.
+  struct RunRecord {
+    std::string kind;  // "print" or "export"; empty before the first run
+    int32_t pages = 0;
+    std::string output;
+    bool toFile = false;
+    bool completed = false;
+    std::string error;
+  };
+  const RunRecord& LastRun() const { return lastRun_; }
+
   // --- Printer list and choice ---------------------------------------------------------------
   // One row per installed printer in the catalogue's order, names trimmed.
   std::vector<PrinterRow> GetPrinters() const;
@@ -544,6 +558,10 @@ class PtrDevice : public OutputDevice {
   std::unique_ptr<gui::PrintDlgData> dlg_;  // the dialog block with settings and names
   bool valid_ = false;
   uint32_t error_ = 0;
+  RunRecord lastRun_;
+  uint64_t errorsBeforeRun_ = 0;
+  void BeginRunRecord(const char* kind, const std::string& file, bool toFile);
+  void EndRunRecord(bool wrote);
   int32_t logPpiX_ = 96;
   int32_t logPpiY_ = 96;
 

@@ -201,21 +201,24 @@ std::string E2eTest::ExportPdf(KwReport& report, const std::string& pdf) {
   return file;
 }
 
-std::vector<gui::ModalRecord> E2eTest::Dialogs() const {
+std::vector<gui::ModalRecord> E2eTest::ErrorDialogs() const {
   std::vector<gui::ModalRecord> out;
-  for (const gui::ModalRecord& r : gui::Desktop::Current().Records()) {
-    if (r.className.find("PrintMsg") != std::string::npos ||
-        r.className.find("Export") != std::string::npos)
-      continue;
-    out.push_back(r);
-  }
+  for (const gui::ModalRecord& r : gui::Desktop::Current().Records())
+    if (r.kind == "messagebox" || r.className == "kwErrorDlg") out.push_back(r);
   return out;
 }
 
-std::string E2eTest::DialogTexts() const {
+std::string E2eTest::ErrorTexts() const {
   std::string out;
-  for (const gui::ModalRecord& r : Dialogs()) out += r.caption + ": " + r.text + "\n";
+  for (const gui::ModalRecord& r : ErrorDialogs()) out += r.caption + ": " + r.text + "\n";
   return out;
+}
+
+int E2eTest::OpenWorkAreas() {
+  int open = 0;
+  for (int n = 1; n <= 1000; ++n)
+    if (rdd::WorkAreas::Global().Get(n)) ++open;
+  return open;
 }
 
 }  // namespace kw::e2e

@@ -65,9 +65,9 @@ class GroupedList : public E2eTest {
 TEST_F(GroupedList, GroupSumsCountsAndTotalOnOnePage) {
   WriteOrders({"Adams", "Baker"}, 3);
   auto report = Open(WriteReport("list.rpt", Spec(20)));
-  ASSERT_TRUE(report->IsValid()) << DialogTexts();
+  ASSERT_TRUE(report->IsValid()) << ErrorTexts();
   const std::string pdf = PrintPdf(*report, "list.pdf");
-  EXPECT_EQ(DialogTexts(), "");
+  EXPECT_EQ(ErrorTexts(), "");
   ASSERT_EQ(PdfPages(pdf), 1);
   const std::vector<std::string> expected = {
       "Order list Page 1 of 1", "Customer Adams", "Item1 1 1.50",   "Item2 2 3.00",
@@ -79,9 +79,9 @@ TEST_F(GroupedList, GroupSumsCountsAndTotalOnOnePage) {
 TEST_F(GroupedList, PageNOfMOnEveryPageAndNoRecordLost) {
   WriteOrders({"Adams", "Baker", "Clark", "Davis"}, 30);
   auto report = Open(WriteReport("list.rpt", Spec(20)));
-  ASSERT_TRUE(report->IsValid()) << DialogTexts();
+  ASSERT_TRUE(report->IsValid()) << ErrorTexts();
   const std::string pdf = PrintPdf(*report, "list.pdf");
-  EXPECT_EQ(DialogTexts(), "");
+  EXPECT_EQ(ErrorTexts(), "");
   const int pages = PdfPages(pdf);
   ASSERT_GT(pages, 2);
   const std::vector<PdfLine> lines = PdfLines(pdf);
