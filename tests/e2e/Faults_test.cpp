@@ -29,12 +29,7 @@ class Faults : public E2eTest {
     for (int i = 1; i <= n; ++i)
       rows.push_back({rt::Value("Name" + std::to_string(i)), rt::Value(int32_t{i})});
     WriteTable("names.dbf", {{"NAME", 'C', 10, 0}, {"N", 'N', 4, 0}}, rows);
-    SectionSpec s;
-    s.fields = SectionFields();
-    DataSourceSpec source;
-    source.root.file = "names.dbf";
-    source.root.alias = "Names";
-    SetDataSource(s, source);
+    SectionSpec s = TableSection("names.dbf", "Names");
     s.bands = {MakeBand(kPageHeader, 30, {TextObject("Names", {0, 0, 300, 25}, BoldFont(16))}),
                MakeBand(kDetail, 20,
                         {FieldObject("Names.NAME", "", {0, 0, 120, 18}),

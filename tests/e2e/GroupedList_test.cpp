@@ -29,12 +29,7 @@ class GroupedList : public E2eTest {
   }
 
   static ReportSpec Spec(int detailHeight) {
-    SectionSpec s;
-    s.fields = SectionFields();
-    DataSourceSpec source;
-    source.root.file = "orders.dbf";
-    source.root.alias = "Orders";
-    SetDataSource(s, source);
+    SectionSpec s = TableSection("orders.dbf", "Orders");
     s.groups = {{"Cust", "Orders.CUST"}};
     s.variables = {VariableRecord("CustQty", "Cust", 1, "0", "CustQty + Orders.QTY"),
                    VariableRecord("CustCount", "Cust", 2, "0", "CustCount + 1"),

@@ -156,6 +156,16 @@ void SetDataSource(SectionSpec& section, const DataSourceSpec& source) {
   section.dataSourceWriter = [source](ReportWriter& w) { WriteDataSource(w, source); };
 }
 
+SectionSpec TableSection(const std::string& file, const std::string& alias) {
+  SectionSpec s;
+  s.fields = SectionFields();
+  DataSourceSpec source;
+  source.root.file = file;
+  source.root.alias = alias;
+  SetDataSource(s, source);
+  return s;
+}
+
 std::vector<std::string> SectionFields(double left, double top, double right, double bottom) {
   std::vector<std::string> f = DefaultSectionFields();
   f[0] = Num(left);

@@ -139,6 +139,8 @@ struct DataSourceSpec {
 
 // Gives the section the standard data source over `source`.
 void SetDataSource(SectionSpec& section, const DataSourceSpec& source);
+// A plain section (SectionFields) over one DBF table `file` named `alias` in expressions.
+SectionSpec TableSection(const std::string& file, const std::string& alias);
 // The data source's records: its settings, sort keys and the table tree.
 void WriteDataSource(ReportWriter& w, const DataSourceSpec& source);
 
