@@ -201,6 +201,21 @@ std::string E2eTest::ExportPdf(KwReport& report, const std::string& pdf) {
   return file;
 }
 
+std::vector<gui::ModalRecord> E2eTest::Dialogs() const {
+  std::vector<gui::ModalRecord> out;
+  for (const gui::ModalRecord& r : gui::Desktop::Current().Records())
+    if (r.className.find("PrintMsg") == std::string::npos &&
+        r.className.find("Export") == std::string::npos)
+      out.push_back(r);
+  return out;
+}
+
+std::string E2eTest::DialogTexts() const {
+  std::string out;
+  for (const gui::ModalRecord& r : Dialogs()) out += r.caption + ": " + r.text + "\n";
+  return out;
+}
+
 std::vector<gui::ModalRecord> E2eTest::ErrorDialogs() const {
   std::vector<gui::ModalRecord> out;
   for (const gui::ModalRecord& r : gui::Desktop::Current().Records())

@@ -70,6 +70,10 @@ class E2eTest : public ::testing::Test {
   std::string PrintPdf(KwReport& report, const std::string& pdf);
   // Exports as type "PDF" into `pdf` in the test's folder; answers its path.
   std::string ExportPdf(KwReport& report, const std::string& pdf);
+  // The modal windows shown so far other than the print and export boxes.
+  std::vector<gui::ModalRecord> Dialogs() const;
+  // Their captions and texts, one "caption: text" line each.
+  std::string DialogTexts() const;
   // The error dialogs and message boxes shown so far.
   std::vector<gui::ModalRecord> ErrorDialogs() const;
   // Their captions and texts, one "caption: text" line each; "" when none was shown.
