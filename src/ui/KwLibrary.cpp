@@ -11,8 +11,10 @@
 #include "objects/RTF.h"
 #include "platform/rdd/Db.h"
 #include "ui/ExpBuilderClass.h"
+#include "ui/ScreenStartup.h"
 #include "ui/kwDialogTableLocator.h"
 #include "ui/kwPrintMsgDlg.h"
+#include "ui/kwPrintPreviewDlg.h"
 
 namespace kw {
 
@@ -31,6 +33,10 @@ bool StartKwLibrary() {
   Library::AddStep(Library::kWindowSupport, "InstallDialogTableLocator",
                    [] { InstallDialogTableLocator(); });
   Library::AddStep(Library::kWindowSupport, "InstallPrintMsgBox", [] { InstallPrintMsgBox(); });
+  Library::AddStep(Library::kWindowSupport, "InstallPreviewWindows",
+                   [] { InstallPreviewWindows(); });
+  // Before the screen's pixels per inch are taken: the display gives them.
+  Library::AddStep(Library::kWindowSupport, "OpenScreen", [] { OpenScreen(); });
   Library::AddStep(Library::kRuntimeLibraries, "InstallWorkAreaLayer",
                    [] { rdd::InstallWorkAreaLayer(); });
   Library::AddStep(Library::kRegisterClasses, "InstallVersion1Reader",
