@@ -1,0 +1,159 @@
+// The preview window over a written report and a real DBF: page 1 shows as the window opens,
+// the page buttons page through the report, the page drawn in the window is the page the device
+// recorded, and Print from the preview prints every page of the same run.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "E2eFixture.h"
+#include "core/Tokenizer.h"
+#include "engine/PtrDevice.h"
+#include "platform/gdi/ImageDC.h"
+#include "platform/gdi/Metafile.h"
+#include "platform/gui/Paint.h"
+#include "ui/kwPrintPreviewDlg.h"
+
+namespace kw::e2e {
+namespace {
+
+using namespace kwwriter;
+
+class Preview : public E2eTest {
+ protected:
+  // items.dbf with `n` rows; a report of a page header, one detail line per row and a footer
+  // with the page number.
+  std::string WriteListing(int n) {
+    std::vector<std::vector<rt::Value>> rows;
+    for (int i = 1; i <= n; ++i) rows.push_back({rt::Value("Row" + std::to_string(i))});
+    WriteTable("items.dbf", {{"NAME", 'C', 10, 0}}, rows);
+    SectionSpec s;
+    s.fields = SectionFields();
+    DataSourceSpec source;
+    source.root.file = "items.dbf";
+    source.root.alias = "Items";
+    SetDataSource(s, source);
+    s.bands = {
+        MakeBand(kPageHeader, 30, {TextObject("Listing", {0, 5, 300, 20})}),
+        MakeBand(kDetail, 20, {FieldObject("Items.NAME", "", {20, 0, 150, 18})}),
+        MakeBand(kPageFooter, 25,
+                 {FieldObject("'Footer ' + LTrim(Str(PgNo()))", "", {20, 2, 300, 20})}),
+    };
+    return WriteReport("listing.rpt", MakeReport({s}));
+  }
+  // Runs `steps` one per idle turn of the preview dialog.
+  void Steps(std::vector<std::function<void(kwPrintPreviewDlg&, gui::ModalDriver&)>> steps) {
+    auto at = std::make_shared<size_t>(0);
+    desktop_->AddResponder(kPreviewDialogName, [steps, at](gui::ModalDriver& d) {
+      auto& w = dynamic_cast<kwPrintPreviewDlg&>(d.Modal());
+      if (*at >= steps.size()) {
+        ADD_FAILURE() << "the preview stayed open";
+        d.End(0);
+        return true;
+      }
+      steps[(*at)++](w, d);
+      return true;
+    });
+  }
+};
+
+// The texts recorded on the page on show.
+std::vector<std::string> Texts(const gdi::EnhMetaFile* page) {
+  std::vector<std::string> out;
+  if (!page) return out;
+  for (size_t i = 0; i < page->recordCount(); ++i) {
+    const gdi::MetaRecord r = page->record(i);
+    if (r.type() != gdi::EMR_EXTTEXTOUTW && r.type() != gdi::EMR_EXTTEXTOUTA) continue;
+    const bool wide = r.type() == gdi::EMR_EXTTEXTOUTW;
+    std::string text;
+    for (uint32_t k = 0; k < r.u32(44); ++k)
+      text += wide ? char(r.i16(r.u32(48) + 2 * k)) : char(r.data()[r.u32(48) + k]);
+    out.push_back(text);
+  }
+  return out;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& t) {
+  return std::find(texts.begin(), texts.end(), t) != texts.end();
+}
+
+TEST_F(Preview, PagesThroughTheReportAndPrintsItFromThePreview) {
+  auto report = Open(WriteListing(120));
+  ASSERT_TRUE(report->IsValid()) << DialogTexts();
+  auto* device = dynamic_cast<PtrDevice*>(report->PrinterDevice());
+  ASSERT_NE(device, nullptr);
+  device->SetPromptForPrintDlg(false);
+  int last = 0;
+  Steps({
+      [&](kwPrintPreviewDlg& w, gui::ModalDriver& d) {
+        // The report counts its pages: the text names the total.
+        EXPECT_EQ(w.PageNoCaption(), "Page 1 of " + std::to_string(device->TotalPageCount()));
+        const auto texts = Texts(device->MetaHandle());
+        EXPECT_TRUE(Has(texts, "Listing"));
+        EXPECT_TRUE(Has(texts, "Row1"));
+        EXPECT_TRUE(Has(texts, "Footer 1"));
+        d.Click(kPreviewNext);
+      },
+      [&](kwPrintPreviewDlg& w, gui::ModalDriver& d) {
+        EXPECT_EQ(w.PageNoCaption(), "Page 2 of " + std::to_string(device->TotalPageCount()));
+        EXPECT_TRUE(Has(Texts(device->MetaHandle()), "Footer 2"));
+        d.Click(kPreviewLast);
+      },
+      [&](kwPrintPreviewDlg& w, gui::ModalDriver& d) {
+        last = device->CurrentPageNumber();
+        EXPECT_GT(last, 2);
+        EXPECT_EQ(device->LastPageNumber(), last);
+        EXPECT_TRUE(Has(Texts(device->MetaHandle()), "Row120"));
+        EXPECT_FALSE(w.CommandEnabled(PreviewCommand::Next));
+        w.SetZoom(2);
+      },
+      [&](kwPrintPreviewDlg& w, gui::ModalDriver& d) {
+        // The page area shows the recorded page at 1:1, placed by the margins.
+        w.ForcePaint();
+        const gui::Rect b = *w.PageBox();
+        const int lx = WinInt(device->LeftMargin() * device->LogPixelsPerInchX());
+        const int ty = WinInt(device->TopMargin() * device->LogPixelsPerInchY());
+        auto alone = gdi::ImageDC::Create(b.Width(), b.Height());
+        alone->SetWindowOrgEx(-lx, -ty);
+        alone->SetViewportOrgEx(-w.HOffset(), 1 - w.VOffset());
+        gdi::PlayEnhMetaFile(*alone, *device->MetaHandle());
+        int dark = 0, differ = 0;
+        for (int y = 0; y < b.Height() - 1; ++y)
+          for (int x = 0; x < b.Width(); ++x) {
+            const gdi::COLORREF want = alone->GetPixel(x, y);
+            dark += want != gdi::RGB(255, 255, 255);
+            differ += gui::PixelAt(w, {b.left + x, b.top + y}) != want;
+          }
+        EXPECT_GT(dark, 100);
+        EXPECT_EQ(differ, 0);
+        d.Click(kPreviewPrint);
+      },
+  });
+  const std::string pdf = Path("printed.pdf");
+  report->PrintPreview(rt::Value("e2e"), rt::Value(pdf), rt::Value("Preview"), {}, {}, {}, {}, {});
+  EXPECT_FALSE(device->InPreview());
+  ASSERT_GT(last, 2);
+  EXPECT_EQ(PdfPages(pdf), last);
+  const std::vector<PdfLine> lines = PdfLines(pdf);
+  ASSERT_NE(FindLine(lines, "Row120"), nullptr);
+  EXPECT_EQ(FindLine(lines, "Row120")->page, last);
+  EXPECT_NE(FindLine(lines, "Footer " + std::to_string(last)), nullptr);
+}
+
+TEST_F(Preview, HeadlessHostWithoutAnswersClosesThePreviewAfterPageOne) {
+  auto report = Open(WriteListing(60));
+  ASSERT_TRUE(report->IsValid()) << DialogTexts();
+  auto* device = dynamic_cast<PtrDevice*>(report->PrinterDevice());
+  ASSERT_NE(device, nullptr);
+  report->PrintPreview(rt::Value("e2e"), {}, rt::Value("Preview"), {}, {}, {}, {}, {});
+  EXPECT_FALSE(device->InPreview());
+  ASSERT_FALSE(desktop_->Records().empty());
+  const gui::ModalRecord& r = desktop_->Records().front();
+  EXPECT_EQ(r.className, "kwPrintPreviewDlg");
+  EXPECT_EQ(r.caption, "Preview");
+  EXPECT_TRUE(r.byPolicy);
+}
+
+}  // namespace
+}  // namespace kw::e2e
