@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "E2eFixture.h"
+#include "PreviewListing.h"
 #include "core/Tokenizer.h"
 #include "engine/PtrDevice.h"
 #include "platform/gdi/ImageDC.h"
@@ -18,29 +19,11 @@
 namespace kw::e2e {
 namespace {
 
-using namespace kwwriter;
-
 class Preview : public E2eTest {
  protected:
-  // items.dbf with `n` rows; a report of a page header, one detail line per row and a footer
-  // with the page number.
   std::string WriteListing(int n) {
-    std::vector<std::vector<rt::Value>> rows;
-    for (int i = 1; i <= n; ++i) rows.push_back({rt::Value("Row" + std::to_string(i))});
-    WriteTable("items.dbf", {{"NAME", 'C', 10, 0}}, rows);
-    SectionSpec s;
-    s.fields = SectionFields();
-    DataSourceSpec source;
-    source.root.file = "items.dbf";
-    source.root.alias = "Items";
-    SetDataSource(s, source);
-    s.bands = {
-        MakeBand(kPageHeader, 30, {TextObject("Listing", {0, 5, 300, 20})}),
-        MakeBand(kDetail, 20, {FieldObject("Items.NAME", "", {20, 0, 150, 18})}),
-        MakeBand(kPageFooter, 25,
-                 {FieldObject("'Footer ' + LTrim(Str(PgNo()))", "", {20, 2, 300, 20})}),
-    };
-    return WriteReport("listing.rpt", MakeReport({s}));
+    WriteTable("items.dbf", ListingFields(), ListingRows(n));
+    return WriteReport("listing.rpt", ListingSpec());
   }
   // Runs `steps` one per idle turn of the preview dialog.
   void Steps(std::vector<std::function<void(kwPrintPreviewDlg&, gui::ModalDriver&)>> steps) {

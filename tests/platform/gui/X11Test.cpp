@@ -1,14 +1,10 @@
 // One test on a real X server: Xvfb is started here, a dialog is opened on it, a click is sent
 // through the server and the window's pixels are read back from the server.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "XvfbServer.h"
 #include "platform/gui/Button.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/DialogWindow.h"
@@ -20,74 +16,6 @@
 
 namespace gui {
 namespace {
-
-std::string FindXvfb() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
-// Runs Xvfb for the test's lifetime. The server picks a free display number itself and
-// reports it on a pipe (-displayfd), so tests running side by side never share a server.
-class XServer {
- public:
-  bool Start() {
-    const std::string xvfb = FindXvfb();
-    if (xvfb.empty()) return false;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      close(fds[0]);
-      if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-      const std::string fd = std::to_string(fds[1]);
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-            "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Read the display number, waiting at most about 10 s for the server to come up.
-    std::string number;
-    for (int i = 0; i < 100; ++i) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[16];
-      const ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, static_cast<std::size_t>(n));
-      if (number.find('\n') != std::string::npos) break;
-    }
-    close(fds[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-    if (number.empty()) {
-      Stop();
-      return false;
-    }
-    display_ = ":" + number;
-    return true;
-  }
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-  ~XServer() { Stop(); }
-  const std::string& Name() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 DialogTemplate ClickTemplate() {
   DialogTemplate t;
@@ -109,7 +37,7 @@ unsigned long PixelOnServer(Display* d, unsigned long xw, int x, int y) {
 }
 
 TEST(X11Test, DialogOnTheServerTakesAClickAndShowsItsPixels) {
-  XServer server;
+  kwtest::XvfbServer server;
   if (!server.Start()) GTEST_SKIP() << "no Xvfb to run against";
   ScopedDesktop d;
   std::unique_ptr<Backend> backend = OpenX11Backend(*d, server.Name().c_str());
