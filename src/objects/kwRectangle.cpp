@@ -247,14 +247,16 @@ bool kwRectangle::SkipInvisibleBox(gdi::DC& dc, int32_t left, int32_t top, GDIOb
   // Leave the context as the drawn box leaves it: the cached pen (else the null pen), a
   // rounded box's null border pen, copy mode and, for a square box, the current position at
   // its top right corner.
-  if (cache && cache->pen)
-    dc.SelectObject(cache->pen);
-  else
-    dc.SelectObject(gdi::GetStockObject(gdi::NULL_PEN));
+  // What the context already holds is not selected or moved to again: every call is a record
+  // of the page, and a page holds many such frames.
+  const gdi::HGDIOBJ pen =
+      cache && cache->pen ? gdi::HGDIOBJ(cache->pen) : gdi::GetStockObject(gdi::NULL_PEN);
+  if (dc.GetCurrentObject(gdi::OBJ_PEN) != pen) dc.SelectObject(pen);
   if (ROUNDED) {
     kwCreatePen(dc, cache, gdi::PS_NULL, 1, ObjColor{255, 255, 255});
   } else {
-    dc.MoveToEx(left + AbsWidth(), top);
+    const gdi::POINT at = dc.GetCurrentPosition();
+    if (at.x != left + AbsWidth() || at.y != top) dc.MoveToEx(left + AbsWidth(), top);
   }
   if (dc.GetROP2() != gdi::R2_COPYPEN) dc.SetROP2(gdi::R2_COPYPEN);
   return true;
