@@ -88,7 +88,10 @@ std::string WriteReport(bool pageCount, bool sorted) {
   DataSourceSpec source;
   source.root.file = "orders.dbf";
   source.root.alias = "Orders";
-  if (sorted) source.sort = {{"Orders.CUST", false}, {"Orders.ITEM", false}};
+  if (sorted) {
+    source.optimizeSort = true;
+    source.sort = {{"Orders.CUST", false}, {"Orders.ITEM", false}};
+  }
   SetDataSource(s, source);
   s.groups = {{"Cust", "Orders.CUST"}};
   s.variables = {VariableRecord("CustQty", "Cust", 1, "0", "CustQty + Orders.QTY"),
