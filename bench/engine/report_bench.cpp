@@ -153,6 +153,8 @@ void RunReport(benchmark::State& state, Run run, bool pageCount, bool shuffled =
       report->PrintExport(rt::Value(), rt::Value(), rt::Value("PDF"), rt::Value(pdf));
     else
       report->Print(rt::Value("bench"), rt::Value(pdf));
+    if (auto* device = dynamic_cast<kw::PtrDevice*>(report->PrinterDevice()))
+      state.counters["pages"] = device->CurrentPageNumber();
     report->Close();
     rdd::WorkAreas::Global().CloseAll();
   }
