@@ -26,12 +26,7 @@ inline std::vector<std::vector<rt::Value>> ListingRows(int n) {
 
 inline kwwriter::ReportSpec ListingSpec() {
   using namespace kwwriter;
-  SectionSpec s;
-  s.fields = SectionFields();
-  DataSourceSpec source;
-  source.root.file = "items.dbf";
-  source.root.alias = "Items";
-  SetDataSource(s, source);
+  SectionSpec s = TableSection("items.dbf", "Items");
   s.bands = {
       MakeBand(kPageHeader, 30, {TextObject("Listing", {0, 5, 300, 20})}),
       MakeBand(kDetail, 20, {FieldObject("Items.NAME", "", {20, 0, 150, 18})}),
