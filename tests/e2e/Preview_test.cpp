@@ -83,7 +83,7 @@ TEST_F(Preview, PagesThroughTheReportAndPrintsItFromThePreview) {
         EXPECT_TRUE(Has(Texts(device->MetaHandle()), "Footer 2"));
         d.Click(kPreviewLast);
       },
-      [&](kwPrintPreviewDlg& w, gui::ModalDriver& d) {
+      [&](kwPrintPreviewDlg& w, gui::ModalDriver&) {
         last = device->CurrentPageNumber();
         EXPECT_GT(last, 2);
         EXPECT_EQ(device->LastPageNumber(), last);
