@@ -241,19 +241,24 @@ bool kwDataSourceCT::_RefreshIndices() {
   if (!BROWBLK.IsBlock()) return false;
   const rt::Value row = ExecuteCodeBlock(BROWBLK);
   if (CROWPICTURE.empty()) CROWPICTURE = _DefaultPicture(row);
-  if (const int area = TableArea()) {
-    AreaGuard guard(area);
-    rdd::OrdListClear();
-    // The orders are made anew: the bag reserved for them holds no tags yet, or old ones.
-    std::remove(cTempIndexFile.c_str());
-    rdd::OrdCreate(cTempIndexFile, "MAIN", "SORT+ROW", MainKeyBlock());
-    rdd::OrdCreate(cTempIndexFile, "COL", "ROW+STR(COLREC,10,0)", ColumnKeyBlock());
-    rdd::OrdSetFocus(rt::Value("MAIN"));
-  }
+  ordered_ = true;
+  BuildOrders();
   const rt::Value sum = ExecuteCodeBlock(BSUMBLK);
   if (CSUMPICTURE.empty()) CSUMPICTURE = _DefaultPicture(sum);
   CSUMTYPE = std::string(1, sum.ValType());
   return true;
+}
+
+void kwDataSourceCT::BuildOrders() {
+  const int area = TableArea();
+  if (!area || !ordered_) return;
+  AreaGuard guard(area);
+  rdd::OrdListClear();
+  // The orders are made anew: the bag reserved for them holds no tags yet, or old ones.
+  std::remove(cTempIndexFile.c_str());
+  rdd::OrdCreate(cTempIndexFile, "MAIN", "SORT+ROW", MainKeyBlock());
+  rdd::OrdCreate(cTempIndexFile, "COL", "ROW+STR(COLREC,10,0)", ColumnKeyBlock());
+  rdd::OrdSetFocus(rt::Value("MAIN"));
 }
 
 void kwDataSourceCT::ClearFill() {
@@ -309,7 +314,15 @@ bool kwDataSourceCT::PrepareData(bool currentOnly) {
   const bool prepared = kwDataSource::PrepareData(currentOnly);
   ClearFill();
   // No records (or no root table): an empty matrix, never the rows of an earlier fill.
-  if (!prepared || !TableArea()) return false;
+  if (!prepared || !TableArea()) {
+    BuildOrders();
+    return false;
+  }
+  // The orders are built once over the whole fill rather than kept up record by record.
+  {
+    AreaGuard guard(TableArea());
+    rdd::OrdListClear();
+  }
 
   const uint32_t yieldAfter = Section() ? Section()->YieldAfter() : 100;
   uint32_t yieldCounter = 1;
@@ -349,10 +362,12 @@ bool kwDataSourceCT::PrepareData(bool currentOnly) {
   if (failed) {
     // A matrix missing the records after the failure would print as if it were complete.
     ClearFill();
+    BuildOrders();
     lEOF = true;
     ShowErrorDialog(failure ? failure : NewErrorObject(), true);
     return false;
   }
+  BuildOrders();
   IndexColumns();
   NCOLLENGTH = static_cast<int32_t>(ACOLUMN.size());
   lEOF = true;

@@ -36,10 +36,10 @@ enum CrossTabPseudoField : int32_t {
 
 // Columns of the temporary table, by position.
 enum CrossTabTableField : int {
-  kCTFieldRow = 1,      // C 128: the row text
-  kCTFieldColRec = 2,   // N 7: the column id
-  kCTFieldValue = 3,    // C 25: the value text, for printing only
-  kCTFieldSort = 4,     // C 80: the row value's sort key
+  kCTFieldRow = 1,     // C 128: the row text
+  kCTFieldColRec = 2,  // N 7: the column id
+  kCTFieldValue = 3,   // C 25: the value text, for printing only
+  kCTFieldSort = 4,    // C 80: the row value's sort key
 };
 
 class kwDataSourceCT : public kwDataSource, public FieldSource {
@@ -115,6 +115,8 @@ class kwDataSourceCT : public kwDataSource, public FieldSource {
 
  private:
   void CreateTable();
+  // The "MAIN" and "COL" orders over the table's records, once _RefreshIndices asked for them.
+  void BuildOrders();
   // Empties the table, the column list and the accumulators.
   void ClearFill();
   // Appends the current record of the base data source; raises what the expressions raise.
@@ -126,6 +128,7 @@ class kwDataSourceCT : public kwDataSource, public FieldSource {
   std::string cTempIndexFile;
   char sumType_ = 0;  // the value type of this fill, from its first non-NIL value
   bool filling_ = false;
+  bool ordered_ = false;
   std::vector<int32_t> positions_;  // column id - 1 -> position in ACOLUMN
   std::vector<rt::Value> raw_;      // record number - 1 -> the value, NIL when of another type
 };

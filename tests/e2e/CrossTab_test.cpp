@@ -16,6 +16,7 @@
 #include "data/kwDataSourceCT.h"
 #include "engine/kwCrossTabSection.h"
 #include "objects/KwCrossTabField.h"
+#include "platform/gui/Desktop.h"
 #include "platform/rdd/Db.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/FunctionRegistry.h"
@@ -78,16 +79,8 @@ class CrossTab : public E2eTest {
   }
 
   static CrossTabSpec Matrix(int aggregate) {
-    CrossTabSpec spec;
-    spec.source.root.file = "sales.dbf";
-    spec.source.root.alias = "Sales";
-    spec.rowExp = "Sales.Region";
-    spec.columnExp = "Sales.Month";
-    spec.columnPicture = "99";
-    spec.cellExp = "Sales.Amount";
-    spec.cellPicture = "99999.99";
-    spec.aggregate = aggregate;
-    return spec;
+    return MakeCrossTab("sales.dbf", "Sales", "Sales.Region", "Sales.Month", "99", "Sales.Amount",
+                        "99999.99", aggregate);
   }
 
   // Column headings in the page header, one line per row with its cells and row total, the
@@ -325,6 +318,35 @@ TEST_F(CrossTab, AnExpressionThatFailsMidFillIsShownOnceAndPrintsNoPartialMatrix
   EXPECT_TRUE(Rows(*section->CrossTabSource()).empty());
   for (const std::string& line : PdfPageLines(pdf, 1))
     EXPECT_EQ(line.find("East"), std::string::npos) << line;
+}
+
+// The host's messages are handled every 100 records, outside the fill's guarded region: a fill
+// asked for from there is refused, and the fill goes on to the end with the progress cursor.
+TEST_F(CrossTab, TheHostIsServedDuringTheFillWhichRefusesASecondFill) {
+  std::vector<Sale> sales;
+  for (int i = 0; i < 150; ++i) sales.push_back({"R" + std::to_string(i % 5), i % 12 + 1, 1, i});
+  WriteSales(sales);
+  kwCrossTabSection* section = OpenCrossTab(Printed(Matrix(2)));
+  ASSERT_NE(section, nullptr);
+  kwDataSourceCT* source = section->CrossTabSource();
+  int served = 0;
+  bool nested = true;
+  std::string cursor;
+  gui::Desktop::Current().PostAction([&] {
+    ++served;
+    EXPECT_TRUE(source->Filling());
+    nested = source->PrepareData(false);
+    cursor = gui::Desktop::Current().CurrentCursor().Name();
+  });
+  ASSERT_TRUE(source->PrepareData(false));
+  EXPECT_EQ(served, 1);
+  EXPECT_FALSE(nested);
+  // Served after the 100th record, before its progress step: the third cursor (from the 75th
+  // record on) still shows.
+  EXPECT_EQ(cursor, "KWCT3");
+  EXPECT_FALSE(source->Filling());
+  EXPECT_EQ(Rows(*source).size(), 5u);
+  EXPECT_EQ(source->NCOLLENGTH, 12);
 }
 
 TEST_F(CrossTab, TemporaryFilesLiveInTheTemporaryFolderUntilClose) {

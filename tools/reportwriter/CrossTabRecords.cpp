@@ -11,6 +11,22 @@ ObjectSpec CrossTabFieldObject(int typeCode, const std::string& expression,
   return o;
 }
 
+CrossTabSpec MakeCrossTab(const std::string& file, const std::string& alias,
+                          const std::string& rowExp, const std::string& columnExp,
+                          const std::string& columnPicture, const std::string& cellExp,
+                          const std::string& cellPicture, int aggregate) {
+  CrossTabSpec spec;
+  spec.source.root.file = file;
+  spec.source.root.alias = alias;
+  spec.rowExp = rowExp;
+  spec.columnExp = columnExp;
+  spec.columnPicture = columnPicture;
+  spec.cellExp = cellExp;
+  spec.cellPicture = cellPicture;
+  spec.aggregate = aggregate;
+  return spec;
+}
+
 void SetCrossTab(SectionSpec& section, const CrossTabSpec& spec) {
   section.className = "kwCrossTabSection";
   SetDataSource(section, spec.source);

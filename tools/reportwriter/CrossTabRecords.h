@@ -31,6 +31,13 @@ struct CrossTabSpec {
   int aggregate = 5;
 };
 
+// A cross-tab over the DBF `file` (its name in expressions `alias`): rows from `rowExp`, columns
+// from `columnExp` through `columnPicture`, cells from `cellExp` through `cellPicture`.
+CrossTabSpec MakeCrossTab(const std::string& file, const std::string& alias,
+                          const std::string& rowExp, const std::string& columnExp,
+                          const std::string& columnPicture, const std::string& cellExp,
+                          const std::string& cellPicture, int aggregate);
+
 // Makes `section` a cross-tab section (class, data source of class kwDataSourceCT over the spec's
 // tables, cross-tab record); its bands and the rest stay as they are.
 void SetCrossTab(SectionSpec& section, const CrossTabSpec& spec);
