@@ -1,6 +1,8 @@
 // Miscellaneous functions of the runtime library (type tests, Empty, IIf, Between, Transform)
 // and the registration of the whole library.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
@@ -8,6 +10,7 @@
 #include "platform/runtime/Operators.h"
 #include "platform/runtime/RuntimeFunctions.h"
 #include "platform/runtime/detail/FunctionArgs.h"
+#include "platform/runtime/detail/MacroBlock.h"
 
 namespace rt {
 
@@ -64,14 +67,32 @@ Value FnIIf(Args args) {
   return c.AsLogical() ? Arg(args, 1) : Arg(args, 2);
 }
 
+// The texts that enclosing Type() calls are evaluating, innermost last.
+std::vector<std::string>& TypeTexts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+
 // Type(text): the type letter of what the expression text evaluates to; "UE" when it does not
-// compile and "U" when its evaluation fails. The text is evaluated, with any side effects.
+// compile and "U" when its evaluation fails. The text is evaluated, with any side effects. A text
+// that an enclosing Type() is already evaluating answers "UE": evaluating it again would recurse
+// without end (a field whose text asks for its own type).
 Value FnType(Args args) {
   const std::string* s = StringArg(args, 0);
   if (!s) return ArgError("TYPE", args);
+  std::vector<std::string>& texts = TypeTexts();
+  if (std::find(texts.begin(), texts.end(), *s) != texts.end()) return Value("UE");
+  // Compiling and guarding take far more stack than one tree level: each Type() counts as many
+  // levels against the evaluation depth limit.
+  const EvalLevelCharge charge(kTypeEvalLevels, "TYPE");
   BlockRef block;
   std::string error;
   if (!MacroCompileNoRaise(*s, block, error) || !block) return Value("UE");
+  texts.push_back(*s);
+  struct Pop {
+    std::vector<std::string>& texts;
+    ~Pop() { texts.pop_back(); }
+  } pop{texts};
   ErrorBlockGuard trap(TrapErrorBlock());
   return Sequence([&] { return Value(std::string(1, block->Eval().ValType())); },
                   [](const Value&) { return Value("U"); });

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <atomic>
+
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -131,6 +135,40 @@ Value FnArgCount(rt::Args a) {
   return Value(static_cast<int32_t>(a.size()));
 }
 
+// A new text on every call, each asking for the type of the next: a chain of Type() calls that
+// only the depth limit ends.
+int gFresh = 0;
+Value FnFreshText(rt::Args) {
+  return Value("Type(kwFreshText())" + std::string(static_cast<size_t>(++gFresh % 7), ' '));
+}
+
+// Keeps its argument for the test to look at.
+Value gSpied;
+Value FnSpy(rt::Args a) {
+  gSpied = a.empty() ? Value() : a[0];
+  return gSpied;
+}
+
+// Runs fn on a thread with a stack of the given size, as a host's thread may have.
+void OnSmallStack(size_t bytes, const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  auto* job = new std::function<void()>(fn);
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* p) -> void* {
+                  std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(p));
+                  (*f)();
+                  return nullptr;
+                },
+                job),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
 void RegisterTestFunctions() {
   auto& reg = rt::FunctionRegistry::Global();
   rt::RegisterRuntimeFunctions(reg);
@@ -140,6 +178,8 @@ void RegisterTestFunctions() {
   reg.Register("kwThrowHost", &FnThrowHost);
   reg.Register("kwEvalBlock", &FnEvalBlock);
   reg.Register("kwArgCount", &FnArgCount);
+  reg.Register("kwFreshText", &FnFreshText);
+  reg.Register("kwSpy", &FnSpy);
 }
 
 // ---- An object for message sends ---------------------------------------------------------------
@@ -483,6 +523,63 @@ TEST_F(MacroTest, EvaluationDepthIsBoundedAcrossBlocks) {
 }
 
 // ---- Work areas -------------------------------------------------------------------------------
+
+TEST_F(MacroTest, TypeOfATextThatEvaluatesItselfEndsOnASmallStack) {
+  areas_.areas[5] = {"SELF",
+                     {{"TXT", Value("Type(TXT)")},
+                      {"TWICE", Value("Type(TWICE)+Type(TWICE)")},
+                      {"PING", Value("Type(PONG)")},
+                      {"PONG", Value("Type(PING)")},
+                      {"SPY", Value("kwSpy(Type(SPY))")}}};
+  areas_.selected = 5;
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // The inner Type() meets its own text again: "UE", and the outer one sees a text.
+      {"Type(TXT)", "C"},
+      {"Type(TWICE)", "C"},
+      {"Type(PING)", "C"},
+      {"Type('Type(TXT)')", "C"},
+      {"Type('Type(TXT)') + Type(TXT)", "CC"},
+      // A chain of fresh texts ends at the depth limit, not in a crash.
+      {"Type('Type(kwFreshText())')", "C"},
+  };
+  // Sanitizers make every frame several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+  const size_t stack = size_t{4} << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  const size_t stack = size_t{4} << 20;
+#else
+  const size_t stack = size_t{512} << 10;
+#endif
+#else
+  const size_t stack = size_t{512} << 10;
+#endif
+  for (const Case& c : cases) {
+    Outcome o;
+    OnSmallStack(stack, [&] { o = Evaluate(c.text); });
+    EXPECT_TRUE(o.ok) << c.text << ": " << o.description;
+    EXPECT_TRUE(Same(o.value, Value(c.expected))) << c.text << " gave " << Show(o.value);
+  }
+  // A block that evaluates itself without end stops at the depth limit on that stack too.
+  rt::BlockRef self = rt::MacroCompile("{|b| kwEvalBlock(b, b)}");
+  int32_t genCode = 0;
+  OnSmallStack(stack, [&] {
+    std::vector<Value> args = {Value(self)};
+    rt::Sequence([&] { self->Eval(rt::Args(args)); },
+                 [&](const Value& broken) {
+                   auto e = std::dynamic_pointer_cast<rt::Error>(broken.AsObject());
+                   genCode = e ? e->genCode : -1;
+                 });
+  });
+  EXPECT_EQ(genCode, rt::EG_COMPLEXITY);
+  // What the inner Type() answers: its own text again is "UE".
+  EXPECT_TRUE(Same(Evaluate("Type(SPY)").value, Value("C")));
+  EXPECT_TRUE(Same(gSpied, Value("UE"))) << Show(gSpied);
+}
 
 TEST_F(MacroTest, FieldsAndAliases) {
   const ValueCase cases[] = {

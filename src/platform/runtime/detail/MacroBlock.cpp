@@ -1,5 +1,7 @@
 #include "platform/runtime/detail/MacroBlock.h"
 
+#include <cstdint>
+
 #include "platform/runtime/Error.h"
 #include "platform/runtime/detail/MacroParser.h"
 
@@ -13,26 +15,60 @@ constexpr int kInlineSlots = 8;
 // Evaluation runs on one thread (the engine's), so a plain counter serves.
 int gEvalLevels = 0;
 
+// The stack that nested evaluations may take below the outermost one. Frames differ in size
+// between builds (and grow several times under sanitizers), so the level count alone cannot
+// promise that a host's thread with a 512 KiB stack survives; the stack itself is measured too.
+constexpr std::uintptr_t kMaxEvalStack = std::uintptr_t{320} << 10;
+std::uintptr_t gStackBase = 0;  // where the outermost running block's frame is
+
+std::uintptr_t StackHere() {
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
+
 class LevelGuard {
  public:
-  explicit LevelGuard(int levels) : levels_(levels) { gEvalLevels += levels; }
-  ~LevelGuard() { gEvalLevels -= levels_; }
+  LevelGuard(int levels, std::uintptr_t here) : levels_(levels), base_(gStackBase) {
+    if (gEvalLevels == 0) gStackBase = here;
+    gEvalLevels += levels;
+  }
+  ~LevelGuard() {
+    gEvalLevels -= levels_;
+    gStackBase = base_;
+  }
   LevelGuard(const LevelGuard&) = delete;
   LevelGuard& operator=(const LevelGuard&) = delete;
 
  private:
   int levels_;
+  std::uintptr_t base_;
 };
 
+// TRUE when a block may start at `here` under the outermost one (the stack grows down).
+bool StackLeft(std::uintptr_t here) {
+  return gEvalLevels == 0 || here >= gStackBase || gStackBase - here <= kMaxEvalStack;
+}
+
 }  // namespace
+
+EvalLevelCharge::EvalLevelCharge(int levels, std::string_view op) {
+  if (gEvalLevels + levels > kMaxEvalLevels || !StackLeft(StackHere()))
+    RaiseFatal(MakeError(EG_COMPLEXITY, op, "Evaluation nested too deeply"));
+  levels_ = levels;
+  gEvalLevels += levels;
+}
+
+EvalLevelCharge::~EvalLevelCharge() {
+  gEvalLevels -= levels_;
+}
 
 Value MacroBlock::Eval(Args args) {
   const BlockDef& def = *def_;
   if (!def.body) return Value();
-  if (gEvalLevels + def.height > kMaxEvalLevels)
+  const std::uintptr_t here = StackHere();
+  if (gEvalLevels + def.height > kMaxEvalLevels || !StackLeft(here))
     return RaiseError(
         MakeError(EG_COMPLEXITY, MacroTextForMessage(*text_), "Evaluation nested too deeply"));
-  LevelGuard levels(def.height);
+  LevelGuard levels(def.height, here);
 
   Frame f;
   f.level = def.level;

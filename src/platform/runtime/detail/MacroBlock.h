@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/CodeBlock.h"
@@ -15,6 +16,21 @@ namespace rt::detail {
 // running on this thread (a block calling a function that evaluates a block, and so on). Deeper
 // evaluation raises EG_COMPLEXITY instead of exhausting the stack.
 inline constexpr int kMaxEvalLevels = 1024;
+// The levels one Type() call counts: it compiles and guards its text on the stack besides.
+inline constexpr int kTypeEvalLevels = 16;
+
+// Counts levels against the limit for a native function that compiles and evaluates a text
+// itself (Type), for the guard's lifetime; raises EG_COMPLEXITY for op when they do not fit.
+class EvalLevelCharge {
+ public:
+  EvalLevelCharge(int levels, std::string_view op);
+  ~EvalLevelCharge();
+  EvalLevelCharge(const EvalLevelCharge&) = delete;
+  EvalLevelCharge& operator=(const EvalLevelCharge&) = delete;
+
+ private:
+  int levels_ = 0;
+};
 
 class MacroBlock final : public CodeBlock {
  public:
