@@ -68,6 +68,7 @@ rt::ErrorRef ErrorFromException(const std::exception& e) {
 void Describe(rt::ClassInfo& c) {
   auto self = [](rt::Object& o) -> KwReport& { return static_cast<KwReport&>(o); };
   DescribePageLoop(c);
+  DescribeHostOverrides(c);
   c.Access("IsValid", [self](rt::Object& o) { return rt::Value(self(o).IsValid()); })
       .Access("ReportTitle", [self](rt::Object& o) { return rt::Value(self(o).ReportTitle()); })
       .Access("ReportDescription",
@@ -405,16 +406,20 @@ void KwReport::SetVersion1Reader(Version1Reader reader) {
 }
 
 KwReport& KwReport::ValidateExpressions() {
-  // Child sections (and embedded ones, which have the section they stand in as parent) are
-  // compiled by their parents, so each expression is compiled, and reported, once.
+  // Child sections are compiled by their parents, so each expression is compiled, and
+  // reported, once.
   std::vector<ReportSection*> top;
+  // An embedded section stands in no parent's list of child sections: it is compiled here.
   for (const SectionRef& s : aSections)
-    if (!s->ParentSection()) top.push_back(s.get());
+    if (!s->ParentSection() || IsEmbedded(*s)) top.push_back(s.get());
   if (top.empty()) return *this;
   ReportSection* heldBack = nullptr;
-  if (top.back()->Class().IsA(kSummarySectionClass)) {
-    heldBack = top.back();
-    top.pop_back();
+  // The summary section is the last section read, apart from sections embedded in its bands.
+  auto last =
+      std::find_if(top.rbegin(), top.rend(), [](ReportSection* s) { return !IsEmbedded(*s); });
+  if (last != top.rend() && (*last)->Class().IsA(kSummarySectionClass)) {
+    heldBack = *last;
+    top.erase(std::next(last).base());
   }
   for (auto it = top.rbegin(); it != top.rend(); ++it) (*it)->InitExpressions();
   if (heldBack) heldBack->InitExpressions();

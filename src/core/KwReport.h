@@ -121,6 +121,93 @@ class KwReport : public rt::Object, public ReportOwner {
   // lays out their bands again. Answers TRUE.
   bool UpdateSectionPaperSize();
 
+  // --- Host overrides, forwarded to one section ---
+  // Every method below picks its section with GetSection (by name "_GetSection"): nSection NIL or
+  // 0 is the first body section (the second section when the first is a title section), 1..n
+  // that element of aSections (title, summary, child and embedded sections included, in reading
+  // order), anything else (negative, beyond the last, not a number) no section. With no section,
+  // or a section that lacks the operation, a method changes nothing and answers its default:
+  // "" for texts, 0 for numbers, FALSE for logicals and the page setters, NIL for a value.
+  // Otherwise it answers what the section's operation of the same name answers; the section
+  // passes the data settings on to its data source and the variable settings to its variables.
+  // The forms without a section number (by name also as accesses and assigns: FilterExpression,
+  // SeekExpression, WhileExpression, StartRec) work on the default section.
+  ReportSection* GetSection(const rt::Value& nSection = {}) const;
+  // The filter text; setting one compiles it at once when the report is connected (a text that
+  // does not compile is shown and every record passes), else when it connects.
+  std::string GetFilterExpression(const rt::Value& nSection = {}) const;
+  bool SetFilterExpression(const std::string& filter, const rt::Value& nSection = {});
+  // The seek value's expression: the root table starts at the first record whose index key is
+  // at or after its value (the table needs an index).
+  std::string GetSeekExpression(const rt::Value& nSection = {}) const;
+  bool SetSeekExpression(const std::string& seek, const rt::Value& nSection = {});
+  // The while condition: the records end at the first one for which it is not TRUE.
+  std::string GetWhileExpression(const rt::Value& nSection = {}) const;
+  bool SetWhileExpression(const std::string& cond, const rt::Value& nSection = {});
+  // The record number the root table starts at (0: none); `record` is taken as a 32-bit integer.
+  int32_t GetStartRec(const rt::Value& nSection = {}) const;
+  bool SetStartRec(const rt::Value& record, const rt::Value& nSection = {});
+  // Index file and tag of the root table (an empty tag: natural order).
+  bool SetIndex(const std::string& indexFile, const std::string& tag,
+                const rt::Value& nSection = {});
+  // Sort keys "NAME [ASC|DESC], ..." (full field names, a child table's fields too), applied at
+  // the next run; `unique` (NIL: FALSE) is passed on and the file's unique flag is kept.
+  bool SetSortOrder(const std::string& sortOrder, const rt::Value& unique = {},
+                    const rt::Value& nSection = {});
+  std::string GetSortOrderText(const rt::Value& nSection = {}) const;
+  bool GetSortOrderUnique(const rt::Value& nSection = {}) const;
+  // The section's own report variables: their count, the name of the nIndex-th (from 1; note
+  // the section number comes first), and by name (blanks around and case ignored) the value
+  // and the initial and update expressions. A value set survives every reset (the initial
+  // expression is dropped); an expression may be a text (compiled at once when connected) or a
+  // codeblock.
+  int32_t GetVariableCount(const rt::Value& nSection = {}) const;
+  std::string GetVariableName(const rt::Value& nSection, const rt::Value& nIndex) const;
+  rt::Value GetVariableValue(const std::string& name, const rt::Value& nSection = {}) const;
+  bool SetVariableValue(const std::string& name, const rt::Value& value,
+                        const rt::Value& nSection = {});
+  std::string GetVarInitExpression(const std::string& name, const rt::Value& nSection = {}) const;
+  bool SetVarInitExpression(const std::string& name, const rt::Value& expression,
+                            const rt::Value& nSection = {});
+  std::string GetVarUpdateExpression(const std::string& name, const rt::Value& nSection = {}) const;
+  bool SetVarUpdateExpression(const std::string& name, const rt::Value& expression,
+                              const rt::Value& nSection = {});
+  // Page setters: write one paper field of the section and answer the value written (FALSE with
+  // no section). Sizes and margins are inches; the paper size is a Windows paper code (256: by
+  // width and length). Neither the bands nor the device change until the next run copies the
+  // first section to the device.
+  rt::Value SetLandscape(const rt::Value& landscape, const rt::Value& nSection = {});
+  rt::Value SetPaperSize(const rt::Value& size, const rt::Value& nSection = {});
+  rt::Value SetPaperBin(const rt::Value& bin, const rt::Value& nSection = {});
+  rt::Value SetPaperLength(const rt::Value& inches, const rt::Value& nSection = {});
+  rt::Value SetPaperWidth(const rt::Value& inches, const rt::Value& nSection = {});
+  rt::Value SetTopMargin(const rt::Value& inches, const rt::Value& nSection = {});
+  rt::Value SetLeftMargin(const rt::Value& inches, const rt::Value& nSection = {});
+  rt::Value SetBottomMargin(const rt::Value& inches, const rt::Value& nSection = {});
+  rt::Value SetRightMargin(const rt::Value& inches, const rt::Value& nSection = {});
+  // Offers driver, file, index file and tag (NIL leaves one as it is) to the table named
+  // tableName (compared with the table's name in upper case) in every section, first to last;
+  // TRUE at the first section whose tables took them, FALSE when none did. Takes effect when the
+  // tables are connected.
+  bool SetTableAttributes(const std::string& tableName, const rt::Value& driver,
+                          const rt::Value& table, const rt::Value& indexFile,
+                          const rt::Value& indexTag);
+  // Connects the report and lets the user edit `expression` in the expression builder over
+  // owner, with the section's tables, fields and variables. The five options (NIL: TRUE) are
+  // allow-empty, must-be-logical, offer functions, offer variables, validate. Answers the
+  // accepted text, or `expression` unchanged (cancelled, no section, no dialog).
+  rt::Value ExpressionBuilder(const rt::Value& owner, const rt::Value& title,
+                              const rt::Value& expression, const rt::Value& allowEmpty = {},
+                              const rt::Value& logical = {}, const rt::Value& functions = {},
+                              const rt::Value& variables = {}, const rt::Value& validate = {},
+                              const rt::Value& nSection = {});
+  // TRUE makes every run count its pages first, so "page N of M" can print M.
+  bool Support1ofN() const { return lSupport1OfN; }
+  bool SetSupport1ofN(bool on) {
+    lSupport1OfN = on;
+    return true;
+  }
+
   // Fields, as the host and the engine see them.
   bool lIsValid = false;
   bool lInitWindow = false;
@@ -204,6 +291,15 @@ class KwReport : public rt::Object, public ReportOwner {
   void ConnectSections(const std::string& rptPath);
   // Destroys the top-level sections that are not embedded, last to first, and forgets all.
   void DestroySections();
+  // The by-name call of a section operation: NIL when there is no section or it lacks the
+  // method.
+  rt::Value SectionCall(const rt::Value& nSection, const char* method, rt::Args args) const;
+  rt::Value SectionGet(const rt::Value& nSection, const char* access) const;
+  rt::Value SetPaperField(const rt::Value& nSection, const char* field, const rt::Value& value);
+  rt::Value SetMargin(const rt::Value& nSection, size_t which, const rt::Value& inches);
 };
+
+// Adds the host overrides above to the report's by-name table (the class's start-up).
+void DescribeHostOverrides(rt::ClassInfo& c);
 
 }  // namespace kw

@@ -35,6 +35,31 @@ bool IsTrue(const rt::Value& v) {
   return v.IsLogical() && v.AsLogical();
 }
 
+std::string TextArg(rt::Args a, size_t i) {
+  return a.size() > i && a[i].IsString() ? a[i].AsString() : std::string();
+}
+
+rt::Value Arg(rt::Args a, size_t i) {
+  return a.size() > i ? a[i] : rt::Value();
+}
+
+rt::Array ObjectsOf(const FieldList& fields) {
+  rt::Array out = rt::Array::New();
+  for (const auto& f : fields)
+    if (f) out.Add(rt::Value(rt::ObjectRef(f)));
+  return out;
+}
+
+rt::Array ObjectsOf(const std::vector<kwRDDTable*>& tables) {
+  rt::Array out = rt::Array::New();
+  // A table not held by a shared owner cannot be handed out as an object; it is left out.
+  for (kwRDDTable* t : tables)
+    if (rt::ObjectRef ref = t ? t->weak_from_this().lock() : nullptr) out.Add(rt::Value(ref));
+  return out;
+}
+
+// Every operation other classes call on a data source is reachable by name, under the names the
+// callers use; the late-bound entry converts the arguments and does nothing else.
 void DescribeDataSource(rt::ClassInfo& info) {
   auto self = [](rt::Object& o) -> kwDataSource& { return static_cast<kwDataSource&>(o); };
   info.Access("EOF", [self](rt::Object& o) -> rt::Value { return self(o).lEOF; })
@@ -45,16 +70,79 @@ void DescribeDataSource(rt::ClassInfo& info) {
               [self](rt::Object& o, const rt::Value& v) {
                 if (v.IsString()) self(o).SetFilterExpression(v.AsString());
               })
+      .Access("SeekExpression",
+              [self](rt::Object& o) -> rt::Value { return self(o).SeekExpression(); })
+      .Assign("SeekExpression",
+              [self](rt::Object& o, const rt::Value& v) {
+                if (v.IsString()) self(o).SetSeekExpression(v.AsString());
+              })
+      .Access("WhileExpression",
+              [self](rt::Object& o) -> rt::Value { return self(o).WhileExpression(); })
+      .Assign("WhileExpression",
+              [self](rt::Object& o, const rt::Value& v) {
+                if (v.IsString()) self(o).SetWhileExpression(v.AsString());
+              })
+      .Access("StartRecord", [self](rt::Object& o) -> rt::Value { return self(o).StartRecord(); })
+      .Assign("StartRecord",
+              [self](rt::Object& o, const rt::Value& v) {
+                if (v.IsNumber()) self(o).SetStartRecord(v.AsLong());
+              })
       .Access("SortOrderText",
               [self](rt::Object& o) -> rt::Value { return self(o).SortOrderText(); })
+      .Access("SortOrderUnique",
+              [self](rt::Object& o) -> rt::Value { return self(o).SortOrderUnique(); })
+      .Access("Fields", [self](rt::Object& o) -> rt::Value { return ObjectsOf(self(o).Fields()); })
+      .Access("Tables", [self](rt::Object& o) -> rt::Value { return ObjectsOf(self(o).Tables()); })
+      .Access("aFlds", [self](rt::Object& o) -> rt::Value { return ObjectsOf(self(o).Fields()); })
+      .Access("aTables", [self](rt::Object& o) -> rt::Value { return ObjectsOf(self(o).Tables()); })
+      .Access("oPrimary",
+              [self](rt::Object& o) -> rt::Value {
+                return self(o).oPrimary ? rt::Value(rt::ObjectRef(self(o).oPrimary)) : rt::Value();
+              })
+      .Access("cFilterExp", [self](rt::Object& o) -> rt::Value { return self(o).cFilterExp; })
+      .Access("lUniqueSort", [self](rt::Object& o) -> rt::Value { return self(o).lUniqueSort; })
+      .Access("lOptimizeSort", [self](rt::Object& o) -> rt::Value { return self(o).lOptimizeSort; })
+      .Access("lOptimizeFilter",
+              [self](rt::Object& o) -> rt::Value { return self(o).lOptimizeFilter; })
+      .Access("cOptimizedSort",
+              [self](rt::Object& o) -> rt::Value { return self(o).cOptimizedSort; })
+      .Access("cOptimizedFilter",
+              [self](rt::Object& o) -> rt::Value { return self(o).cOptimizedFilter; })
       .Method("GoTop", [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).GoTop(); })
       .Method("SkipNext",
               [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).SkipNext(); })
       .Method("SkipPrior",
               [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).SkipPrior(); })
-      .Method("SetSortOrder", [self](rt::Object& o, rt::Args a) -> rt::Value {
-        return self(o).SetSortOrder(!a.empty() && a[0].IsString() ? a[0].AsString() : "",
-                                    a.size() > 1 && IsTrue(a[1]));
+      .Method("PrepareData",
+              [self](rt::Object& o, rt::Args a) -> rt::Value {
+                return self(o).PrepareData(IsTrue(Arg(a, 0)));
+              })
+      .Method("ExecuteExpressions",
+              [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).ExecuteExpressions(); })
+      .Method("RebuildTableList",
+              [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).RebuildTableList(); })
+      .Method("Close", [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).Close(); })
+      .Method("GetBookMark",
+              [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).GetBookMark(); })
+      .Method("GotoBookMark",
+              [self](rt::Object& o, rt::Args a) -> rt::Value {
+                return self(o).GotoBookMark(Arg(a, 0));
+              })
+      .Method("CreateForeignSort",
+              [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).CreateForeignSort(); })
+      .Method("ForeignPos",
+              [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).ForeignPos(); })
+      .Method("SetIndex",
+              [self](rt::Object& o, rt::Args a) -> rt::Value {
+                return self(o).SetIndex(TextArg(a, 0), TextArg(a, 1));
+              })
+      .Method("SetSortOrder",
+              [self](rt::Object& o, rt::Args a) -> rt::Value {
+                return self(o).SetSortOrder(TextArg(a, 0), IsTrue(Arg(a, 1)));
+              })
+      .Method("SetTableAttributes", [self](rt::Object& o, rt::Args a) -> rt::Value {
+        return self(o).SetTableAttributes(TextArg(a, 0), Arg(a, 1), Arg(a, 2), Arg(a, 3),
+                                          Arg(a, 4));
       });
 }
 
@@ -199,15 +287,8 @@ bool kwDataSource::ExecuteExpressions() {
 void kwDataSource::DropForeignSort() {
   if (oForeignSortTable) oForeignSortTable->DeleteTable();
   oForeignSortTable.reset();
-}
-
-bool kwDataSource::CreateForeignSort() {
-  SetKwertoState(4115);
-  return false;
-}
-
-bool kwDataSource::ForeignPos() {
-  return true;
+  nForeignPosFields = 0;
+  aForeignPosAreas.clear();
 }
 
 bool kwDataSource::PrepareData(bool connect) {
@@ -256,10 +337,12 @@ bool kwDataSource::GoTop() {
   lBOF = true;
   lEOF = false;
   if (oForeignSortTable) {
+    // Every row passed the filter when the table was built; testing it again here would step
+    // the root table away from the row's records.
     oForeignSortTable->GoTop();
     ForeignPos();
     lEOF = oForeignSortTable->Eof();
-    return Scan();
+    return !lEOF;
   }
   if (!oPrimary) {
     lEOF = true;

@@ -126,13 +126,27 @@ class kwDataSource : public rt::Object, public TableOwner {
   bool lEOF = true;
   bool lBOF = true;
 
- protected:
-  // Builds the foreign sort table for sort keys the root table cannot index. This class has no
-  // foreign sort of its own: the records then keep the root table's order.
+  // Builds the foreign sort table for sort keys the root table cannot index (a key on a child
+  // table's field, or optimise-sort off): one row per accepted record combination of the tree,
+  // with the sort-key values and every table's record number, ordered by a temporary index (unique
+  // when lUniqueSort). Both files are made in the engine's temporary folder and erased when the
+  // data source is prepared again or closed, and at once when the build does not finish. Raises
+  // language text 4145 + the key names when no key names a field; a cancel noticed while copying
+  // (the device's Quit, every YieldAfter() + 1 rows) breaks to the run's trap with no table left.
+  // FALSE (the open message shown) when the temporary table cannot be opened.
   virtual bool CreateForeignSort();
-  // Positions every table on the records of the foreign sort table's current row.
+  // Puts every table on the record it stood on when the foreign sort table's current row was
+  // written (the ghost record where a child had no match), without evaluating relations.
   virtual bool ForeignPos();
+  // The foreign sort table while one is installed, else null.
+  const std::shared_ptr<kwRDDTable>& ForeignSortTable() const { return oForeignSortTable; }
+
+ protected:
   std::shared_ptr<kwRDDTable> oForeignSortTable;
+  // Record-position columns that end each row of the foreign sort table, and the work area each
+  // one positions (kept beside the columns, so no column is told apart by its name).
+  int32_t nForeignPosFields = 0;
+  std::vector<int> aForeignPosAreas;
 
  private:
   bool Scan();

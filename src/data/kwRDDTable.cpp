@@ -160,6 +160,69 @@ void DescribeTable(rt::ClassInfo& info) {
       .Method("FieldGet", [self](rt::Object& o, rt::Args a) -> rt::Value {
         return self(o).FieldGet(!a.empty() && a[0].IsNumber() ? a[0].AsLong() : 0);
       });
+  // The exported fields, read by name by the expression builder, the sections' TableType and
+  // the host.
+  auto text = [&info, self](const char* name, std::string kwRDDTable::*field) {
+    info.Access(name, [self, field](rt::Object& o) -> rt::Value { return self(o).*field; });
+  };
+  text("cDriver", &kwRDDTable::cDriver);
+  text("cTable", &kwRDDTable::cTable);
+  text("cAbsName", &kwRDDTable::cAbsName);
+  text("cNtx", &kwRDDTable::cNtx);
+  text("cNtxTag", &kwRDDTable::cNtxTag);
+  text("cSeekExp", &kwRDDTable::cSeekExp);
+  text("cWhileExp", &kwRDDTable::cWhileExp);
+  text("cFilterExp", &kwRDDTable::cFilterExp);
+  text("cRelationExp", &kwRDDTable::cRelationExp);
+  text("cParentName", &kwRDDTable::cParentName);
+  text("cParentExp", &kwRDDTable::cParentExp);
+  text("cJoinType", &kwRDDTable::cJoinType);
+  text("cTempNtx", &kwRDDTable::cTempNtx);
+  auto arg = [](rt::Args a, size_t i) { return i < a.size() ? a[i] : rt::Value(); };
+  auto textArg = [](rt::Args a, size_t i) {
+    return i < a.size() && a[i].IsString() ? a[i].AsString() : std::string();
+  };
+  info.Access("nStartRec", [self](rt::Object& o) -> rt::Value { return self(o).nStartRec; })
+      .Access("nArea", [self](rt::Object& o) -> rt::Value { return self(o).nArea; })
+      .Access("oParent",
+              [self](rt::Object& o) -> rt::Value {
+                kwRDDTable* p = self(o).Parent();
+                rt::ObjectRef ref = p ? p->weak_from_this().lock() : nullptr;
+                return ref ? rt::Value(ref) : rt::Value();
+              })
+      .Access("aChildTables",
+              [self](rt::Object& o) -> rt::Value {
+                rt::Array a = rt::Array::New();
+                for (const auto& c : self(o).ChildTables()) a.Add(rt::Value(rt::ObjectRef(c)));
+                return a;
+              })
+      .Method("SetIndexTag",
+              [self, textArg](rt::Object& o, rt::Args a) -> rt::Value {
+                kwRDDTable& t = self(o);
+                const std::string tag =
+                    a.size() > 0 && a[0].IsString() ? a[0].AsString() : t.cNtxTag;
+                const std::string index = a.size() > 1 && a[1].IsString() ? textArg(a, 1) : t.cNtx;
+                return t.SetIndexTag(tag, index);
+              })
+      .Method("SetTableAttributes",
+              [self, arg, textArg](rt::Object& o, rt::Args a) -> rt::Value {
+                return self(o).SetTableAttributes(textArg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3),
+                                                  arg(a, 4));
+              })
+      .Method("SkipPrior",
+              [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).SkipPrior(); })
+      .Method("GetBookMark",
+              [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).GetBookMark(); })
+      .Method("GotoBookMark",
+              [self, arg](rt::Object& o, rt::Args a) -> rt::Value {
+                return self(o).GotoBookMark(arg(a, 0));
+              })
+      .Method("Close",
+              [self](rt::Object& o, rt::Args a) -> rt::Value {
+                return self(o).Close(a.empty() || IsTrue(a[0]));
+              })
+      .Method("DeleteTable",
+              [self](rt::Object& o, rt::Args) -> rt::Value { return self(o).DeleteTable(); });
 }
 
 }  // namespace

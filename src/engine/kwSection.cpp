@@ -14,8 +14,10 @@
 #include "data/LabelList.h"
 #include "engine/PtrDevice.h"
 #include "engine/kwCrossTabSection.h"
+#include "engine/kwEmbeddedSection.h"
 #include "engine/kwSummarySection.h"
 #include "engine/kwTitleSection.h"
+#include "objects/kwGraph.h"
 #include "platform/runtime/CodeBlock.h"
 #include "platform/runtime/Text.h"
 
@@ -42,6 +44,140 @@ rt::Value TrueBlock() {
 bool IsEmbeddedSection(const ReportSection& s) {
   const rt::ClassInfo& c = s.Class();
   return c.IsA(kEmbeddedSectionClass) || c.IsA(kEmbeddedCTSectionClass);
+}
+
+rt::Value ArgAt(rt::Args a, size_t i) {
+  return i < a.size() ? a[i] : rt::Value();
+}
+
+std::string TextAt(rt::Args a, size_t i) {
+  return i < a.size() && a[i].IsString() ? a[i].AsString() : std::string();
+}
+
+bool FlagAt(rt::Args a, size_t i, bool dflt) {
+  return i < a.size() && a[i].IsLogical() ? a[i].AsLogical() : dflt;
+}
+
+int32_t WholeAt(rt::Args a, size_t i) {
+  return i < a.size() && a[i].IsNumber() ? a[i].AsLong() : 0;
+}
+
+rt::Value BandValue(kwBand* band) {
+  return band ? rt::Value(band->shared_from_this()) : rt::Value::NullObject();
+}
+
+// The host interface of a section, reachable by name: the forwarding methods of the report call
+// these, as may a host. The Set... methods answer the section's logical where the assign form
+// can only answer the value assigned.
+void DescribeHostInterface(rt::ClassInfo& c) {
+  auto self = [](rt::Object& o) -> kwSection& { return static_cast<kwSection&>(o); };
+  c.Access("DataSource", [=](rt::Object& o) { return self(o).DataSourceValue(); })
+      .Assign("DataSource",
+              [=](rt::Object& o, const rt::Value& v) {
+                self(o).SetDataSource(v.IsObject() ? v.AsObject() : nullptr);
+              })
+      .Access("Bands",
+              [=](rt::Object& o) {
+                rt::Array a = rt::Array::New();
+                for (kwBand* b : self(o).Bands()) a.Add(BandValue(b));
+                return rt::Value(a);
+              })
+      .Method("ExpressionBuilder",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).ExpressionBuilder(
+                    ArgAt(a, 0), TextAt(a, 1), TextAt(a, 2), FlagAt(a, 3, true), FlagAt(a, 4, true),
+                    FlagAt(a, 5, true), FlagAt(a, 6, true), FlagAt(a, 7, true)));
+              })
+      .Access("FilterExpression",
+              [=](rt::Object& o) { return rt::Value(self(o).FilterExpression()); })
+      .Assign("FilterExpression",
+              [=](rt::Object& o, const rt::Value& v) { self(o).SetFilterExpression(v.AsString()); })
+      .Method("SetFilterExpression",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).SetFilterExpression(TextAt(a, 0)));
+              })
+      .Access("SeekExpression", [=](rt::Object& o) { return rt::Value(self(o).SeekExpression()); })
+      .Assign("SeekExpression",
+              [=](rt::Object& o, const rt::Value& v) { self(o).SetSeekExpression(v.AsString()); })
+      .Method("SetSeekExpression",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).SetSeekExpression(TextAt(a, 0)));
+              })
+      .Access("WhileExpression",
+              [=](rt::Object& o) { return rt::Value(self(o).WhileExpression()); })
+      .Assign("WhileExpression",
+              [=](rt::Object& o, const rt::Value& v) { self(o).SetWhileExpression(v.AsString()); })
+      .Method("SetWhileExpression",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).SetWhileExpression(TextAt(a, 0)));
+              })
+      .Access("StartRecord", [=](rt::Object& o) { return rt::Value(self(o).StartRecord()); })
+      .Assign("StartRecord",
+              [=](rt::Object& o, const rt::Value& v) { self(o).SetStartRecord(v.AsLong()); })
+      .Method("SetStartRecord",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).SetStartRecord(WholeAt(a, 0)));
+              })
+      .Method("SetIndex",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).SetIndex(TextAt(a, 0), TextAt(a, 1)));
+              })
+      .Method("SetSortOrder",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).SetSortOrder(TextAt(a, 0), FlagAt(a, 1, false)));
+              })
+      .Access("SortOrderText", [=](rt::Object& o) { return rt::Value(self(o).SortOrderText()); })
+      .Access("SortOrderUnique",
+              [=](rt::Object& o) { return rt::Value(self(o).SortOrderUnique()); })
+      .Access("FixedLabelSection",
+              [=](rt::Object& o) { return rt::Value(self(o).FixedLabelSection()); })
+      .Access("TotalLabelHeight",
+              [=](rt::Object& o) { return rt::Value(self(o).TotalLabelHeight()); })
+      .Method("GetForegroundBandFromType",
+              [=](rt::Object& o, rt::Args a) {
+                return BandValue(self(o).GetForegroundBandFromType(WholeAt(a, 0)));
+              })
+      .Access(
+          "VariableCount",
+          [=](rt::Object& o) { return rt::Value(static_cast<int32_t>(self(o).VariableCount())); })
+      .Method("GetVariableName",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).GetVariableName(WholeAt(a, 0)));
+              })
+      .Method("GetVariableValue",
+              [=](rt::Object& o, rt::Args a) { return self(o).GetVariableValue(TextAt(a, 0)); })
+      .Method("GetVarInitExpression",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).GetVarInitExpression(TextAt(a, 0)));
+              })
+      .Method("GetVarUpdateExpression",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).GetVarUpdateExpression(TextAt(a, 0)));
+              })
+      .Method("SetVariableValue",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).SetVariableValue(TextAt(a, 0), ArgAt(a, 1)));
+              })
+      .Method("SetVarInitExpression",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).SetVarInitExpression(TextAt(a, 0), ArgAt(a, 1)));
+              })
+      .Method("SetVarUpdateExpression",
+              [=](rt::Object& o, rt::Args a) {
+                return rt::Value(self(o).SetVarUpdateExpression(TextAt(a, 0), ArgAt(a, 1)));
+              })
+      .Method("SetTableAttributes",
+              [=](rt::Object& o, rt::Args a) {
+                const std::string name = TextAt(a, 0);
+                return rt::Value(
+                    self(o).SetTableAttributes(name, a.size() > 1 ? a.subspan(1) : rt::Args()));
+              })
+      .Assign("aMargins", [=](rt::Object& o, const rt::Value& v) {
+        if (!v.IsArray()) return;
+        const rt::Array m = v.AsArray();
+        for (size_t i = 0; i < 4 && i < m.Len(); ++i)
+          if (m.At(i + 1).IsNumber()) self(o).aMargins[i] = m.At(i + 1).AsDouble();
+      });
 }
 
 void Describe(rt::ClassInfo& c) {
@@ -85,6 +221,7 @@ void Describe(rt::ClassInfo& c) {
       .Method("HasForegroundBand", [=](rt::Object& o, rt::Args a) {
         return rt::Value(self(o).HasForegroundBand(a.empty() ? 0 : a[0].AsLong()));
       });
+  DescribeHostInterface(c);
   DescribePageComposition(c);
 }
 
@@ -106,6 +243,13 @@ void RegisterSectionClasses() {
   kwTitleSection::StaticClass();
   kwSummarySection::StaticClass();
   kwCrossTabSection::StaticClass();
+  kwEmbeddedSection::StaticClass();
+  // A chart's own section is a plain section: data source and variables, no bands.
+  SetChartSectionFactory([](KwReport& report, ReportSection* parent) {
+    auto section = std::make_shared<kwBaseSection>();
+    section->Init(&report, dynamic_cast<kwBaseSection*>(parent));
+    return std::shared_ptr<ReportSection>(section);
+  });
 }
 
 void AddSectionStartupSteps() {

@@ -95,7 +95,7 @@ class kwSection : public kwBaseSection {
   virtual bool BandWillFit(kwBand& band);
   // Prints the band at the report's position and moves the position below it (eject, column
   // and label steps included). Answers TRUE.
-  bool PrintBand(kwBand& band, bool print, bool column);
+  virtual bool PrintBand(kwBand& band, bool print, bool column);
   // Moves to the next column: TRUE when it did; FALSE at the last column (back to column 1) or
   // when nothing was printed in this column yet.
   bool SetNextPrintColumn();
@@ -228,8 +228,8 @@ class kwSection : public kwBaseSection {
 void DescribePageComposition(rt::ClassInfo& c);
 
 // Registers the band, group and section classes by name (kwBand, kwGroup, kwBaseSection,
-// kwSection, kwTitleSection, kwSummarySection), so report files can name them. Idempotent;
-// belongs to start-up.
+// kwSection, kwTitleSection, kwSummarySection, kwEmbeddedSection), so report files can name
+// them, and installs the factory of the sections charts read. Idempotent; belongs to start-up.
 void RegisterSectionClasses();
 // Joins RegisterSectionClasses to the class-registration step of the library's start-up.
 void AddSectionStartupSteps();

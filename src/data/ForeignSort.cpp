@@ -1,0 +1,223 @@
+// The foreign sort of a data source: when its sort keys cannot be served by an index on the root
+// table, every accepted record combination of the table tree is copied once into a temporary
+// table (the key values, then each table's record number), an index on the key columns orders
+// it, and stepping that table puts every table of the tree back on the records of the row.
+#include <algorithm>
+#include <cctype>
+
+#include "core/ErrorReporting.h"
+#include "core/KwState.h"
+#include "core/Paths.h"
+#include "core/TempFiles.h"
+#include "data/kwDataSource.h"
+#include "platform/rdd/Db.h"
+#include "platform/runtime/Error.h"
+#include "platform/runtime/Text.h"
+#include "platform/runtime/WorkAreaAccess.h"
+
+namespace kw {
+
+namespace {
+
+inline constexpr int kNoSortKeyText = 4145;
+inline constexpr const char* kSortTableDriver = "DBFCDX";
+
+// Where a column of the sort table takes its value: a field of a table's area, or (position 0)
+// the area's record number.
+struct Column {
+  rdd::FieldDef def;
+  int area = 0;
+  int position = 0;
+};
+
+class SelectedArea {
+ public:
+  explicit SelectedArea(int area) : previous_(rdd::DbSelectArea(std::max(area, 0))) {}
+  ~SelectedArea() { rdd::DbSelectArea(previous_); }
+  SelectedArea(const SelectedArea&) = delete;
+  SelectedArea& operator=(const SelectedArea&) = delete;
+
+ private:
+  int previous_;
+};
+
+std::string Trim(const std::string& s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+const kwRDDField* FindField(const FieldList& fields, const std::string& name) {
+  const std::string wanted = rt::Upper(Trim(name));
+  for (const auto& f : fields)
+    if (f && rt::Upper(Trim(f->cAbsName)) == wanted) return f.get();
+  return nullptr;
+}
+
+// The key column of a field, with the field's type, length and decimals as its driver reports
+// them. A memo keeps its first 80 characters, which are all its index key reads.
+rdd::FieldDef KeyColumn(const kwRDDField& field, const std::string& name) {
+  SelectedArea area(static_cast<int>(field.nArea));
+  const int pos = static_cast<int>(field.nPosition);
+  rdd::FieldDef def;
+  def.name = name;
+  const std::string type = rdd::DbFieldInfo(rdd::DBS_TYPE, pos).AsString();
+  def.type =
+      type.empty() ? 'C' : static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
+  def.length = rdd::DbFieldInfo(rdd::DBS_LEN, pos).AsLong();
+  def.decimals = rdd::DbFieldInfo(rdd::DBS_DEC, pos).AsLong();
+  if (def.type == 'M') {
+    def.type = 'C';
+    def.length = 80;
+  }
+  if (def.type == 'F') def.type = 'N';
+  return def;
+}
+
+// The index key of one column. Numbers go through kwNum2Str, whose text order is the numeric
+// order (a plain Str puts negative values after positive ones).
+std::string KeyPart(const rdd::FieldDef& def) {
+  if (def.type == 'N')
+    return "kwNum2Str(" + def.name + "," + std::to_string(def.length) + "," +
+           std::to_string(def.decimals) + ")";
+  return SortKeyExpression(def.name, def.type, def.length, def.decimals);
+}
+
+bool IsColumnName(const std::string& alias) {
+  if (alias.empty() || alias.size() > 10) return false;
+  for (size_t i = 0; i < alias.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(alias[i]);
+    if (!(std::isalpha(c) || c == '_' || (i > 0 && std::isdigit(c)))) return false;
+  }
+  return true;
+}
+
+// Erases the half-built sort table unless it was installed.
+class PendingTable {
+ public:
+  explicit PendingTable(std::shared_ptr<kwRDDTable> table) : table_(std::move(table)) {}
+  ~PendingTable() {
+    if (table_) table_->DeleteTable();
+  }
+  PendingTable(const PendingTable&) = delete;
+  PendingTable& operator=(const PendingTable&) = delete;
+  kwRDDTable& operator*() const { return *table_; }
+  kwRDDTable* operator->() const { return table_.get(); }
+  std::shared_ptr<kwRDDTable> Release() { return std::move(table_); }
+
+ private:
+  std::shared_ptr<kwRDDTable> table_;
+};
+
+}  // namespace
+
+bool kwDataSource::CreateForeignSort() {
+  SetKwertoState(4115);
+  std::vector<Column> columns;
+  std::string key;
+  for (size_t i = 0; i < aSortOrder.size(); ++i) {
+    const kwSortOrder& order = aSortOrder[i];
+    const kwRDDField* field = FindField(aFlds, order.cName);
+    if (!field) continue;
+    Column column{KeyColumn(*field, "_" + std::to_string(i + 1)), static_cast<int>(field->nArea),
+                  static_cast<int>(field->nPosition)};
+    const std::string part = KeyPart(column.def);
+    if (part.empty()) continue;  // a type no index key can be made of
+    key += order.lDescending ? "descend(" + part + ")+" : part + "+";
+    columns.push_back(std::move(column));
+  }
+  if (key.empty()) {
+    std::string names;
+    for (const kwSortOrder& order : aSortOrder) names += (names.empty() ? "" : ", ") + order.cName;
+    rt::RaiseFatal(NewErrorObject(kNoSortKeyText, names));
+  }
+  key = Trim(key.substr(0, key.size() - 1));
+
+  std::vector<int> positionAreas;
+  for (const kwRDDTable* t : aTables) {
+    if (!t || t->nArea <= 0) continue;
+    // Tables that share one work area share one position column.
+    if (std::find(positionAreas.begin(), positionAreas.end(), t->nArea) != positionAreas.end())
+      continue;
+    std::string name = rt::Upper(rdd::Alias(t->nArea));
+    if (!IsColumnName(name) || std::any_of(columns.begin(), columns.end(), [&](const Column& c) {
+          return rt::EqualsNoCase(c.def.name, name);
+        }))
+      name = "_P" + std::to_string(positionAreas.size() + 1);
+    columns.push_back(Column{rdd::FieldDef{name, 'N', 10, 0}, t->nArea, 0});
+    positionAreas.push_back(t->nArea);
+  }
+
+  const std::string file = TempFile("DBF");
+  if (file.empty()) return false;
+  PendingTable table(std::make_shared<kwRDDTable>(this, kSortTableDriver, file, nullptr));
+  {
+    std::vector<rdd::FieldDef> defs;
+    for (const Column& c : columns) defs.push_back(c.def);
+    if (!rdd::DbCreate(file, defs, kSortTableDriver)) return false;
+  }
+  if (!table->Use(false, false, false)) return false;
+  {
+    SelectedArea area(table->nArea);
+    const std::string index = TempFile(rdd::OrdBagExt());
+    if (index.empty()) return false;
+    // The reserved name is taken over by the index build, which writes a new bag.
+    kwDeleteFile(index);
+    table->cTempNtx = index;
+    const std::string tag = rt::Upper(ParseWoExt(index));
+    rdd::OrdCreate(index, tag, key, {}, lUniqueSort);
+    table->SetIndexTag(tag, index);
+  }
+
+  const uint32_t yieldAfter = oSection ? oSection->YieldAfter() : 100;
+  uint32_t copied = 0;
+  rt::WorkAreaAccess* access = rt::GetWorkAreaAccess();
+  const int sortArea = table->nArea;
+  for (GoTop(); !lEOF;) {
+    {
+      SelectedArea area(sortArea);
+      rdd::DbAppend();
+    }
+    for (size_t k = 0; k < columns.size(); ++k) {
+      const Column& c = columns[k];
+      rt::Value v;
+      if (c.position == 0) {
+        SelectedArea area(c.area);
+        v = rt::Value(static_cast<int32_t>(rdd::RecNo()));
+      } else {
+        v = access->FieldGet(c.area, c.position);
+      }
+      access->FieldPut(sortArea, static_cast<int>(k) + 1, v);
+    }
+    SkipNext();
+    if (++copied > yieldAfter) {
+      if (oSection && oSection->Quit()) rt::Break();
+      copied = 0;
+    }
+  }
+  oForeignSortTable = table.Release();
+  nForeignPosFields = static_cast<int32_t>(positionAreas.size());
+  aForeignPosAreas = std::move(positionAreas);
+  return true;
+}
+
+bool kwDataSource::ForeignPos() {
+  if (!oForeignSortTable || oForeignSortTable->nArea <= 0) return true;
+  rt::WorkAreaAccess* access = rt::GetWorkAreaAccess();
+  const int sortArea = oForeignSortTable->nArea;
+  int fields = 0;
+  {
+    SelectedArea area(sortArea);
+    fields = rdd::FCount();
+  }
+  const int first = fields - nForeignPosFields + 1;
+  for (int k = std::max(first, 1); k <= fields; ++k) {
+    const int target = aForeignPosAreas[static_cast<size_t>(k - first)];
+    const int64_t record = access->FieldGet(sortArea, k).AsLong();
+    SelectedArea area(target);
+    rdd::DbGoto(record);
+  }
+  return true;
+}
+
+}  // namespace kw
