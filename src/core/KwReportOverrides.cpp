@@ -217,7 +217,7 @@ bool KwReport::SetTableAttributes(const std::string& tableName, const rt::Value&
   const std::vector<SectionRef> sections = aSections;
   for (const SectionRef& s : sections) {
     if (!s) continue;
-    const rt::Value self(rt::ObjectRef(s));
+    const rt::Value self{rt::ObjectRef(s)};
     if (rt::IsMethod(self, name) && Logical(rt::Send(self, name, args))) return true;
   }
   return false;

@@ -529,6 +529,9 @@ bool kwRDDTable::SetIndexTag(const std::string& tagArg, const std::string& index
           if (rdd::IndexOrd() > 0) rdd::OrdSetFocus(rt::Value(int32_t{0}));
           return true;
         }
+        // A host's index file is opened here: a tag of a file not in the order list is found
+        // nowhere.
+        if (!Trim(indexFile).empty()) rdd::OrdListAdd(indexFile);
         rdd::OrdSetFocus(rt::Value(tag), indexFile);
         if (!rt::EqualsNoCase(rdd::OrdName(0), tag)) return false;
         // The temporary index never replaces the table's own index settings.

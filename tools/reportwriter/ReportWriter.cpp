@@ -106,6 +106,7 @@ ReportWriter& ReportWriter::Band(const BandSpec& band) {
   for (const ObjectSpec& o : band.objects) {
     Number(o.typeCode, 5);
     for (const auto& r : o.records) Record(2, 5, r);
+    if (o.after) o.after(*this);
   }
   return *this;
 }

@@ -16,10 +16,15 @@ namespace kwwriter {
 // Fields joined with chr(1).
 std::string JoinFields(const std::vector<std::string>& fields);
 
+class ReportWriter;
+
 struct ObjectSpec {
   int typeCode = 1;  // 1 to 14
   // The object's own records, each written as version "2", a 5-byte length and the payload.
   std::vector<std::vector<std::string>> records = {{"0", "0", "10", "10"}};
+  // What follows the records, when the object's reader takes more than records (the block of an
+  // embedded section).
+  std::function<void(ReportWriter&)> after;
 };
 
 struct BandSpec {
@@ -34,8 +39,6 @@ struct BandSpec {
   // Fields written after the caption (eject, eject-when, skip-if-empty, print-when, every page).
   std::vector<std::string> extraFields;
 };
-
-class ReportWriter;
 
 struct SectionSpec {
   std::string className = "kwSection";
