@@ -260,6 +260,26 @@ TEST_F(DataSource, FilterAndSortDecideTheRecords) {
        true,
        true,
        0},
+      {"foreign sort",
+       "",
+       true,
+       {{"Cust.N", true}},
+       false,
+       "DBFNTX",
+       {"d", "c", "b", "a"},
+       false,
+       false,
+       0},
+      {"foreign sort of the filtered records",
+       "Cust.N <> 3",
+       false,
+       {{"Cust.Nope", false}, {"CUST.NAME", false}},
+       false,
+       "DBFNTX",
+       {"a", "b", "d"},
+       false,
+       false,
+       0},
   };
   for (const Case& c : cases) {
     errorDialogs_.clear();
@@ -344,6 +364,53 @@ TEST_F(DataSource, AssignedTablesFormATreeWithoutLoops) {
   EXPECT_EQ(ds.cFilterExp, "Root.A = 1");
   EXPECT_EQ(root->cWhileExp, "Root.B");
   EXPECT_EQ(child->DataSource(), &ds);
+}
+
+size_t FilesIn(const fs::path& folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
+  return n;
+}
+
+TEST_F(DataSource, ForeignSortFilesLiveInTheTempFolderAndGoOnEveryPathOut) {
+  auto ds = Make("", true, {{"Cust.N", false}}, false);
+  ASSERT_EQ(Names(*ds), (std::vector<std::string>{"a", "b", "c", "d"}));
+  ASSERT_NE(ds->ForeignSortTable(), nullptr);
+  const fs::path table = ds->ForeignSortTable()->cTable;
+  const fs::path index = ds->ForeignSortTable()->cTempNtx;
+  EXPECT_TRUE(fs::exists(table));
+  EXPECT_TRUE(fs::exists(index));
+  EXPECT_EQ(table.parent_path(), index.parent_path());
+  // A new run drops the old table first.
+  ASSERT_TRUE(ds->PrepareData(false));
+  EXPECT_FALSE(fs::exists(table));
+  const fs::path folder = table.parent_path();
+  const size_t during = FilesIn(folder);
+
+  // A cancel while copying leaves no table behind and breaks to the run's trap.
+  section_.quit = true;
+  section_.yieldAfter = 1;
+  const bool broke = rt::Sequence(
+      [&] {
+        ds->PrepareData(false);
+        return false;
+      },
+      [](const rt::Value& v) { return v.IsNil(); });
+  EXPECT_TRUE(broke);
+  EXPECT_EQ(ds->ForeignSortTable(), nullptr);
+  EXPECT_EQ(FilesIn(folder), during - 2);
+  section_.quit = false;
+
+  // Keys that name no field: language text 4145 with every key's name, and no table.
+  ds->SetSortOrder("Cust.Nope, Other.X desc", false);
+  std::string description;
+  rt::Sequence([&] { ds->PrepareData(false); },
+               [&](const rt::Value& v) {
+                 if (rt::ErrorRef e = rt::BreakException(v).error()) description = e->description;
+               });
+  EXPECT_EQ(description, kw::kwLangString(4145) + "CUST.NOPE, OTHER.X");
+  EXPECT_EQ(FilesIn(folder), during - 2);
+  ds->Close();
 }
 
 }  // namespace
