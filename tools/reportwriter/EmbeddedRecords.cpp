@@ -14,4 +14,30 @@ ObjectSpec EmbeddedSectionObject(const Box& box, SectionSpec section, const Fram
   return object;
 }
 
+ObjectSpec ChartObject(const Box& box, const ChartSpec& chart, const FrameSpec& frame) {
+  ObjectSpec object{14, {RectangleRecord(box, frame)}, {}};
+  object.after = [chart](ReportWriter& w) {
+    w.Number(1, 2);  // version
+    w.Number(static_cast<int64_t>(chart.settings.size()), 10);
+    w.Number(0, 10).Number(0, 10);  // the definition's two numbers
+    for (const std::string& s : chart.settings) {
+      w.Number(static_cast<int64_t>(s.size()), 10);
+      w.Unit(s);
+    }
+    w.Number(static_cast<int64_t>(chart.series.size()), 10);
+    for (const ChartSeries& c : chart.series) w.Record(1, 10, {c.title, c.value, "", "", ""});
+    w.Record(1, 10, {chart.label});
+    w.Record(1, 10, {chart.valuePicture});
+    if (!chart.source) {
+      w.Unit("N");
+      return;
+    }
+    // The section flag, then the section's data-source block.
+    w.Unit("Y").Unit("Y");
+    w.ClassName("kwDataSource");
+    WriteDataSource(w, *chart.source);
+  };
+  return object;
+}
+
 }  // namespace kwwriter
