@@ -62,7 +62,9 @@ kwPrintPreviewMDI::kwPrintPreviewMDI(gui::ShellWindow& frame, PtrDevice& device,
 }
 
 kwPrintPreviewMDI::~kwPrintPreviewMDI() {
-  // The toolbar belongs to the menu, which goes first.
+  // The toolbar belongs to the menu, which goes first. A window that has ended (the usual case:
+  // the device frees it later, perhaps after its desktop) is left alone.
+  if (IsDestroyed()) return;
   if (menu_ && menu_->GetToolBar()) menu_->GetToolBar()->Detach();
   SetMenu(nullptr);
 }

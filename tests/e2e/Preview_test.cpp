@@ -13,8 +13,12 @@
 #include "engine/PtrDevice.h"
 #include "platform/gdi/ImageDC.h"
 #include "platform/gdi/Metafile.h"
+#include "platform/gdi/PrinterCatalogue.h"
+#include "platform/gui/FileDialog.h"
 #include "platform/gui/Paint.h"
+#include "platform/gui/ShellWindow.h"
 #include "ui/kwPrintPreviewDlg.h"
+#include "ui/kwPrintPreviewMDI.h"
 
 namespace kw::e2e {
 namespace {
@@ -122,6 +126,69 @@ TEST_F(Preview, PagesThroughTheReportAndPrintsItFromThePreview) {
   ASSERT_NE(FindLine(lines, "Row120"), nullptr);
   EXPECT_EQ(FindLine(lines, "Row120")->page, last);
   EXPECT_NE(FindLine(lines, "Footer " + std::to_string(last)), nullptr);
+}
+
+// Export from the preview: the type and the file are asked for, then every page is exported in
+// the same run of the report (one start, one end).
+TEST_F(Preview, ExportFromThePreviewExportsEveryPage) {
+  auto report = Open(WriteListing(120));
+  ASSERT_TRUE(report->IsValid()) << DialogTexts();
+  auto* device = dynamic_cast<PtrDevice*>(report->PrinterDevice());
+  ASSERT_NE(device, nullptr);
+  const std::string pdf = Path("exported.pdf");
+  desktop_->AddResponder("kwExportTypeDlg", [](gui::ModalDriver& d) { return d.Click(gui::IDOK); });
+  desktop_->AddResponder("SaveAsDialog", [pdf](gui::ModalDriver& d) {
+    return d.SetText(gui::kFileNameEdit, pdf) && d.Click(gui::IDOK);
+  });
+  int last = 0;
+  Steps({[&](kwPrintPreviewDlg&, gui::ModalDriver& d) { d.Click(kPreviewLast); },
+         [&](kwPrintPreviewDlg&, gui::ModalDriver& d) {
+           last = device->CurrentPageNumber();
+           d.Click(kPreviewExport);
+         }});
+  report->PrintPreview(rt::Value("e2e"), {}, rt::Value("Preview"), {}, {}, {}, {}, {});
+  EXPECT_FALSE(device->InPreview());
+  EXPECT_FALSE(device->InExport());
+  ASSERT_GT(last, 2);
+  EXPECT_EQ(PdfPages(pdf), last);
+  EXPECT_EQ(device->LastRun().kind, "export");
+  EXPECT_TRUE(device->LastRun().completed);
+  EXPECT_EQ(PdfPageLines(pdf, 1).front(), "Listing");
+}
+
+// A host with an MDI frame names the MDI preview: it opens among the frame's children and returns
+// at once; Page Down and the toolbar's Print button drive it.
+TEST_F(Preview, MdiPreviewInTheHostsFrame) {
+  gui::ShellWindow frame(nullptr, gui::Rect::FromXYWH(0, 0, 1000, 800));
+  frame.Show();
+  const std::string rpt = WriteListing(120);
+  auto report = KwReport::Create(&frame, rt::Value(rpt), rt::Value(Path("")), rt::Value());
+  ASSERT_TRUE(report->IsValid()) << DialogTexts();
+  auto* device = dynamic_cast<PtrDevice*>(report->PrinterDevice());
+  ASSERT_NE(device, nullptr);
+  device->SetPrinterByName(gdi::PrinterCatalogue::kPdfPrinterName);
+  device->SetPromptForPrintDlg(false);
+  const std::string pdf = Path("mdi.pdf");
+  report->PrintPreview(rt::Value("e2e"), rt::Value(pdf), rt::Value("Preview"), {}, {}, {}, {},
+                       rt::Value(rt::Symbol("kwPrintPreviewMDI")));
+  desktop_->ProcessPending();
+  ASSERT_EQ(frame.MdiChildren().size(), 1u);
+  auto* w = dynamic_cast<kwPrintPreviewMDI*>(frame.MdiChildren().front());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(device->CurrentPageNumber(), 1);
+  desktop_->SetFocus(w);
+  desktop_->QueueKey(gui::VK_NEXT);
+  desktop_->ProcessPending();
+  EXPECT_EQ(device->CurrentPageNumber(), 2);
+  EXPECT_TRUE(Has(Texts(device->MetaHandle()), "Footer 2"));
+  const gui::Rect print = w->PreviewToolBar()->ButtonRect(kMenuPrint);
+  desktop_->QueueClick(*w->PreviewToolBar(),
+                       {(print.left + print.right) / 2, (print.top + print.bottom) / 2});
+  desktop_->ProcessPending();
+  EXPECT_FALSE(device->InPreview());
+  EXPECT_TRUE(frame.MdiChildren().empty());
+  EXPECT_GT(PdfPages(pdf), 2);
+  report->Close();
 }
 
 TEST_F(Preview, HeadlessHostWithoutAnswersClosesThePreviewAfterPageOne) {
