@@ -417,4 +417,59 @@ TEST_F(PreviewDlgTest, FailedStartEndsThePreviewAtOnce) {
   EXPECT_FALSE(rd.device->InPreview());
 }
 
+TEST_F(PreviewDlgTest, AnErrorInACallbackMakesTheWindowIdleAndEndsThePreview) {
+  FakeOwner owner(3);
+  owner.errors = {{kw::OwnerCallback::PrintPageBody, 2}};
+  RunDevice rd(&owner, "dlgerror");
+  int errors = 0;
+  bool stableWhenReported = false;
+  // The host's error block sees the error after the device made the window idle again.
+  rt::BlockRef block = rt::MakeBlock([&](rt::Args) {
+    ++errors;
+    if (auto* w = dynamic_cast<kwPrintPreviewDlg*>(rd.device->PrintWindow()))
+      stableWhenReported = w->Stable();
+    return rt::Value();
+  });
+  rt::BlockRef previous = rt::SetErrorBlock(block);
+  const bool opened = Preview(rd, {[](gui::ModalDriver& d) { d.Click(kw::kPreviewNext); }});
+  rt::SetErrorBlock(previous);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(stableWhenReported);
+  EXPECT_EQ(owner.ends, 1);
+  EXPECT_FALSE(rd.device->InPreview());
+}
+
+TEST_F(PreviewDlgTest, FirstShowMessageIsPostedAgainOnceAFullQueueHasRoom) {
+  FakeOwner owner(1);
+  RunDevice rd(&owner, "dlgqueue");
+  desktop_->SetQueueLimit(2);
+  desktop_->PostAction([] {});
+  desktop_->PostAction([] {});
+  bool shown = false;
+  ASSERT_TRUE(Preview(rd, {[&](gui::ModalDriver& d) {
+                        shown = rd.device->CurrentPageNumber() == 1;
+                        d.PressKey(gui::VK_ESCAPE);
+                      }}));
+  desktop_->SetQueueLimit(10000);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(owner.starts, 1);
+}
+
+TEST_F(PreviewDlgTest, MinimisedDialogDrawsItsIconOnly) {
+  FakeOwner owner(1);
+  RunDevice rd(&owner, "dlgicon");
+  kw::PtrDevice::PreviewArgs args;
+  args.showCmd = gui::SW_SHOWMINIMIZED;
+  bool iconic = false;
+  ASSERT_TRUE(Preview(rd, {[&](gui::ModalDriver& d) {
+                        kwPrintPreviewDlg& w = Dlg(d);
+                        iconic = w.IsIconic();
+                        EXPECT_EQ(w.ShowKind(), 2);
+                        d.PressKey(gui::VK_ESCAPE);
+                      }},
+                      args));
+  EXPECT_TRUE(iconic);
+}
+
 }  // namespace

@@ -62,10 +62,13 @@ class PreviewMdiTest : public kwtest::UiTest {
 
 TEST_F(PreviewMdiTest, OpensInTheFrameAndPagesWithTheKeys) {
   FakeOwner owner(3);
+  // Placed in the frame's client area as it was before the child's menu took the bar.
+  const gui::Dimension area = frame_->CanvasArea();
   auto device = Open(owner);
   kwPrintPreviewMDI* w = Window(*device);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(frame_->MdiChildren().size(), 1u);
+  EXPECT_EQ(w->WindowRect(), kw::MdiPlacementRect(area.width, area.height, false));
   EXPECT_EQ(w->StripHeight(), w->PreviewToolBar()->Size().height);
   EXPECT_EQ(device->CurrentPageNumber(), 1);
   EXPECT_EQ(w->PreviewToolBar()->PageText(), "Page 1");
