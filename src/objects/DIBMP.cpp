@@ -1,6 +1,8 @@
 #include "objects/DIBMP.h"
 
 #include "platform/runtime/CodeBlock.h"
+#include "platform/runtime/Object.h"
+#include "platform/runtime/WorkAreaAccess.h"
 
 namespace kw {
 
@@ -28,6 +30,31 @@ bool DIBMP::LoadDIBFromCodeBlock(const rt::Value& block) {
   if (block.IsNil()) return false;
   lIsResource = false;
   const rt::Value v = rt::EvalIfBlock(block);
+  return LoadDIBFromDynaString(v.IsString() ? v.AsString() : std::string());
+}
+
+bool DIBMP::LoadDIBFromField(const rt::Value& field, const rt::Value& area) {
+  rt::WorkAreaAccess* wa = rt::GetWorkAreaAccess();
+  if (!wa) return false;
+  int n = 0;
+  if (area.IsNil()) {
+    n = wa->Selected();
+  } else if (area.IsObject() && !area.IsNullObject()) {
+    const rt::Value alias = rt::IVarGet(area, rt::Symbol("Alias"));
+    n = alias.IsString() ? wa->AreaOfAlias(alias.AsString()) : 0;
+  } else if (area.IsString()) {
+    n = wa->AreaOfAlias(area.AsString());
+  } else if (area.IsNumber()) {
+    n = area.AsLong();
+  }
+  int pos = 0;
+  if (field.IsString())
+    pos = n > 0 ? wa->FieldPos(n, field.AsString()) : 0;
+  else if (field.IsNumber())
+    pos = field.AsLong();
+  if (n <= 0 || pos <= 0) return false;
+  lIsResource = false;
+  const rt::Value v = wa->FieldGet(n, pos);
   return LoadDIBFromDynaString(v.IsString() ? v.AsString() : std::string());
 }
 

@@ -22,6 +22,14 @@ class DIBMP {
   bool LoadDIBFromDynaString(const std::string& data);
   // FALSE for NIL; otherwise the block's value (not guarded) loaded as image bytes.
   bool LoadDIBFromCodeBlock(const rt::Value& block);
+  // The picture held in a field (a memo) of the current record: `field` is its name or 1-based
+  // position, `area` the work area (NIL: the selected one; a number; an alias text; an object
+  // whose Alias names it). FALSE when the area or the field is not found.
+  bool LoadDIBFromField(const rt::Value& field, const rt::Value& area = {});
+  // Writes the image as a bitmap file at the open file's position (kwImage::Write2OpenFile).
+  bool WriteDIBToOpenFile(int fd) const { return image_->Write2OpenFile(fd); }
+  // The image's bitmap information header, null when empty.
+  const uint8_t* Buffer() const { return image_->_BitmapInfoHeader(); }
   // Draws at (left, top); a height or width of 0 or less takes the image's own. Answers *this.
   DIBMP& DrawDIB(gdi::DC& dc, int32_t top = 0, int32_t left = 0, int32_t height = 0,
                  int32_t width = 0, int32_t srcTop = 0, int32_t srcLeft = 0, bool ex = false);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gdi/ImageFile.h"
+
 namespace gdi {
 namespace {
 
@@ -32,6 +34,8 @@ struct Layout {
   int bpp = 0;
   std::uint32_t compression = BI_RGB;
   std::uint32_t masks[3] = {0, 0, 0};
+  std::uint32_t alphaMask = 0;  // bit fields of a V4 or V5 header; 0: opaque
+  std::uint32_t sizeImage = 0;
   std::size_t paletteOffset = 0;
   std::size_t paletteCount = 0;  // entries used for lookup
   std::size_t entrySize = 4;
@@ -61,6 +65,7 @@ bool parse(const std::uint8_t* info, std::size_t avail, Layout* L, std::string* 
     if (rd16(info + 12) != 1) return fail("bitmap planes must be 1");
     L->bpp = rd16(info + 14);
     L->compression = rd32(info + 16);
+    L->sizeImage = rd32(info + 20);
     clrUsed = rd32(info + 32);
   } else {
     return fail("unsupported bitmap header size");
@@ -68,6 +73,12 @@ bool parse(const std::uint8_t* info, std::size_t avail, Layout* L, std::string* 
   if (L->width <= 0 || L->height == 0) return fail("bitmap has no pixels");
   std::int64_t ah = L->height < 0 ? -L->height : L->height;
   if (L->width * ah > Dib::kMaxPixels) return fail("bitmap too large");
+  if (L->compression == BI_JPEG && !L->core) {
+    // The stream carries its own colours; only the header itself belongs to the info.
+    if (L->height < 0) return fail("a JPEG bitmap is stored bottom-up");
+    L->infoSize = hs;
+    return true;
+  }
   if (L->bpp != 1 && L->bpp != 4 && L->bpp != 8 && L->bpp != 16 && L->bpp != 24 && L->bpp != 32)
     return fail("unsupported bitmap colour depth");
   std::size_t off = hs;
@@ -79,6 +90,7 @@ bool parse(const std::uint8_t* info, std::size_t avail, Layout* L, std::string* 
       off += 12;
     } else {
       for (int i = 0; i < 3; ++i) L->masks[i] = rd32(info + 40 + 4 * i);
+      if (hs >= 56 && L->bpp == 32) L->alphaMask = rd32(info + 52);
     }
   } else if (L->compression == BI_RLE8 || L->compression == BI_RLE4) {
     if (L->bpp != (L->compression == BI_RLE8 ? 8 : 4))
@@ -201,6 +213,21 @@ bool Dib::Decode(const std::uint8_t* info, std::size_t infoSize, const std::uint
   Layout L;
   if (!parse(info, infoSize, &L, error)) return false;
   std::int64_t ah = L.height < 0 ? -L.height : L.height;
+  if (L.compression == BI_JPEG) {
+    const std::size_t n = L.sizeImage ? L.sizeImage : bitsSize;
+    if (!bits || n > bitsSize) {
+      if (error) *error = "bitmap data shorter than its header says";
+      return false;
+    }
+    Dib d;
+    if (!DecodeJpeg(bits, n, &d, error)) return false;
+    if (d.width() != L.width || d.height() != ah) {
+      if (error) *error = "JPEG bitmap size disagrees with its header";
+      return false;
+    }
+    *out = std::move(d);
+    return true;
+  }
   std::int64_t stride = ((L.width * L.bpp + 31) / 32) * 4;
   std::int64_t need = stride * ah;
   bool rle = L.compression == BI_RLE8 || L.compression == BI_RLE4;
@@ -246,7 +273,8 @@ bool Dib::Decode(const std::uint8_t* info, std::size_t infoSize, const std::uint
         case 32: {
           std::uint32_t v = rd32(s + 4 * x);
           if (L.compression == BI_BITFIELDS)
-            c = 0xFF000000u | (expand(v, L.masks[0]) << 16) | (expand(v, L.masks[1]) << 8) |
+            c = (L.alphaMask ? expand(v, L.alphaMask) << 24 : 0xFF000000u) |
+                (expand(v, L.masks[0]) << 16) | (expand(v, L.masks[1]) << 8) |
                 expand(v, L.masks[2]);
           else
             c = 0xFF000000u | (v & 0xFFFFFF);
@@ -274,28 +302,60 @@ bool Dib::DecodeFile(const std::uint8_t* data, std::size_t size, Dib* out, std::
   std::uint32_t offBits = rd32(data + 10);
   Layout L;
   if (!parse(data + 14, size - 14, &L, error)) return false;
-  if (offBits < 14 + L.infoSize || offBits > size) {
-    if (error) *error = "bitmap file data offset out of range";
-    return false;
-  }
+  // Headers built around a bare DIB (a resource, an old writer) may store 14 or 0 here: the
+  // bits then follow the information header and its palette.
+  if (offBits < 14 + L.infoSize || offBits > size)
+    offBits = static_cast<std::uint32_t>(14 + L.infoSize);
   return Decode(data + 14, L.infoSize, data + offBits, size - offBits, out, error);
 }
 
-std::vector<std::uint8_t> Dib::EncodePacked() const {
-  std::vector<std::uint8_t> o;
-  o.reserve(40 + px_.size() * 4);
-  wr32(o, 40);
-  wr32(o, static_cast<std::uint32_t>(width_));
-  wr32(o, static_cast<std::uint32_t>(-height_));
+bool Dib::Opaque() const {
+  for (std::uint32_t p : px_)
+    if ((p >> 24) != 0xFF) return false;
+  return true;
+}
+
+namespace {
+
+void writeInfoHeader(std::vector<std::uint8_t>& o, std::uint32_t headerSize, int width, int height,
+                     std::uint16_t bpp, std::uint32_t compression, std::uint32_t sizeImage) {
+  wr32(o, headerSize);
+  wr32(o, static_cast<std::uint32_t>(width));
+  wr32(o, static_cast<std::uint32_t>(height));
   wr16(o, 1);
-  wr16(o, 32);
-  wr32(o, BI_RGB);
-  wr32(o, static_cast<std::uint32_t>(px_.size() * 4));
+  wr16(o, bpp);
+  wr32(o, compression);
+  wr32(o, sizeImage);
   wr32(o, 3780);  // 96 ppi
   wr32(o, 3780);
   wr32(o, 0);
   wr32(o, 0);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Dib::EncodePacked() const {
+  std::vector<std::uint8_t> o;
+  const bool opaque = Opaque();
+  const std::uint32_t hs = opaque ? 40 : 108;
+  o.reserve(hs + px_.size() * 4);
+  writeInfoHeader(o, hs, width_, -height_, 32, opaque ? BI_RGB : BI_BITFIELDS,
+                  static_cast<std::uint32_t>(px_.size() * 4));
+  if (!opaque) {
+    wr32(o, 0x00FF0000u), wr32(o, 0x0000FF00u), wr32(o, 0x000000FFu), wr32(o, 0xFF000000u);
+    wr32(o, 0x73524742u);             // 'sRGB' colour space
+    o.resize(o.size() + 36 + 12, 0);  // end points and gamma, unused for sRGB
+  }
   for (std::uint32_t p : px_) wr32(o, p);
+  return o;
+}
+
+std::vector<std::uint8_t> Dib::EncodePackedJpeg() const {
+  std::vector<std::uint8_t> o;
+  if (!jpeg_ || empty()) return o;
+  o.reserve(40 + jpeg_->size());
+  writeInfoHeader(o, 40, width_, height_, 0, BI_JPEG, static_cast<std::uint32_t>(jpeg_->size()));
+  o.insert(o.end(), jpeg_->begin(), jpeg_->end());
   return o;
 }
 

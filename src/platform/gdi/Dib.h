@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ struct BITMAPINFOHEADER {
   std::uint32_t biClrImportant = 0;
 };
 
-// A decoded bitmap: 32-bit pixels 0xAARRGGBB (alpha 255), top row first.
+// A decoded bitmap: 32-bit pixels 0xAARRGGBB, top row first. Alpha is straight (not
+// premultiplied) and 255 except where a decoded picture is transparent.
 class Dib {
  public:
   // Largest accepted width x height; bigger bitmaps are refused rather than allocated.
@@ -50,14 +52,31 @@ class Dib {
   // `available` bounds the palette that can be read.
   static std::size_t InfoSize(const std::uint8_t* info, std::size_t available);
 
-  // Encodes as a packed 32-bit BI_RGB top-down DIB (BITMAPINFOHEADER + bits).
+  // Encodes as a packed 32-bit top-down DIB (header + bits): BI_RGB with a BITMAPINFOHEADER
+  // when every pixel is opaque; otherwise bit fields with an alpha mask in a 108-byte
+  // BITMAPV4HEADER, so that transparency survives a recording. PackedHeaderSize tells which.
   std::vector<std::uint8_t> EncodePacked() const;
+  std::size_t PackedHeaderSize() const { return Opaque() ? 40 : 108; }
+  // Packs the JPEG stream the pixels came from as a BI_JPEG DIB (header + the stream), which
+  // Decode turns back into these pixels; empty when there is no such stream.
+  std::vector<std::uint8_t> EncodePackedJpeg() const;
+
+  // True when no pixel has an alpha below 255.
+  bool Opaque() const;
+
+  // The JPEG stream these pixels were decoded from, kept so that a PDF can embed it unchanged;
+  // null for other bitmaps. Taking the pixels for writing (non-const pixels()) drops it.
+  const std::shared_ptr<const std::string>& jpegSource() const { return jpeg_; }
+  void SetJpegSource(std::shared_ptr<const std::string> jpeg) { jpeg_ = std::move(jpeg); }
 
   int width() const { return width_; }
   int height() const { return height_; }
   bool empty() const { return width_ <= 0 || height_ <= 0; }
   const std::uint32_t* pixels() const { return px_.data(); }
-  std::uint32_t* pixels() { return px_.data(); }
+  std::uint32_t* pixels() {
+    jpeg_.reset();
+    return px_.data();
+  }
   std::uint32_t pixel(int x, int y) const { return px_[static_cast<std::size_t>(y) * width_ + x]; }
 
  private:
@@ -68,6 +87,7 @@ class Dib {
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint32_t> px_;
+  std::shared_ptr<const std::string> jpeg_;
 };
 
 }  // namespace gdi

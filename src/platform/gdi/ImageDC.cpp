@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/gdi/Dib.h"
 #include "platform/gdi/Font.h"
@@ -709,9 +710,41 @@ void ImageDC::DeviceStretchDib(const Dib& dib, const RECT& src, const RECT& dest
   if (dib.empty() || src.empty()) return;
   int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
   if (dw == 0 || dh == 0) return;
+  // Cairo wants premultiplied alpha: a transparent picture is converted, an opaque one used as
+  // it is.
+  // The smoothing filter reads neighbours, so a part of the bitmap is drawn from a copy of that
+  // part alone: pixels outside the source never bleed into its edges.
+  const bool opaque = dib.Opaque();
+  const bool whole =
+      src.left == 0 && src.top == 0 && src.right == dib.width() && src.bottom == dib.height();
+  RECT from = src;
+  std::vector<std::uint32_t> copy;
+  const std::uint32_t* px = dib.pixels();
+  int pw = dib.width(), ph = dib.height();
+  if (!whole || !opaque) {
+    from = RECT{std::max(src.left, 0), std::max(src.top, 0), std::min(src.right, dib.width()),
+                std::min(src.bottom, dib.height())};
+    if (from.empty()) return;
+    pw = from.width(), ph = from.height();
+    copy.resize(std::size_t(pw) * ph);
+    for (int y = 0; y < ph; ++y)
+      std::copy_n(dib.pixels() + std::size_t(from.top + y) * dib.width() + from.left, pw,
+                  copy.data() + std::size_t(y) * pw);
+    // Cairo wants premultiplied alpha.
+    if (!opaque)
+      for (std::uint32_t& p : copy) {
+        const std::uint32_t a = p >> 24;
+        auto ch = [&](int shift) { return ((p >> shift & 0xFF) * a + 127) / 255 << shift; };
+        p = (a << 24) | ch(16) | ch(8) | ch(0);
+      }
+    px = copy.data();
+    // The drawing below maps `src` in the copy's coordinates.
+    from = RECT{src.left - from.left, src.top - from.top, src.right - from.left,
+                src.bottom - from.top};
+  }
   cairo_surface_t* img = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(dib.pixels())),
-      CAIRO_FORMAT_ARGB32, dib.width(), dib.height(), dib.width() * 4);
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(px)), CAIRO_FORMAT_ARGB32, pw, ph,
+      pw * 4);
   cairo_t* cr = cairo_create(I.surface);
   clipCairo(cr, st.clip);
   double l = std::min(dest.left, dest.right), t = std::min(dest.top, dest.bottom);
@@ -721,13 +754,15 @@ void ImageDC::DeviceStretchDib(const Dib& dib, const RECT& src, const RECT& dest
   double fx = static_cast<double>(dw) / src.width(), fy = static_cast<double>(dh) / src.height();
   cairo_translate(cr, dest.left, dest.top);
   cairo_scale(cr, fx, fy);
-  cairo_translate(cr, -src.left, -src.top);
+  cairo_translate(cr, -from.left, -from.top);
   cairo_set_source_surface(cr, img, 0, 0);
   cairo_pattern_t* p = cairo_get_source(cr);
-  bool shrinking = std::fabs(fx) < 1 || std::fabs(fy) < 1;
-  cairo_pattern_set_filter(p, shrinking ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  // Pictures are scaled smoothly either way; only a bitmap at its own size keeps its exact pixels.
+  const bool scaled = std::fabs(std::fabs(fx) - 1) > 1e-9 || std::fabs(std::fabs(fy) - 1) > 1e-9;
+  cairo_pattern_set_filter(p, scaled ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
   cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  // Transparent pixels let what is below show through (a picture over its box's fill).
+  cairo_set_operator(cr, opaque ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_destroy(img);

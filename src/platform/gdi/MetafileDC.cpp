@@ -551,15 +551,26 @@ bool MetafileDC::DrawDib(const Dib& dib, int xDest, int yDest, int wDest, int hD
     int sr = std::min(dib.width(), std::max(xSrc, xSrc + wSrc));
     int sb = std::min(dib.height(), std::max(ySrc, ySrc + hSrc));
     if (sr <= sl || sb <= st) return false;
-    Dib part(sr - sl, sb - st);
-    for (int y = st; y < sb; ++y)
-      std::copy_n(dib.pixels() + static_cast<std::size_t>(y) * dib.width() + sl, sr - sl,
-                  part.pixels() + static_cast<std::size_t>(y - st) * part.width());
+    // A whole JPEG picture is kept as its stream (BI_JPEG), so that an export can embed it
+    // unchanged; anything else as its pixels.
+    const bool whole = sl == 0 && st == 0 && sr == dib.width() && sb == dib.height();
+    std::vector<std::uint8_t> packed;
+    std::size_t headerSize = 40;
+    int partW = sr - sl, partH = sb - st;
+    if (whole && dib.jpegSource()) {
+      packed = dib.EncodePackedJpeg();
+    } else {
+      Dib part(partW, partH);
+      for (int y = st; y < sb; ++y)
+        std::copy_n(dib.pixels() + static_cast<std::size_t>(y) * dib.width() + sl, sr - sl,
+                    part.pixels() + static_cast<std::size_t>(y - st) * part.width());
+      packed = part.EncodePacked();
+      headerSize = part.PackedHeaderSize();
+    }
     // A mirrored source becomes a mirrored destination of the same part.
     int xd = xDest, yd = yDest, wd = wDest, hd = hDest;
     if (wSrc < 0) xd += wd, wd = -wd;
     if (hSrc < 0) yd += hd, hd = -hd;
-    std::vector<std::uint8_t> packed = part.EncodePacked();
     Writer& w = *w_;
     w.begin(EMR_STRETCHDIBITS);
     // Bounds right/bottom are the destination's far edges, so that right - left is its width.
@@ -567,9 +578,10 @@ bool MetafileDC::DrawDib(const Dib& dib, int xDest, int yDest, int wDest, int hD
                 std::max(yd, yd + hd)});
     w.i32(xd), w.i32(yd);
     w.i32(0), w.i32(0);
-    w.i32(part.width()), w.i32(part.height());
-    w.u32(80), w.u32(40);
-    w.u32(120), w.u32(static_cast<std::uint32_t>(packed.size() - 40));
+    w.i32(partW), w.i32(partH);
+    w.u32(80), w.u32(static_cast<std::uint32_t>(headerSize));
+    w.u32(static_cast<std::uint32_t>(80 + headerSize));
+    w.u32(static_cast<std::uint32_t>(packed.size() - headerSize));
     w.u32(DIB_RGB_COLORS);
     w.u32(rop);
     w.i32(wd), w.i32(hd);

@@ -693,18 +693,29 @@ void PdfDC::DeviceStretchDib(const Dib& dib, const RECT& src, const RECT& dest, 
   if (x1 <= x0 || y1 <= y0 || dest.right == dest.left || dest.bottom == dest.top) return;
   applyClip(state.clip);
   const int w = x1 - x0, h = y1 - y0;
-  std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
-  uint8_t* p = rgb.data();
-  for (int y = y0; y < y1; ++y) {
-    const uint32_t* row = dib.pixels() + size_t(y) * size_t(dib.width());
-    for (int x = x0; x < x1; ++x) {
-      const uint32_t px = row[x];
-      *p++ = uint8_t(px >> 16);
-      *p++ = uint8_t(px >> 8);
-      *p++ = uint8_t(px);
+  int image = -1;
+  // The picture's own pixels go into the file: a whole JPEG as its stream, anything else
+  // compressed losslessly, with its transparency as a soft mask.
+  if (dib.jpegSource() && w == dib.width() && h == dib.height()) {
+    image = doc_->AddJpegImage(w, h, *dib.jpegSource());
+  } else {
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3), alpha;
+    const bool opaque = dib.Opaque();
+    if (!opaque) alpha.resize(size_t(w) * size_t(h));
+    uint8_t* p = rgb.data();
+    uint8_t* a = alpha.data();
+    for (int y = y0; y < y1; ++y) {
+      const uint32_t* row = dib.pixels() + size_t(y) * size_t(dib.width());
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t px = row[x];
+        *p++ = uint8_t(px >> 16);
+        *p++ = uint8_t(px >> 8);
+        *p++ = uint8_t(px);
+        if (!opaque) *a++ = uint8_t(px >> 24);
+      }
     }
+    image = doc_->AddImage(w, h, rgb, alpha);
   }
-  const int image = doc_->AddImage(w, h, rgb);
   if (image < 0) return;
   doc_->UseImage(image);
   const double dw = dest.right - dest.left, dh = dest.bottom - dest.top;

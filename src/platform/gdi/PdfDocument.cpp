@@ -187,17 +187,58 @@ void PdfDocument::MarkUsed(int font, std::string_view text) {
   for (unsigned char c : text) used[c] = true;
 }
 
-int PdfDocument::AddImage(int width, int height, const std::vector<uint8_t>& rgb) {
-  if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3) return -1;
-  auto key = std::make_pair(Fnv1a(rgb.data(), rgb.size()), rgb.size() ^ (size_t(width) << 32));
+int PdfDocument::AddImage(int width, int height, const std::vector<uint8_t>& rgb,
+                          const std::vector<uint8_t>& alpha) {
+  const size_t pixels = size_t(width) * size_t(height);
+  if (width <= 0 || height <= 0 || rgb.size() != pixels * 3) return -1;
+  if (!alpha.empty() && alpha.size() != pixels) return -1;
+  uint64_t hash = Fnv1a(rgb.data(), rgb.size());
+  if (!alpha.empty()) hash ^= Fnv1a(alpha.data(), alpha.size()) * 31;
+  auto key = std::make_pair(hash, rgb.size() ^ (size_t(width) << 32));
   auto it = imageByHash_.find(key);
   if (it != imageByHash_.end()) return it->second;
+  uint32_t mask = 0;
+  if (!alpha.empty()) {
+    mask = reserve();
+    PdfBuffer m;
+    m.raw(" /Type /XObject /Subtype /Image /Width ")
+        .integer(width)
+        .raw(" /Height ")
+        .integer(height);
+    m.raw(" /ColorSpace /DeviceGray /BitsPerComponent 8 /Interpolate true");
+    writeStream(mask, std::string_view(reinterpret_cast<const char*>(alpha.data()), alpha.size()),
+                m.str(), true);
+  }
   const uint32_t id = reserve();
   PdfBuffer d;
   d.raw(" /Type /XObject /Subtype /Image /Width ").integer(width).raw(" /Height ").integer(height);
-  d.raw(" /ColorSpace /DeviceRGB /BitsPerComponent 8");
+  d.raw(" /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true");
+  if (mask) d.raw(" /SMask ").integer(mask).raw(" 0 R");
   writeStream(id, std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()), d.str(),
               true);
+  images_.push_back(id);
+  const int index = int(images_.size() - 1);
+  imageByHash_.emplace(key, index);
+  return index;
+}
+
+int PdfDocument::AddJpegImage(int width, int height, const std::string& jpeg) {
+  if (width <= 0 || height <= 0 || jpeg.empty()) return -1;
+  // Keyed apart from pixel images by the top bit of the size part.
+  auto key = std::make_pair(Fnv1a(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()),
+                            (jpeg.size() ^ (size_t(width) << 32)) | (size_t{1} << 63));
+  auto it = imageByHash_.find(key);
+  if (it != imageByHash_.end()) return it->second;
+  const uint32_t id = reserve();
+  beginObject(id);
+  PdfBuffer h;
+  h.raw("<< /Length ").integer(int64_t(jpeg.size()));
+  h.raw(" /Type /XObject /Subtype /Image /Width ").integer(width).raw(" /Height ").integer(height);
+  h.raw(" /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true /Filter /DCTDecode");
+  h.raw(" >>\nstream\n");
+  write(h.str());
+  write(jpeg);
+  write("\nendstream\nendobj\n");
   images_.push_back(id);
   const int index = int(images_.size() - 1);
   imageByHash_.emplace(key, index);

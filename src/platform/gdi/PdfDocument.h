@@ -55,8 +55,13 @@ class PdfDocument {
   // Records the codes `text` draws with `font` (their glyphs are embedded).
   void MarkUsed(int font, std::string_view text);
 
-  // An RGB image (3 bytes per pixel, rows top first). Identical images share one object.
-  int AddImage(int width, int height, const std::vector<uint8_t>& rgb);
+  // An RGB image (3 bytes per pixel, rows top first), compressed losslessly, with an optional
+  // alpha mask (1 byte per pixel; empty: opaque). Viewers scale it smoothly. Identical images
+  // share one object.
+  int AddImage(int width, int height, const std::vector<uint8_t>& rgb,
+               const std::vector<uint8_t>& alpha = {});
+  // A colour JPEG stream embedded unchanged (DCTDecode) as a width x height image.
+  int AddJpegImage(int width, int height, const std::string& jpeg);
   // A tiling pattern of Windows hatch `hatch` (HS_*) in `color`, cells of `cellPt` points.
   int AddHatchPattern(int hatch, COLORREF color, double cellPt);
 

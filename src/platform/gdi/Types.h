@@ -277,7 +277,8 @@ enum : int { OUT_TT_PRECIS = 4, CLIP_TT_ALWAYS = 0x20, DEFAULT_QUALITY = 0 };
 
 // DIB colour usage and compression.
 enum : std::uint32_t { DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1 };
-enum : std::uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
+// BI_JPEG: the bits are a JPEG stream of biSizeImage bytes (what printers take directly).
+enum : std::uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4 };
 
 // DrawText flags.
 enum : std::uint32_t {

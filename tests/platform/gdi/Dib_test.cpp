@@ -181,7 +181,10 @@ TEST(Dib, FileImagesAndRoundTrip) {
   Dib back;
   ASSERT_TRUE(Dib::DecodeFile(file.data(), file.size(), &back, nullptr));
   EXPECT_EQ(back.pixel(1, 1), kR);
-  file[10] = 200;  // data offset past the end
+  file[10] = 200;  // data offset past the end: the bits are taken from after the header
+  ASSERT_TRUE(Dib::DecodeFile(file.data(), file.size(), &back, nullptr));
+  EXPECT_EQ(back.pixel(1, 1), kR);
+  file.resize(60);  // a header whose bits are missing altogether
   EXPECT_FALSE(Dib::DecodeFile(file.data(), file.size(), &back, nullptr));
 }
 

@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "ImageEncoders.h"
 #include "platform/gdi/Dib.h"
 #include "platform/gdi/Font.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/ImageFile.h"
 #include "platform/gdi/PdfDC.h"
 #include "platform/gdi/PdfDocument.h"
 #include "platform/gdi/detail/PdfTrueType.h"
@@ -483,6 +485,44 @@ TEST_F(PdfTest, DrawingProducesAValidDocument) {
   // The page renders without complaint.
   const std::string render = Shell("pdftoppm -r 20 -png '" + path + "' '" + file("r") + "'");
   EXPECT_EQ(render, "") << render;
+}
+
+// Pictures keep their own pixels: a JPEG as its stream, a transparent PNG with a soft mask, a
+// part of a JPEG (which no longer matches its stream) as lossless pixels.
+TEST_F(PdfTest, PicturesKeepTheirPixelsJpegAsItsStream) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils not installed";
+  const std::string path = file("pictures.pdf");
+  PdfSetup setup;
+  setup.path = path;
+  PdfDC dc(setup);
+  ASSERT_GT(dc.StartDoc(DocInfo{"pictures", ""}), 0);
+  ASSERT_GT(dc.StartPage(), 0);
+  MapReport(dc);
+  const std::string jpeg = kwtest::EncodeJpeg(kwtest::Quadrants(64, 48));
+  Dib photo, logo;
+  ASSERT_TRUE(
+      DecodeImageFile(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), &photo, nullptr));
+  Dib clear = kwtest::Quadrants(20, 10);
+  for (int x = 0; x < 20; ++x) clear.pixels()[x] = 0x00FFFFFFu;
+  const std::string png = kwtest::EncodePng(clear);
+  ASSERT_TRUE(
+      DecodeImageFile(reinterpret_cast<const uint8_t*>(png.data()), png.size(), &logo, nullptr));
+  dc.DrawDib(photo, 10, 10, 200, 150, 0, 0, 64, 48);
+  dc.DrawDib(logo, 10, 200, 100, 50, 0, 0, 20, 10);
+  dc.DrawDib(photo, 300, 10, 50, 50, 0, 0, 32, 24);
+  ASSERT_GT(dc.EndPage(), 0);
+  ASSERT_GT(dc.EndDoc(), 0) << dc.lastError();
+  const std::string list = Shell("pdfimages -list '" + path + "'");
+  // page num type width height color comp bpc enc interp object ...
+  EXPECT_NE(list.find("image      64    48  rgb     3   8  jpeg   yes"), std::string::npos) << list;
+  EXPECT_NE(list.find("image      20    10  rgb     3   8  image  yes"), std::string::npos) << list;
+  EXPECT_NE(list.find("smask      20    10  gray    1   8  image  yes"), std::string::npos) << list;
+  EXPECT_NE(list.find("image      32    24  rgb     3   8  image  yes"), std::string::npos) << list;
+  // The embedded stream is the JPEG file itself.
+  Shell("pdfimages -j -f 1 -l 1 '" + path + "' '" + file("x") + "'");
+  std::ifstream in(file("x-000.jpg"), std::ios::binary);
+  const std::string extracted((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(extracted, jpeg);
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+// JPEG pictures from untrusted bytes.
+
+#include "ImageDecoderFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return FuzzImageDecoder(&gdi::DecodeJpeg, data, size);
+}
