@@ -7,6 +7,7 @@
 #include "platform/export/ExportLibrary.h"
 #include "platform/export/ExportObject.h"
 #include "platform/export/ExportTypes.h"
+#include "platform/export/HostExport.h"
 #include "platform/gdi/MeasureDC.h"
 #include "platform/gui/Desktop.h"
 
@@ -47,7 +48,8 @@ void kwAxitExportLibrary() {
 
 xp::ExportObject* PtrDevice::ExportObject() const {
   if (!oExport.IsObject()) return nullptr;
-  return dynamic_cast<xp::ExportObject*>(oExport.AsObject().get());
+  // A host's own export object is driven by name through the export layer's adapter.
+  return xp::AsExportObject(oExport.AsObject());
 }
 
 namespace {
@@ -87,7 +89,7 @@ bool PtrDevice::PrintExport(const rt::Value& exportObject, const std::string& fi
     return false;
   }
   xp::ExportObject* ex = ExportObject();
-  // Only an export object of the library can receive the pages.
+  // Only an export object (of the library, or a host's that offers the calls) takes the pages.
   if (!ex) return false;
   printFile_ = ex->FileName();
   if (printFile_.empty() && promptForFile_) {
@@ -147,6 +149,11 @@ PtrDevice& PtrDevice::StartExport() {
   if (!ExportObject()) return QuitExport();
   if (!wasPreview && CallPrintStart() != kPageMore) return QuitExport();
   if (Quit()) return QuitExport();
+  if (auto* host = dynamic_cast<xp::HostExport*>(ExportObject())) {
+    // The host reads paper, margins and page counters from the device it is given.
+    rt::ObjectRef self = weak_from_this().lock();
+    host->SetDevice(self ? rt::Value(self) : rt::Value());
+  }
   const bool started = ExportObject() && ExportObject()->StartDoc(DocumentOf(*this));
   if (started && support1ofN_) {
     if (printWindow_) printWindow_->SetPageNo(-1);

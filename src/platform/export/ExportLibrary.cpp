@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "platform/export/ExportObject.h"
+#include "platform/export/PngExport.h"
 
 namespace xp {
 
@@ -21,6 +22,7 @@ bool VersionAccepted(const LibraryVersion& v) {
 
 void RegisterExportClasses() {
   ExportObject::RegisterClass();
+  PngExport::RegisterClass();
 }
 
 LibraryModule LinkedLibrary() {

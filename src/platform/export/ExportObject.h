@@ -34,8 +34,8 @@ class ExportObject : public rt::Object {
   static void RegisterClass();
 
   // The target file ("" when none).
-  const std::string& FileName() const { return fileName_; }
-  void SetFileName(std::string name) { fileName_ = std::move(name); }
+  virtual const std::string& FileName() const { return fileName_; }
+  virtual void SetFileName(std::string name) { fileName_ = std::move(name); }
   // Asks the user for the target file; "" when cancelled. The built-in prompt is the save-file
   // dialog filtered on the type's extension.
   virtual std::string GetFileName(gui::Window* owner);

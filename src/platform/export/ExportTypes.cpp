@@ -3,7 +3,10 @@
 #include <memory>
 
 #include "platform/export/ExportTypeDlg.h"
+#include "platform/export/HostExport.h"
 #include "platform/export/PdfExport.h"
+#include "platform/export/PngExport.h"
+#include "platform/export/TextExport.h"
 #include "platform/runtime/Text.h"
 
 namespace xp {
@@ -25,6 +28,10 @@ const std::vector<ExportType>& ExportTypes() {
   static const std::vector<ExportType> types = {
       {"PDF", "Portable Document Format (PDF)", "*.pdf",
        [] { return rt::ObjectRef(std::make_shared<PdfExport>()); }},
+      {"PNG", "PNG image per page (PNG)", "*.png",
+       [] { return rt::ObjectRef(std::make_shared<PngExport>()); }},
+      {"TXT", "Plain text (TXT)", "*.txt",
+       [] { return rt::ObjectRef(std::make_shared<TextExport>()); }},
   };
   return types;
 }
@@ -33,7 +40,9 @@ rt::ObjectRef CreateExportFromType(std::string_view symbol) {
   const std::string wanted = rt::Upper(symbol);
   for (const ExportType& t : ExportTypes())
     if (t.symbol == wanted) return t.make();
-  return nullptr;
+  // A host's own export class, registered with the runtime under that name.
+  rt::ObjectRef made = rt::ClassRegistry::Global().CreateInstance(symbol);
+  return AsExportObject(made) ? made : nullptr;
 }
 
 ExportTypeChooser SetExportTypeChooser(ExportTypeChooser chooser) {

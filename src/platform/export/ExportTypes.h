@@ -25,7 +25,9 @@ struct ExportType {
 // Every export type, in the order the choice lists them.
 const std::vector<ExportType>& ExportTypes();
 
-// A new export object of the type named `symbol` (case ignored); null when there is none.
+// A new export object of the type named `symbol` (case ignored): one of ExportTypes(), else an
+// instance of the runtime class of that name when it offers the export calls (a host's own
+// export class, see HostExport.h); null when there is none.
 rt::ObjectRef CreateExportFromType(std::string_view symbol);
 
 // The export-type choice: answers the index of the chosen type, or -1 when cancelled.

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/export/ExportObject.h"
+#include "platform/export/DrawingExport.h"
 #include "platform/gdi/PdfDC.h"
 
 namespace xp {
 
-class PdfExport final : public ExportObject, private ExportReceiver {
+class PdfExport final : public DrawingExport {
  public:
   PdfExport() = default;
   ~PdfExport() override;
@@ -21,7 +21,6 @@ class PdfExport final : public ExportObject, private ExportReceiver {
   // Opens the file named by FileName; false (nothing written) when it cannot be opened.
   bool StartDoc(const ExportDocument& doc) override;
   void StartPage() override;
-  ExportReceiver& Receiver() override { return *this; }
   bool EndPage() override;
   // The paper of the pages started from now on.
   void ResetDC(const ExportDocument& doc) override;
@@ -35,20 +34,7 @@ class PdfExport final : public ExportObject, private ExportReceiver {
   int PageCount() const { return dc_ ? dc_->pageCount() : 0; }
 
  private:
-  void MoveTo(int32_t x, int32_t y) override;
-  void LineTo(int32_t x, int32_t y) override;
-  void SetPen(gdi::HGDIOBJ pen) override;
-  void SetBrush(gdi::HGDIOBJ brush) override;
-  void SetFont(gdi::HGDIOBJ font) override;
-  void SetTextColor(uint32_t color) override;
-  bool ExtTextOut(gdi::DC& dc, int32_t top, int32_t left, const std::string& text) override;
-  bool Rectangle(int32_t l, int32_t t, int32_t r, int32_t b, bool rounded) override;
-  bool RoundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h) override;
-  bool Ellipse(int32_t l, int32_t t, int32_t r, int32_t b) override;
-  bool Polygon(uint32_t count, const uint8_t* points) override;
-  bool Polygon16(uint32_t count, const uint8_t* points) override;
-  bool StretchDIB(int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcW, int32_t srcH,
-                  const uint8_t* bmi, uint32_t bytes) override;
+  gdi::DC* PageDC() override { return InPage() ? dc_.get() : nullptr; }
 
   // Sets the paper and the origin at the print area's corner for the next page.
   void Place(const ExportDocument& doc);
