@@ -157,18 +157,6 @@ bool kwDataSource::CreateForeignSort() {
     if (!rdd::DbCreate(file, defs, kSortTableDriver)) return false;
   }
   if (!table->Use(false, false, false)) return false;
-  {
-    SelectedArea area(table->nArea);
-    const std::string index = TempFile(rdd::OrdBagExt());
-    if (index.empty()) return false;
-    // The reserved name is taken over by the index build, which writes a new bag.
-    kwDeleteFile(index);
-    table->cTempNtx = index;
-    const std::string tag = rt::Upper(ParseWoExt(index));
-    rdd::OrdCreate(index, tag, key, {}, lUniqueSort);
-    table->SetIndexTag(tag, index);
-  }
-
   const uint32_t yieldAfter = oSection ? oSection->YieldAfter() : 100;
   uint32_t copied = 0;
   rt::WorkAreaAccess* access = rt::GetWorkAreaAccess();
@@ -195,6 +183,20 @@ bool kwDataSource::CreateForeignSort() {
       copied = 0;
     }
   }
+  // The index is built once the rows are in: one build is far cheaper than keeping an order up
+  // to date on every append.
+  {
+    SelectedArea area(sortArea);
+    const std::string index = TempFile(rdd::OrdBagExt());
+    if (index.empty()) return false;
+    // The reserved name is taken over by the index build, which writes a new bag.
+    kwDeleteFile(index);
+    table->cTempNtx = index;
+    const std::string tag = rt::Upper(ParseWoExt(index));
+    rdd::OrdCreate(index, tag, key, {}, lUniqueSort);
+    table->SetIndexTag(tag, index);
+  }
+
   oForeignSortTable = table.Release();
   nForeignPosFields = static_cast<int32_t>(positionAreas.size());
   aForeignPosAreas = std::move(positionAreas);
