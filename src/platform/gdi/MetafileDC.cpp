@@ -510,9 +510,9 @@ bool MetafileDC::ExtTextOut(int x, int y, std::uint32_t options, const RECT* rec
     POINT cp = GetCurrentPosition();
     RECT lb{};
     double adv = 0;
-    // Laid out once for the bounds; the position it moves is put back before the real call.
-    layoutText(x, y, options, rect, s, n, dx, &adv, &lb);
-    DC::MoveToEx(cp.x, cp.y);
+    // One layout gives the record's bounds and then the page's, as drawing the text on the base
+    // context would (which lays it out again from the same position to the same run).
+    const DeviceTextRun run = layoutText(x, y, options, rect, s, n, dx, &adv, &lb);
     POINT ref = (GetTextAlign() & TA_UPDATECP) ? cp : POINT{x, y};
     Writer& w = *w_;
     w.begin(EMR_EXTTEXTOUTA);
@@ -534,6 +534,8 @@ bool MetafileDC::ExtTextOut(int x, int y, std::uint32_t options, const RECT* rec
     if (dx)
       for (int i = 0; i < n; ++i) w.i32(dx[i]);
     w.end();
+    if (n > 0 || ((options & ETO_OPAQUE) && rect)) DeviceText(run, drawState());
+    return true;
   }
   return DC::ExtTextOut(x, y, options, rect, s, n, dx);
 }
