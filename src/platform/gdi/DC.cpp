@@ -264,8 +264,9 @@ HGDIOBJ DC::GetCurrentObject(int objType) const {
 }
 
 const FontInstance* DC::currentFont() const {
-  auto* f = dynamic_cast<const FontObject*>(st_.font.get());
-  return f ? f->instance.get() : nullptr;
+  // The kind decides the class (each kind has one final class); asked on every text call.
+  const GdiObject* o = st_.font.get();
+  return o && o->type() == OBJ_FONT ? static_cast<const FontObject*>(o)->instance.get() : nullptr;
 }
 
 // --- State ---
@@ -434,7 +435,8 @@ int DC::GetClipBox(RECT* r) const {
 
 DevicePen DC::resolvePen() const {
   DevicePen p;
-  auto* po = dynamic_cast<const PenObject*>(st_.pen.get());
+  const GdiObject* o = st_.pen.get();
+  auto* po = o && o->type() == OBJ_PEN ? static_cast<const PenObject*>(o) : nullptr;
   if (!po) {
     p.style = PS_NULL;
     return p;
@@ -465,7 +467,7 @@ DevicePen DC::resolvePen() const {
 
 DeviceBrush DC::resolveBrush(const GdiObject* brush) const {
   DeviceBrush b;
-  auto* bo = dynamic_cast<const BrushObject*>(brush);
+  auto* bo = brush && brush->type() == OBJ_BRUSH ? static_cast<const BrushObject*>(brush) : nullptr;
   if (!bo) {
     b.style = BS_NULL;
     return b;
