@@ -1,5 +1,6 @@
 #include "data/AccessFunctions.h"
 
+#include <memory>
 #include <optional>
 
 #include "core/KwState.h"
@@ -108,7 +109,24 @@ rt::Value kwFieldGet(int32_t area, int32_t pos) {
 rt::Value kwVarValue(int64_t section, int64_t pos) {
   rt::Value entry = RegisteredObject(section);
   rt::Value args[] = {rt::Value(static_cast<double>(section)), rt::Value(static_cast<double>(pos))};
-  auto* scope = entry.IsObject() ? dynamic_cast<VariableScope*>(entry.AsObject().get()) : nullptr;
+  // Every variable of every record comes here: the cast of the last section asked for is kept,
+  // tied to that very object (a new object at the same address does not match its owner).
+  static std::weak_ptr<rt::Object> lastObject;
+  static const rt::Object* lastRaw = nullptr;
+  static VariableScope* lastScope = nullptr;
+  VariableScope* scope = nullptr;
+  if (entry.IsObject()) {
+    const rt::ObjectRef& object = entry.AsObject();
+    if (lastScope && lastRaw == object.get() && !lastObject.owner_before(object) &&
+        !object.owner_before(lastObject)) {
+      scope = lastScope;
+    } else {
+      scope = dynamic_cast<VariableScope*>(object.get());
+      lastObject = object;
+      lastRaw = object.get();
+      lastScope = scope;
+    }
+  }
   if (!scope) return rt::RaiseBoundError("KWVARVALUE", args);
   const auto& vars = scope->Variables();
   if (pos < 1 || static_cast<uint64_t>(pos) > vars.size() || !vars[pos - 1])

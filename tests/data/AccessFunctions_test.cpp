@@ -117,6 +117,33 @@ TEST_F(Registry, VariableValuesAreReadByIdAndPosition) {
   EXPECT_TRUE(errorDialogs_.empty());
 }
 
+// An id whose object is replaced answers from the new object, even one made where the old one
+// lay: the variables of a section that is gone are never read again.
+TEST_F(Registry, AReplacedObjectAnswersForItself) {
+  const int depth = rt::EvalDepth();
+  auto first = std::make_shared<TestSection>();
+  first->vars = {VariableWith(rt::Value("old"))};
+  const auto id = kw::RegisterObject(rt::Value(rt::ObjectRef(first)));
+  const std::string call = "kwVarValue(" + std::to_string(id) + ",1)";
+  EXPECT_EQ(Eval(call).AsString(), "old");
+  kw::UnRegisterObject(id);
+  first.reset();
+  for (int round = 0; round < 3; ++round) {
+    auto source = std::make_shared<TestSource>();
+    ASSERT_EQ(kw::RegisterObject(rt::Value(rt::ObjectRef(source))), id);
+    EXPECT_TRUE(Eval(call).IsNil()) << "a data source holds no variables";
+    kw::UnRegisterObject(id);
+    source.reset();
+    auto next = std::make_shared<TestSection>();
+    next->vars = {VariableWith(rt::Value(int32_t{round}))};
+    ASSERT_EQ(kw::RegisterObject(rt::Value(rt::ObjectRef(next))), id);
+    EXPECT_TRUE(Eval(call).ExactlyEquals(rt::Value(int32_t{round})));
+    kw::UnRegisterObject(id);
+  }
+  EXPECT_EQ(rt::EvalDepth(), depth);
+  EXPECT_TRUE(errorDialogs_.empty());
+}
+
 TEST_F(Registry, AReferenceOutsideAGuardReachesTheErrorBlock) {
   bool raised = false;
   rt::ErrorBlockGuard trap(rt::MakeBlock([&](rt::Args) {
