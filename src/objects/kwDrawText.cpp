@@ -6,6 +6,7 @@
 
 #include "objects/GDIObjectCache.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/MetafileDC.h"
 
 namespace kw {
 
@@ -397,6 +398,17 @@ void ClearDrawTextState(DrawTextState& s) {
 
 void kwDrawText(DrawTextState& s) {
   if (!s.text || (!s.target && !s.printer)) return;
+  // A recording that keeps nothing (the page count's) gets the layout without the drawing: the
+  // lines, where the text goes on and how far it reached come from the printer's measures
+  // alone, and only the drawing measures the lines again to place them.
+  const auto* recording = dynamic_cast<const gdi::MetafileDC*>(s.target);
+  if (s.output && recording && recording->closed()) {
+    const int32_t output = s.output;
+    s.output = 0;
+    kwDrawText(s);
+    s.output = output;
+    return;
+  }
   const int32_t rotation = s.run ? s.run->orientation : 0;
   s.lineFirst = s.current;
   s.linePos = s.top;

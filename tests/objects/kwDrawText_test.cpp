@@ -7,6 +7,7 @@
 #include "ObjectsTestSupport.h"
 #include "objects/GDIObjectCache.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/MetafileDC.h"
 
 namespace {
 
@@ -350,6 +351,36 @@ TEST(kwDrawText, LongWordsSplitWhereTheSpanStopsFitting) {
     kw::kwDrawText(m.s);
     EXPECT_EQ(m.s.linePos, l.s.linePos);
     EXPECT_EQ(m.s.current, l.s.current);
+  }
+}
+
+// A recording that keeps nothing gets the same layout as one that keeps the page, for every
+// alignment: where the text goes on, where its last line ends, the run reached and the descent.
+TEST(kwDrawText, ARecordingThatKeepsNothingLaysOutAsOneThatKeeps) {
+  const std::string text =
+      "A centred, right-aligned or justified text\tof several lines and one "
+      "overlongwordthatdoesnotfitonalineofitsown, then a line feed\nand the rest.";
+  for (int align : {kw::kAlignLeft, kw::kAlignCentre, kw::kAlignRight, kw::kAlignJustify}) {
+    SCOPED_TRACE(align);
+    gdi::MetafileDC kept, dropped;
+    (void)dropped.Close();
+    int32_t current[2], linePos[2], descent[2];
+    gdi::MetafileDC* targets[2] = {&kept, &dropped};
+    for (int i = 0; i < 2; ++i) {
+      Layout l(text, 170, align);
+      std::strcpy(l.font.face.data(), "Liberation Sans");
+      l.run.height = -15;
+      l.s.bottom = 160;
+      l.s.target = targets[i];
+      kw::kwDrawText(l.s);
+      current[i] = l.s.current, linePos[i] = l.s.linePos, descent[i] = l.s.maxDescent;
+      EXPECT_EQ(l.s.output, 1);
+    }
+    EXPECT_GT(current[0], 1);
+    EXPECT_LT(current[0], static_cast<int32_t>(text.size()));  // the rectangle stops it
+    EXPECT_EQ(current[1], current[0]);
+    EXPECT_EQ(linePos[1], linePos[0]);
+    EXPECT_EQ(descent[1], descent[0]);
   }
 }
 
