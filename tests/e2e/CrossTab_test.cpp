@@ -172,7 +172,10 @@ TEST_F(CrossTab, AggregatesMatchAnIndependentComputation) {
   const char* const names[] = {"_CTAverage", "_CTCount", "_CTMaximum", "_CTMinimum", "_CTSum"};
   for (int aggregate = 1; aggregate <= 5; ++aggregate) {
     SCOPED_TRACE(names[aggregate - 1]);
-    kwCrossTabSection* section = OpenCrossTab(Printed(Matrix(aggregate)));
+    // A picture too narrow for the values: their texts show "*", the aggregates stay exact.
+    CrossTabSpec spec = Matrix(aggregate);
+    spec.cellPicture = "9";
+    kwCrossTabSection* section = OpenCrossTab(Printed(spec));
     ASSERT_NE(section, nullptr);
     kwDataSourceCT* source = section->CrossTabSource();
     ASSERT_TRUE(source->PrepareData(false));
@@ -365,6 +368,39 @@ TEST_F(CrossTab, TemporaryFilesLiveInTheTemporaryFolderUntilClose) {
   report_->Close();
   EXPECT_FALSE(fs::exists(table));
   EXPECT_FALSE(fs::exists(index));
+}
+
+TEST_F(CrossTab, PseudoFieldsAreNamedOnlyWhileTheSectionCompiles) {
+  WriteSales(kSales);
+  CrossTabSpec spec = Matrix(-1);  // a record without the aggregate field
+  kwCrossTabSection* section = OpenCrossTab(Printed(spec));
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(section->nSumFunction, 0);
+  EXPECT_EQ(section->CrossTabSource()->NSUMFUNCTION, 0);
+  EXPECT_EQ(section->Fields().Len(), 4u);  // the table's own fields
+  for (const char* name : {"Sum.Total", "sum.TOTAL", "Row.Row", "Col.Col", "Sum.Tag"})
+    EXPECT_FALSE(section->ExpBlk(name).IsNil()) << name;
+  EXPECT_FALSE(section->lInExpBlk);
+  EXPECT_EQ(section->Fields().Len(), 4u);
+}
+
+TEST_F(CrossTab, ANewSectionSizesItsBandsToTheDefaultFont) {
+  WriteSales(kSales);
+  ASSERT_NE(OpenCrossTab(Printed(Matrix(5))), nullptr);
+  const rt::Value args[] = {rt::Value(report_->shared_from_this()), rt::Value(int32_t{7}),
+                            rt::Value::NullObject()};
+  const rt::ObjectRef made =
+      rt::ClassRegistry::Global().CreateInstance("kwCrossTabSection", rt::Args(args, 3));
+  auto* fresh = dynamic_cast<kwCrossTabSection*>(made.get());
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->nSumFunction, 2);
+  const int32_t line = fresh->kwGetSizeNeededForDefaultFont();
+  EXPECT_GT(line, 10);
+  ASSERT_EQ(fresh->aBands.size(), 4u);
+  EXPECT_EQ(fresh->aBands[1]->nCanvasHeight, line);  // detail
+  EXPECT_EQ(fresh->aBands[2]->nCanvasHeight, 0);     // page footer
+  EXPECT_EQ(fresh->aBands[3]->nCanvasHeight, line);  // summary
+  fresh->Destroy();
 }
 
 TEST(CrossTabHelpers, ColumnsStaySortedAndKeepTheirFirstIds) {
