@@ -79,12 +79,20 @@ rt::Value KwCrossTabField::Self() {
 int32_t KwCrossTabField::PrintValueCell(const rt::Value& value, const DrawDevice& device, int32_t x,
                                         int32_t y, bool print, int32_t bottom, bool reprint,
                                         GDIObjectCache* cache) {
-  struct BlockBack {
+  struct Back {
     rt::Value& block;
-    rt::Value kept;
-    ~BlockBack() { block = kept; }
-  } back{EXPBLK, EXPBLK};
+    rt::Value keptBlock;
+    std::string& picture;
+    std::string keptPicture;
+    ~Back() {
+      block = keptBlock;
+      picture = keptPicture;
+    }
+  } back{EXPBLK, EXPBLK, PICTURE, PICTURE};
   EXPBLK = rt::Value(rt::ConstBlock(value));
+  // A cell without a value (the empty text of a maximum or minimum over no records) stays
+  // empty: through a numeric picture it would show the picture's literals.
+  if (value.IsString() && value.AsString().empty()) PICTURE.clear();
   // Every cell is a value of its own.
   ForgetContinuation();
   return kwFixedField::Print(device, x, y, print, bottom, reprint, cache, rt::Value());

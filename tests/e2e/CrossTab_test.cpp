@@ -85,7 +85,7 @@ class CrossTab : public E2eTest {
 
   // Column headings in the page header, one line per row with its cells and row total, the
   // column totals and the grand total in the summary band.
-  static ReportSpec Printed(const CrossTabSpec& spec, int cellWidth = 60) {
+  static ReportSpec Printed(const CrossTabSpec& spec, int cellWidth = 70) {
     SectionSpec s;
     s.fields = SectionFields();
     const FieldOptions right = Aligned(kAlignRight);
@@ -267,6 +267,55 @@ TEST_F(CrossTab, PrintsTheMatrixWithRowColumnAndGrandTotals) {
   EXPECT_EQ(PdfPageLines(again, 1), expected);
 }
 
+// Every aggregate printed: the lines of the page against texts computed from the records.
+TEST_F(CrossTab, PrintsEachAggregateAsComputedFromTheRecords) {
+  WriteSales(kSales);
+  const char* const headings[] = {"Average", "Count", "Maximum", "Minimum", "Sum"};
+  const std::vector<std::string> rowOrder = {kLongA + "1", kLongA + "2", "East", "east", "West"};
+  const int months[] = {1, 2, 3};  // the columns in the order of their texts
+  auto text = [](double v) {
+    std::string t = rt::Transform(rt::Value(v), "99999.99");
+    return t.substr(t.find_first_not_of(' '));
+  };
+  for (int aggregate = 1; aggregate <= 5; ++aggregate) {
+    SCOPED_TRACE(headings[aggregate - 1]);
+    const bool extremes = aggregate == 3 || aggregate == 4;
+    std::map<std::string, std::map<int, std::vector<double>>> cells;
+    std::map<int, std::vector<double>> columns;
+    std::vector<double> all;
+    for (const Sale& s : kSales) {
+      cells[s.region][s.month].push_back(s.amount);
+      columns[s.month].push_back(s.amount);
+      all.push_back(s.amount);
+    }
+    // Averages of rows, columns and the grand total divide by their cells, empty ones included.
+    auto total = [&](const std::vector<double>& v, size_t cellCount) {
+      return aggregate == 1 ? AggregateOf(5, v) / static_cast<double>(cellCount)
+                            : AggregateOf(aggregate, v);
+    };
+    std::vector<std::string> expected = {std::string("Region 1 2 3 ") + headings[aggregate - 1]};
+    for (const std::string& row : rowOrder) {
+      std::string line = row;
+      std::vector<double> values;
+      for (int m : months) {
+        const std::vector<double>& v = cells[row][m];
+        if (!(extremes && v.empty())) line += " " + text(AggregateOf(aggregate, v));
+        values.insert(values.end(), v.begin(), v.end());
+      }
+      expected.push_back(line + " " + text(total(values, 3)));
+    }
+    std::string last = "Total";
+    for (int m : months) last += " " + text(total(columns[m], rowOrder.size()));
+    expected.push_back(last + " " + text(total(all, rowOrder.size() * 3)));
+
+    ASSERT_NE(OpenCrossTab(Printed(Matrix(aggregate))), nullptr);
+    const std::string pdf = PrintPdf(*report_, "matrix" + std::to_string(aggregate) + ".pdf");
+    EXPECT_EQ(DialogTexts(), "");
+    EXPECT_EQ(PdfPageLines(pdf, 1), expected);
+    report_->Close();
+  }
+}
+
 TEST_F(CrossTab, AMatrixWiderThanThePageKeepsItsRowsAndTheCellsThatFit) {
   std::vector<Sale> sales;
   for (int month = 1; month <= 30; ++month) sales.push_back({"North", month, 1.0 * month, 1});
@@ -274,7 +323,7 @@ TEST_F(CrossTab, AMatrixWiderThanThePageKeepsItsRowsAndTheCellsThatFit) {
   WriteSales(sales);
   CrossTabSpec spec = Matrix(2);
   spec.cellPicture = "9999";
-  kwCrossTabSection* section = OpenCrossTab(Printed(spec));
+  kwCrossTabSection* section = OpenCrossTab(Printed(spec, 60));
   ASSERT_NE(section, nullptr);
   const std::string pdf = PrintPdf(*report_, "wide.pdf");
   EXPECT_EQ(DialogTexts(), "");
