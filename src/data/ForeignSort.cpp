@@ -161,7 +161,8 @@ bool kwDataSource::CreateForeignSort() {
   uint32_t copied = 0;
   rt::WorkAreaAccess* access = rt::GetWorkAreaAccess();
   const int sortArea = table->nArea;
-  for (GoTop(); !lEOF;) {
+  // The tree's own steps, also for sources whose GoTop and SkipNext walk other records.
+  for (kwDataSource::GoTop(); !lEOF;) {
     {
       SelectedArea area(sortArea);
       rdd::DbAppend();
@@ -177,7 +178,7 @@ bool kwDataSource::CreateForeignSort() {
       }
       access->FieldPut(sortArea, static_cast<int>(k) + 1, v);
     }
-    SkipNext();
+    kwDataSource::SkipNext();
     if (++copied > yieldAfter) {
       if (oSection && oSection->Quit()) rt::Break();
       copied = 0;

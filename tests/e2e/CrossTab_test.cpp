@@ -153,6 +153,26 @@ TEST_F(CrossTab, FillsOneLinePerRowTextAndTheColumnsSortedByText) {
   EXPECT_TRUE(source->lEOF);
 }
 
+// Sort keys the root table cannot index give a foreign sort: the fill walks it, so the columns
+// are met in the sort's order, and the matrix keeps its rows.
+TEST_F(CrossTab, ASortedSourceFillsThroughItsSort) {
+  WriteSales(kSales);
+  CrossTabSpec spec = Matrix(5);
+  spec.source.sort = {{"Sales.Month", true}};
+  kwCrossTabSection* section = OpenCrossTab(Printed(spec));
+  ASSERT_NE(section, nullptr);
+  kwDataSourceCT* source = section->CrossTabSource();
+  ASSERT_TRUE(source->PrepareData(false));
+  EXPECT_EQ(DialogTexts(), "");
+  ASSERT_EQ(source->NCOLLENGTH, 3);
+  // Months 3, 2, 1 in that order: ids 1, 2, 3, listed by their texts " 1", " 2", " 3".
+  EXPECT_EQ(source->ACOLUMN[0].id, 3);
+  EXPECT_EQ(source->ACOLUMN[1].id, 2);
+  EXPECT_EQ(source->ACOLUMN[2].id, 1);
+  EXPECT_EQ(Rows(*source),
+            (std::vector<std::string>{kLongA + "1", kLongA + "2", "East", "east", "West"}));
+}
+
 TEST_F(CrossTab, NumericRowsSortNegativesFirst) {
   WriteSales(kSales);
   CrossTabSpec spec = Matrix(2);
