@@ -131,8 +131,22 @@ bool kwIniFileSpec::WriteString(const std::string& section, const std::string& e
   return rt::WriteProfileString(File(), section, entry, value);
 }
 
+namespace {
+std::string& EngineFileName() {
+  static std::string name;
+  return name;
+}
+}  // namespace
+
 kwIniFileSpec kwIniFileSpec::Engine() {
-  return kwIniFileSpec(rt::WorkDir() + "KWWIN.INI");
+  const std::string& named = EngineFileName();
+  return kwIniFileSpec(named.empty() ? rt::WorkDir() + "KWWIN.INI" : named);
+}
+
+std::string kwIniFileSpec::SetEngineFile(const std::string& fileName) {
+  std::string previous = EngineFileName();
+  EngineFileName() = fileName;
+  return previous;
 }
 
 }  // namespace kw

@@ -40,8 +40,12 @@ class kwIniFileSpec : public rdd::FileSpec {
   bool WriteString(const std::string& section, const std::string& entry,
                    const std::string& value) const;
 
-  // The engine's settings file: KWWIN.INI in the program's folder (rt::WorkDir).
+  // The engine's settings file: KWWIN.INI in the program's folder (rt::WorkDir), or the file a
+  // host named with SetEngineFile.
   static kwIniFileSpec Engine();
+  // Names the engine's settings file (a host's own settings; set it before the library starts);
+  // an empty name goes back to KWWIN.INI in the program's folder. Answers the previous name.
+  static std::string SetEngineFile(const std::string& fileName);
 
  private:
   // The existing file of that name in any case, else FullPath.

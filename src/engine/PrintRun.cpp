@@ -120,6 +120,11 @@ std::unique_ptr<RunWindow> PtrDevice::MakeRunWindow(const RunWindowRequest& requ
   return BuiltInWindow(*this, request);
 }
 
+std::unique_ptr<RunWindow> PtrDevice::BuiltInRunWindow(PtrDevice& device,
+                                                       const RunWindowRequest& request) {
+  return BuiltInWindow(device, request);
+}
+
 PtrDevice::FilePromptFn PtrDevice::SetFilePrompt(FilePromptFn prompt) {
   FilePromptFn previous = std::move(Prompt());
   Prompt() = std::move(prompt);

@@ -415,6 +415,10 @@ class PtrDevice : public OutputDevice {
   // the export library's export box, a windowless print box that prints when shown (the print
   // box of the dialogs replaces it once installed) and no preview windows.
   static RunWindowFactory SetRunWindowFactory(RunWindowFactory factory);
+  // The window the device makes of itself when no factory gives one (a wrapping factory falls
+  // back on it): the windowless print box, the export box, no preview.
+  static std::unique_ptr<RunWindow> BuiltInRunWindow(PtrDevice& device,
+                                                     const RunWindowRequest& request);
   // The class that PrintPreview uses when none is named.
   static constexpr const char* kDefaultPreviewClass = "kwPrintPreviewDlg";
 

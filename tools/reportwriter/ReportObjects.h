@@ -42,7 +42,7 @@ struct FontSpec {
   std::string face = "Arial";
   int height = 13;  // design pixels (13 is 10 pt at 96 per inch)
   bool bold = false, italic = false, underline = false, strikeout = false;
-  Rgb color;
+  Rgb color{};
 };
 
 inline FontSpec BoldFont(int height = 13) {
@@ -57,13 +57,13 @@ inline FontSpec BoldFont(int height = 13) {
 struct FrameSpec {
   int thickness = 0;  // all four borders
   int penStyle = 0;
-  Rgb penColor;
+  Rgb penColor{};
   int backStyle = -2;
   Rgb backColor{255, 255, 255};
   int shadowStyle = -2;  // -2: no shadow
   int shadowX = 2, shadowY = 2;
-  Rgb shadowColor;
-  std::string printWhen;
+  Rgb shadowColor{};
+  std::string printWhen{};
 };
 
 // The rectangle record (version 2, 39 fields) with which every object's records begin.
@@ -80,7 +80,7 @@ struct FieldOptions {
   bool printDuplicates = true;
   bool canGrow = false;  // grows down to the band's limit and goes on on the next page
   bool richText = false;
-  FrameSpec frame;
+  FrameSpec frame{};
 };
 inline FieldOptions Aligned(int alignment) {
   FieldOptions o;
@@ -94,9 +94,9 @@ ObjectSpec PictureObject(const std::string& file, const Box& box, bool stretch =
 
 struct BandOptions {
   bool forceEject = false;  // a new page before the band
-  std::string ejectWhen;
+  std::string ejectWhen{};
   bool skipIfEmpty = false;
-  std::string printWhen;
+  std::string printWhen{};
   bool printEveryPage = false;  // a group header repeated on each page
 };
 BandSpec MakeBand(int type, int height, std::vector<ObjectSpec> objects,
@@ -115,26 +115,26 @@ std::vector<std::string> VariableRecord(const std::string& name, const std::stri
 // both written with the tables' names ("Items.CUSTNO", "Cust.CUSTNO").
 struct TableSpec {
   std::string driver = "DBFNTX";
-  std::string file;   // the DBF file, with or without a folder
-  std::string alias;  // the table's name in expressions
-  std::string index, tag;
+  std::string file{};   // the DBF file, with or without a folder
+  std::string alias{};  // the table's name in expressions
+  std::string index{}, tag{};
   int startRecord = 0;
-  std::string seek, whileExp, filter;
-  std::string relation, parentKey;
+  std::string seek{}, whileExp{}, filter{};
+  std::string relation{}, parentKey{};
   std::string joinType = "0";  // "0" one-to-many, "1" one-to-one
-  std::vector<TableSpec> children;
+  std::vector<TableSpec> children{};
 };
 
 struct SortKey {
-  std::string field;  // a full field name ("Cust.NAME")
+  std::string field{};  // a full field name ("Cust.NAME")
   bool descending = false;
 };
 
 struct DataSourceSpec {
-  std::string filter;
+  std::string filter{};
   bool optimizeFilter = false, uniqueSort = false, optimizeSort = false;
-  std::vector<SortKey> sort;
-  TableSpec root;
+  std::vector<SortKey> sort{};
+  TableSpec root{};
 };
 
 // Gives the section the standard data source over `source`.
