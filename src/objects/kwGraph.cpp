@@ -128,6 +128,8 @@ bool kwGraph::ImportCfg(const ObjectReadArgs& args, int32_t) {
     OSECTION = SectionFactory()(report, report.Section());
     if (!OSECTION) RaiseReadError(file, "chart section cannot be made");
     report_ = &report;
+    dataPath_ = args.dataPath;
+    rptPath_ = args.rptPath;
     OSECTION->ImportCfg(SectionReadArgs{file, report, args.hScale, args.vScale, args.dataPath,
                                         args.rptPath, args.overrides, args.depth + 1});
   }
@@ -137,7 +139,7 @@ bool kwGraph::ImportCfg(const ObjectReadArgs& args, int32_t) {
 bool kwGraph::InitExpressions(ExpressionCompiler& compiler, int32_t) {
   ExpressionCompiler* use = &compiler;
   if (OSECTION) {
-    OSECTION->Connect2Source(nullptr, {}, {});
+    OSECTION->Connect2Source(nullptr, dataPath_, rptPath_);
     OSECTION->PrepareData(true);
     OSECTION->InitExpressions();
     if (auto* own = dynamic_cast<ExpressionCompiler*>(OSECTION.get())) use = own;

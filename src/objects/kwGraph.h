@@ -95,6 +95,8 @@ class kwGraph : public kwRectangle, public ChartOwner {
   // The embedded section's data source, null without a section or data source.
   kwDataSource* SectionData() const;
   KwReport* report_ = nullptr;
+  // Where the chart's own section finds its tables: the folders the report was read with.
+  std::string dataPath_, rptPath_;
 };
 
 }  // namespace kw

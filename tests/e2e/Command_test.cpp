@@ -121,7 +121,7 @@ TEST_F(Command, FailuresSayWhyAndExitNonZero) {
       {"export damaged.rpt --out x.pdf", 1, "Report Error"},
       {"export notable.rpt --out x.pdf", 1, "MISSING.DBF"},
       {"export list.rpt --out no/such/folder/x.pdf", 1, "cannot write"},
-      {"export list.rpt --type XLS --out x.pdf", 1, "unknown export type"},
+      {"export list.rpt --type XLS --out x.pdf", 1, "unknown export type \"XLS\" (known: PDF"},
       {"print list.rpt --printer NoSuchPrinter --out x.pdf", 1, "The printer was not found."},
       {"export", 2, "no report file"},
       {"print list.rpt --copies many", 2, "--copies takes a number"},

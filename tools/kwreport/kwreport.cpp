@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ErrorReporting.h"
 #include "core/KwReport.h"
 #include "core/LanguageLibrary.h"
 #include "core/kwIniFileSpec.h"
@@ -39,7 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: kwreport export REPORT [--type PDF] [--out FILE] [options]\n"
+    "usage: kwreport export REPORT [--type PDF|PNG|TXT] [--out FILE] [options]\n"
     "       kwreport print REPORT [--printer NAME] [--copies N] [--from N] [--to N]\n"
     "                             [--out FILE] [options]\n"
     "       kwreport preview REPORT [options]\n"
@@ -205,8 +206,12 @@ int RunReport(const Options& o) {
   const std::string report = fs::absolute(o.report, ec).string();
   std::string data = o.data.empty() ? fs::path(report).parent_path().string() : o.data;
   if (!data.empty() && data.back() != '/') data += '/';
-  if (o.command == "export" && !xp::CreateExportFromType(o.type))
-    return Fail("unknown export type \"" + o.type + "\" (known: PDF)");
+  if (o.command == "export" && !xp::CreateExportFromType(o.type)) {
+    std::string known;
+    for (const xp::ExportType& t : xp::ExportTypes())
+      known += (known.empty() ? "" : ", ") + t.symbol;
+    return Fail("unknown export type \"" + o.type + "\" (known: " + known + ")");
+  }
 
   rt::Value overrides;
   if (!o.tables.empty()) {
@@ -281,6 +286,9 @@ int RunReport(const Options& o) {
     std::cout << (run.toFile ? "wrote " : "printed on ") << run.output << " (" << run.pages
               << (run.pages == 1 ? " page)" : " pages)") << "\n";
   }
+  // Pages written around an error (an expression that did not compile, a table that was not
+  // found for one part) are not what was asked.
+  if (kw::ErrorsReported() != 0) return Fail("the engine reported errors (above) during the run");
   return 0;
 }
 

@@ -1,0 +1,311 @@
+// kwsamples FOLDER: writes the sample reports and their data into FOLDER. The data is generated
+// from a fixed seed, so every run writes the same tables:
+//   grouped.rpt       orders grouped by customer, item count and sum per customer, a total
+//   labels.rpt        customer address labels, two across
+//   masterdetail.rpt  customers with their orders through a relation
+//   picture.rpt       a customer list under a bitmap logo
+//   richtext.rpt      product notes in rich text, and a chart of the monthly sales
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "EmbeddedRecords.h"
+#include "ReportObjects.h"
+#include "ReportWriter.h"
+#include "core/ReportFile.h"
+#include "platform/rdd/Db.h"
+#include "platform/rdd/WorkAreas.h"
+#include "platform/runtime/RuntimeFunctions.h"
+#include "platform/runtime/Text.h"
+#include "platform/runtime/Value.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kwwriter;
+
+constexpr int kCustomers = 200;
+constexpr int kOrders = 3000;
+
+// A small linear congruential generator: the same numbers on every machine.
+struct Numbers {
+  uint32_t state = 20261226;
+  uint32_t Next() { return state = state * 1103515245u + 12345u; }
+  int Below(int n) { return static_cast<int>((Next() >> 8) % static_cast<uint32_t>(n)); }
+};
+
+const char* const kFirst[] = {"Anna", "Ben",   "Clara", "David", "Eva", "Frank", "Greta", "Hugo",
+                              "Ida",  "Jonas", "Karin", "Lukas", "Mia", "Noah",  "Olga",  "Paul"};
+const char* const kLast[] = {"Adams", "Baker", "Clark", "Davis", "Evans", "Fisher", "Green",
+                             "Hill",  "Irwin", "Jones", "King",  "Lewis", "Moore",  "Nash"};
+const char* const kStreets[] = {"Oak Street", "Mill Lane", "High Road", "Park Avenue", "Elm Way"};
+const char* const kCities[] = {"Springfield", "Riverton", "Lakeside", "Hillview", "Brookfield"};
+const char* const kItems[] = {"Desk lamp",  "Office chair", "Notebook",   "Fountain pen",
+                              "Stapler",    "Paper ream",   "Desk",       "Bookshelf",
+                              "Whiteboard", "Marker set",   "Filing box", "Monitor stand"};
+
+bool Table(const std::string& file, const std::vector<rdd::FieldDef>& fields,
+           const std::vector<std::vector<rt::Value>>& rows) {
+  fs::remove(file);
+  if (!rdd::DbCreate(file, fields, "DBFNTX")) return false;
+  if (!rdd::DbUseArea(true, "DBFNTX", file, "SAMPLE", false, false)) return false;
+  for (const auto& row : rows) {
+    if (!rdd::DbAppend()) return false;
+    for (size_t i = 0; i < row.size(); ++i) rdd::FieldPut(static_cast<int>(i) + 1, row[i]);
+  }
+  rdd::DbCloseArea();
+  return true;
+}
+
+bool WriteData(const fs::path& dir) {
+  Numbers n;
+  std::vector<std::vector<rt::Value>> customers, orders;
+  for (int c = 1; c <= kCustomers; ++c) {
+    const std::string name = std::string(kFirst[n.Below(16)]) + " " + kLast[n.Below(14)];
+    const std::string street = std::to_string(1 + n.Below(180)) + " " + kStreets[n.Below(5)];
+    const std::string zip = std::to_string(10000 + n.Below(89999));
+    customers.push_back({rt::Value(int32_t{c}), rt::Value(name), rt::Value(street),
+                         rt::Value(std::string(kCities[n.Below(5)])), rt::Value(zip)});
+  }
+  // Orders come in customer order, a few to each customer, numbered as they were taken.
+  for (int o = 1; o <= kOrders; ++o) {
+    const int customer = 1 + (o - 1) * kCustomers / kOrders;
+    const rt::Date day = rt::Date::FromYmd(2026, 1 + n.Below(12), 1 + n.Below(28));
+    orders.push_back({rt::Value(int32_t{customer}), rt::Value(int32_t{100000 + o}),
+                      rt::Value(std::string(kItems[n.Below(12)])), rt::Value(day),
+                      rt::Value(int32_t{1 + n.Below(20)}),
+                      rt::Value((199 + n.Below(49800)) / 100.0)});
+  }
+  std::vector<std::vector<rt::Value>> sales;
+  const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int m = 0; m < 12; ++m)
+    sales.push_back({rt::Value(std::string(months[m])), rt::Value(int32_t{400 + n.Below(900)})});
+  std::vector<std::vector<rt::Value>> notes;
+  for (int i = 0; i < 12; ++i) {
+    const std::string item = kItems[i];
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 {\\b " + item +
+                            "}: our {\\i best} " + rt::Lower(item) + " in stock, " +
+                            std::to_string(20 + n.Below(300)) + " pieces.\\par}";
+    notes.push_back({rt::Value(item), rt::Value(rtf)});
+  }
+  return Table((dir / "customers.dbf").string(),
+               {{"CUSTNO", 'N', 6, 0},
+                {"NAME", 'C', 30, 0},
+                {"STREET", 'C', 30, 0},
+                {"CITY", 'C', 20, 0},
+                {"ZIP", 'C', 5, 0}},
+               customers) &&
+         Table((dir / "orders.dbf").string(),
+               {{"CUSTNO", 'N', 6, 0},
+                {"ORDERNO", 'N', 8, 0},
+                {"ITEM", 'C', 20, 0},
+                {"ODATE", 'D', 8, 0},
+                {"QTY", 'N', 5, 0},
+                {"PRICE", 'N', 9, 2}},
+               orders) &&
+         Table((dir / "sales.dbf").string(), {{"MONTH", 'C', 3, 0}, {"AMOUNT", 'N', 8, 0}},
+               sales) &&
+         Table((dir / "notes.dbf").string(), {{"ITEM", 'C', 20, 0}, {"NOTE", 'M', 10, 0}}, notes);
+}
+
+// A 24-bit bitmap: a blue band with an orange disc, the report's logo.
+bool WriteLogo(const fs::path& file) {
+  const int w = 160, h = 60, row = (w * 3 + 3) / 4 * 4;
+  std::string bmp(54 + row * h, '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  put32(34, static_cast<uint32_t>(row * h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int dx = x - 30, dy = y - 30;
+      const bool disc = dx * dx + dy * dy < 22 * 22;
+      char* p = &bmp[54 + y * row + x * 3];
+      p[0] = static_cast<char>(disc ? 0x20 : 0xB0);  // blue
+      p[1] = static_cast<char>(disc ? 0x90 : 0x50);  // green
+      p[2] = static_cast<char>(disc ? 0xF0 : 0x20);  // red
+    }
+  std::ofstream out(file, std::ios::binary);
+  out << bmp;
+  return static_cast<bool>(out);
+}
+
+const std::string kPageOfPages = "'Page ' + LTrim(Str(PgNo())) + ' of ' + LTrim(Str(PgCount()))";
+
+BandSpec PageHeader(const std::string& title) {
+  return MakeBand(kPageHeader, 50,
+                  {TextObject(title, {0, 4, 420, 26}, BoldFont(18)),
+                   FieldObject("DToC(Date())", "", {430, 8, 120, 18}, {}, Aligned(kAlignRight)),
+                   FieldObject(kPageOfPages, "", {560, 8, 140, 18}, {}, Aligned(kAlignRight)),
+                   LineObject({0, 40, 700, 1}, 2)});
+}
+
+SectionSpec GroupedList() {
+  SectionSpec s = TableSection("orders.dbf", "Orders");
+  s.groups = {{"Customer", "Orders.CUSTNO"}};
+  s.variables = {
+      VariableRecord("nItems", "Customer", 1, "0", "nItems + 1"),
+      VariableRecord("nSum", "Customer", 2, "0", "nSum + Orders.QTY * Orders.PRICE"),
+      VariableRecord("nTotal", "Report", 3, "0", "nTotal + Orders.QTY * Orders.PRICE"),
+  };
+  const FontSpec bold = BoldFont();
+  s.bands = {
+      PageHeader("Orders by customer"),
+      MakeBand(GroupHeader(1), 44,
+               {FieldObject("'Customer ' + LTrim(Str(Orders.CUSTNO))", "", {0, 6, 300, 20}, bold),
+                TextObject("Order", {0, 26, 90, 16}), TextObject("Item", {100, 26, 160, 16}),
+                TextObject("Date", {270, 26, 90, 16}),
+                TextObject("Qty", {370, 26, 60, 16}, {}, kAlignRight),
+                TextObject("Price", {440, 26, 100, 16}, {}, kAlignRight),
+                TextObject("Amount", {550, 26, 150, 16}, {}, kAlignRight)}),
+      MakeBand(
+          kDetail, 18,
+          {FieldObject("Orders.ORDERNO", "99999999", {0, 0, 90, 18}),
+           FieldObject("Orders.ITEM", "@!", {100, 0, 160, 18}),
+           FieldObject("Orders.ODATE", "@D", {270, 0, 90, 18}),
+           FieldObject("Orders.QTY", "99,999", {370, 0, 60, 18}, {}, Aligned(kAlignRight)),
+           FieldObject("Orders.PRICE", "9,999.99", {440, 0, 100, 18}, {}, Aligned(kAlignRight)),
+           FieldObject("Orders.QTY * Orders.PRICE", "999,999.99", {550, 0, 150, 18}, {},
+                       Aligned(kAlignRight))}),
+      MakeBand(
+          GroupFooter(1), 30,
+          {FieldObject("LTrim(Str(nItems)) + ' orders'", "", {100, 4, 200, 18}, bold),
+           FieldObject("nSum", "9,999,999.99", {500, 4, 200, 18}, bold, Aligned(kAlignRight))}),
+      MakeBand(kPageFooter, 24,
+               {LineObject({0, 2, 700, 1}), TextObject("Sample data, generated", {0, 6, 300, 16})}),
+      MakeBand(kSummary, 40,
+               {TextObject("Total of all orders", {100, 10, 250, 20}, BoldFont(15)),
+                FieldObject("nTotal", "99,999,999.99", {450, 10, 250, 20}, BoldFont(15),
+                            Aligned(kAlignRight))}),
+  };
+  return s;
+}
+
+SectionSpec Labels() {
+  SectionSpec s = TableSection("customers.dbf", "Customers");
+  s.fields = LabelSectionFields(2, 3.8, 1.0, 0.2, 0.0, true);
+  s.bands = {
+      MakeBand(kDetail, 96,
+               {FieldObject("Customers.NAME", "", {10, 10, 330, 20}, BoldFont()),
+                FieldObject("Customers.STREET", "", {10, 32, 330, 20}),
+                FieldObject("Trim(Customers.ZIP) + ' ' + Customers.CITY", "", {10, 54, 330, 20}),
+                RectangleObject({0, 0, 360, 90})})};
+  return s;
+}
+
+SectionSpec MasterDetail() {
+  DataSourceSpec source;
+  source.root.file = "customers.dbf";
+  source.root.alias = "Customers";
+  TableSpec orders;
+  orders.file = "orders.dbf";
+  orders.alias = "Orders";
+  orders.relation = "Orders.CUSTNO";
+  orders.parentKey = "Customers.CUSTNO";
+  source.root.children = {orders};
+  SectionSpec s;
+  s.fields = SectionFields();
+  SetDataSource(s, source);
+  s.groups = {{"Customer", "Customers.CUSTNO"}};
+  s.bands = {
+      PageHeader("Customers and their orders"),
+      MakeBand(GroupHeader(1), 46,
+               {FieldObject("Customers.NAME", "", {0, 4, 300, 20}, BoldFont()),
+                FieldObject("Trim(Customers.STREET) + ', ' + Trim(Customers.ZIP) + ' ' + "
+                            "Customers.CITY",
+                            "", {0, 24, 500, 18})}),
+      MakeBand(
+          kDetail, 18,
+          {FieldObject("Orders.ORDERNO", "99999999", {40, 0, 90, 18}),
+           FieldObject("Orders.ITEM", "", {140, 0, 200, 18}),
+           FieldObject("Orders.QTY", "99,999", {350, 0, 60, 18}, {}, Aligned(kAlignRight)),
+           FieldObject("Orders.PRICE", "9,999.99", {420, 0, 100, 18}, {}, Aligned(kAlignRight))}),
+      MakeBand(GroupFooter(1), 10, {}),
+  };
+  return s;
+}
+
+SectionSpec PictureList() {
+  SectionSpec s = TableSection("customers.dbf", "Customers");
+  s.bands = {MakeBand(kPageHeader, 80,
+                      {PictureObject("logo.bmp", {0, 0, 160, 60}),
+                       TextObject("Customer list", {180, 16, 400, 28}, BoldFont(20)),
+                       FieldObject(kPageOfPages, "", {560, 20, 140, 18}, {}, Aligned(kAlignRight)),
+                       LineObject({0, 70, 700, 1}, 2)}),
+             MakeBand(kDetail, 18,
+                      {FieldObject("Customers.CUSTNO", "999999", {0, 0, 60, 18}),
+                       FieldObject("Customers.NAME", "", {80, 0, 250, 18}),
+                       FieldObject("Customers.CITY", "", {340, 0, 200, 18})})};
+  return s;
+}
+
+SectionSpec RichTextAndChart() {
+  SectionSpec s = TableSection("notes.dbf", "Notes");
+  FieldOptions rich;
+  rich.richText = true;
+  rich.canGrow = true;
+  ChartSpec chart;
+  chart.settings = {"type=bar", "title=Sales by month", "legend=0"};
+  chart.series = {{"Sales", "Sales.AMOUNT"}};
+  chart.label = "Sales.MONTH";
+  chart.valuePicture = "9,999";
+  DataSourceSpec sales;
+  sales.root.file = "sales.dbf";
+  sales.root.alias = "Sales";
+  chart.source = sales;
+  s.bands = {PageHeader("Product notes"),
+             MakeBand(kDetail, 40,
+                      {FieldObject("Notes.ITEM", "", {0, 0, 160, 18}, BoldFont()),
+                       FieldObject("Notes.NOTE", "", {170, 0, 530, 36}, {}, rich)}),
+             MakeBand(kSummary, 330, {ChartObject({0, 10, 700, 310}, chart)})};
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: kwsamples FOLDER\n";
+    return 2;
+  }
+  const fs::path dir = argv[1];
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  rt::RegisterRuntimeFunctions();
+  rdd::InstallWorkAreaLayer();
+  if (!WriteData(dir) || !WriteLogo(dir / "logo.bmp")) {
+    std::cerr << "kwsamples: cannot write the sample data into " << dir.string() << "\n";
+    return 1;
+  }
+  const std::pair<const char*, ReportSpec> reports[] = {
+      {"grouped.rpt", MakeReport({GroupedList()}, true, "Orders by customer")},
+      {"labels.rpt", MakeReport({Labels()}, false, "Customer labels")},
+      {"masterdetail.rpt", MakeReport({MasterDetail()}, true, "Customers and orders")},
+      {"picture.rpt", MakeReport({PictureList()}, true, "Customer list")},
+      {"richtext.rpt", MakeReport({RichTextAndChart()}, true, "Product notes")},
+  };
+  for (const auto& [name, spec] : reports) {
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out << ReportWriter::Build(spec, kw::odbc_key2());
+    if (!out) {
+      std::cerr << "kwsamples: cannot write " << (dir / name).string() << "\n";
+      return 1;
+    }
+    std::cout << (dir / name).string() << "\n";
+  }
+  return 0;
+}
