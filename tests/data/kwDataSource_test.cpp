@@ -373,6 +373,10 @@ size_t FilesIn(const fs::path& folder) {
 }
 
 TEST_F(DataSource, ForeignSortFilesLiveInTheTempFolderAndGoOnEveryPathOut) {
+  // A temporary folder of this test's own: other test processes running at the same time make
+  // and erase files in the shared one, which would upset the counts below.
+  fs::create_directories(dir_ / "tmp");
+  WriteIni("[Environment]\nTempPath=" + (dir_ / "tmp").string() + "\n");
   auto ds = Make("", true, {{"Cust.N", false}}, false);
   ASSERT_EQ(Names(*ds), (std::vector<std::string>{"a", "b", "c", "d"}));
   ASSERT_NE(ds->ForeignSortTable(), nullptr);
@@ -385,6 +389,7 @@ TEST_F(DataSource, ForeignSortFilesLiveInTheTempFolderAndGoOnEveryPathOut) {
   ASSERT_TRUE(ds->PrepareData(false));
   EXPECT_FALSE(fs::exists(table));
   const fs::path folder = table.parent_path();
+  EXPECT_EQ(folder.parent_path(), dir_ / "tmp");
   const size_t during = FilesIn(folder);
 
   // A cancel while copying leaves no table behind and breaks to the run's trap.
