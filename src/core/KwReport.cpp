@@ -13,6 +13,7 @@
 #include "core/Paths.h"
 #include "core/Pixels.h"
 #include "core/ReportFile.h"
+#include "core/ResourceLimits.h"
 #include "core/kwIniFileSpec.h"
 #include "engine/ReportPageLoop.h"
 #include "platform/gui/Desktop.h"
@@ -179,6 +180,7 @@ KwReport& KwReport::Init(gui::Window* owner, const rt::Value& reportFile, const 
       rt::Upper(Trim(kwIniFileSpec::Engine().GetString("Engine", "Yield", std::string())));
   double n = rt::Val(yield).AsDouble();
   nYieldAfter = n > 0 ? std::max(1, ToInt32(n)) : kDefaultYield;
+  ApplyResourceLimits();
 
   nHPixelsPerInch = CalcHPixelsPerInch();
   nVPixelsPerInch = CalcVPixelsPerInch();

@@ -189,7 +189,7 @@ bool kwImage::LoadFromResource(const std::string& name, std::uintptr_t module) {
   gui::ResourceModule* m = gui::ResourceRegistry::Instance().Find(module);
   const gui::ImageResource* r = m ? m->Bitmap(name) : nullptr;
   if (!r || r->width <= 0 || r->height <= 0 ||
-      static_cast<int64_t>(r->width) * r->height > gdi::Dib::kMaxPixels) {
+      static_cast<int64_t>(r->width) * r->height > gdi::Dib::MaxPixels()) {
     return Fail(kCannotRead, "no bitmap resource " + name);
   }
   auto dib = std::make_unique<gdi::Dib>(r->width, r->height);

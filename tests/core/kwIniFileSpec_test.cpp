@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/ResourceLimits.h"
 #include "core/TempFiles.h"
+#include "platform/gdi/Dib.h"
 #include "platform/runtime/Environment.h"
 #include "platform/runtime/Error.h"
+#include "platform/runtime/Limits.h"
 #include "platform/runtime/Object.h"
 
 namespace kw {
@@ -127,6 +130,29 @@ TEST_F(EngineSettingsTest, UnusableTempFolderGivesNoName) {
   ASSERT_TRUE(raised);
   EXPECT_EQ(raised->genCode, rt::EG_CREATE);
   EXPECT_EQ(raised->fileName, "/nonexistent/kw/Kw2");
+}
+
+TEST_F(EngineSettingsTest, MemoryBoundsComeFromTheEngineSection) {
+  struct Case {
+    const char* ini;
+    size_t stringLength;
+    uint64_t evalMemory;
+    int64_t imagePixels;
+  };
+  const Case cases[] = {
+      {"[Engine]\nMaxStringLength=1000\nMaxEvalMemory=5000000\nMaxImagePixels=4096\n", 1000,
+       5000000, 4096},
+      {"[Engine]\nMaxStringLength=\nMaxEvalMemory=-5\nMaxImagePixels=lots\n",
+       rt::kDefaultMaxStringLength, rt::kDefaultMaxEvalMemory, gdi::Dib::kDefaultMaxPixels},
+      {"", rt::kDefaultMaxStringLength, rt::kDefaultMaxEvalMemory, gdi::Dib::kDefaultMaxPixels},
+  };
+  for (const Case& c : cases) {
+    WriteIni(c.ini);
+    ApplyResourceLimits();
+    EXPECT_EQ(rt::MaxStringLength(), c.stringLength) << c.ini;
+    EXPECT_EQ(rt::MaxEvalMemory(), c.evalMemory) << c.ini;
+    EXPECT_EQ(gdi::Dib::MaxPixels(), c.imagePixels) << c.ini;
+  }
 }
 
 TEST_F(EngineSettingsTest, TempFolderOpenToOthersIsReplacedByAPrivateOne) {

@@ -72,7 +72,7 @@ bool parse(const std::uint8_t* info, std::size_t avail, Layout* L, std::string* 
   }
   if (L->width <= 0 || L->height == 0) return fail("bitmap has no pixels");
   std::int64_t ah = L->height < 0 ? -L->height : L->height;
-  if (L->width * ah > Dib::kMaxPixels) return fail("bitmap too large");
+  if (L->width * ah > Dib::MaxPixels()) return fail("bitmap too large");
   if (L->compression == BI_JPEG && !L->core) {
     // The stream carries its own colours; only the header itself belongs to the info.
     if (L->height < 0) return fail("a JPEG bitmap is stored bottom-up");
@@ -139,6 +139,20 @@ std::uint32_t expand(std::uint32_t v, std::uint32_t mask) {
 }
 
 }  // namespace
+
+namespace {
+std::int64_t gMaxPixels = Dib::kDefaultMaxPixels;
+}  // namespace
+
+std::int64_t Dib::MaxPixels() {
+  return gMaxPixels;
+}
+
+std::int64_t Dib::SetMaxPixels(std::int64_t pixels) {
+  const std::int64_t previous = gMaxPixels;
+  gMaxPixels = pixels < 1 ? kDefaultMaxPixels : pixels;
+  return previous;
+}
 
 // Run-length data: (count, value) pairs, or 0 followed by an escape: 0 end of line, 1 end of
 // bitmap, 2 a jump (dx, dy), n >= 3 a literal run of n values padded to a word. Every read is

@@ -32,8 +32,14 @@ struct BITMAPINFOHEADER {
 // premultiplied) and 255 except where a decoded picture is transparent.
 class Dib {
  public:
-  // Largest accepted width x height; bigger bitmaps are refused rather than allocated.
-  static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+  // Largest accepted width x height by default: 64 Mi pixels (256 MiB decoded).
+  static constexpr std::int64_t kDefaultMaxPixels = std::int64_t{1} << 26;
+  // The largest accepted width x height; bigger bitmaps are refused ("bitmap too large") rather
+  // than allocated.
+  static std::int64_t MaxPixels();
+  // Sets that limit (the settings' MaxImagePixels); a value below 1 restores the default.
+  // Answers the previous limit.
+  static std::int64_t SetMaxPixels(std::int64_t pixels);
 
   Dib() = default;
   Dib(int width, int height, std::uint32_t fill = 0xFFFFFFFFu);

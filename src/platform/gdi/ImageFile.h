@@ -1,7 +1,7 @@
 #pragma once
 // Picture files as users keep them: BMP, PNG, JPEG and GIF, told apart by their first bytes and
 // decoded into a Dib (PNG through libpng, JPEG through libjpeg-turbo, GIF through giflib). Every
-// decoder reads only the bytes it is given, refuses a picture larger than Dib::kMaxPixels before
+// decoder reads only the bytes it is given, refuses a picture larger than Dib::MaxPixels() before
 // allocating it, and answers false with a message for anything damaged or unsupported.
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/CodeBlock.h"
 #include "platform/runtime/Error.h"
+#include "platform/runtime/Limits.h"
 #include "platform/runtime/Operators.h"
 
 namespace rt {
@@ -64,6 +65,7 @@ void ASize(const Array& a, size_t n) {
     RaiseError(MakeError(EG_LIMIT, "ASize", {}, args));
     return;
   }
+  if (n > a.Len()) ChargeEvalMemory((n - a.Len()) * sizeof(Value), "ASize");
   a.Resize(n);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/runtime/Format.h"
+#include "platform/runtime/Limits.h"
 #include "platform/runtime/RuntimeFunctions.h"
 #include "platform/runtime/Text.h"
 #include "platform/runtime/detail/FunctionArgs.h"
@@ -65,7 +66,7 @@ bool ForEachLine(std::string_view text, const MemoLayout& lay, Emit&& emit) {
         line.append(lay.tab - line.size() % lay.tab, ' ');
       else
         line += text[i];
-      if (line.size() > kMaxTextLength) return false;
+      if (line.size() > MaxStringLength()) return false;
     }
     std::string_view s(line);
     if (!lay.wrap) {
@@ -196,8 +197,9 @@ Value FnMemoTran(Args args) {
     } else {
       out += c;
     }
-    if (out.size() > kMaxTextLength) return TooLong("MEMOTRAN", args);
+    if (out.size() > MaxStringLength()) return TooLong("MEMOTRAN", args);
   }
+  ChargeEvalMemory(out.size(), "MEMOTRAN");
   return Value(std::move(out));
 }
 

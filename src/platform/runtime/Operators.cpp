@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/runtime/Error.h"
+#include "platform/runtime/Limits.h"
 #include "platform/runtime/Settings.h"
 
 namespace rt {
@@ -177,8 +178,9 @@ Value Plus(const Value& a, const Value& b) {
   if (a.IsNumber() && b.IsNumber())
     return MakeFloat(a.AsDouble() + b.AsDouble(), MaxDecimals(a, b));
   if (a.IsString() && b.IsString()) {
-    if (a.AsString().size() + b.AsString().size() > kMaxStringLength)
+    if (a.AsString().size() + b.AsString().size() > MaxStringLength())
       return StringOverflow("+", a, b);
+    ChargeEvalMemory(a.AsString().size() + b.AsString().size(), "+");
     std::string s;
     s.reserve(a.AsString().size() + b.AsString().size());
     s += a.AsString();
@@ -197,8 +199,9 @@ Value Minus(const Value& a, const Value& b) {
   if (a.IsDate() && b.IsDate()) return Long64(int64_t(a.AsDate().julian) - b.AsDate().julian);
   if (a.IsDate() && b.IsNumber()) return AddDays(a.AsDate(), -b.AsDouble());
   if (a.IsString() && b.IsString()) {
-    if (a.AsString().size() + b.AsString().size() > kMaxStringLength)
+    if (a.AsString().size() + b.AsString().size() > MaxStringLength())
       return StringOverflow("-", a, b);
+    ChargeEvalMemory(a.AsString().size() + b.AsString().size(), "-");
     std::string_view left = TrimRight(a.AsString());
     std::string s;
     s.reserve(a.AsString().size() + b.AsString().size());

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/runtime/Format.h"
+#include "platform/runtime/Limits.h"
 #include "platform/runtime/RuntimeFunctions.h"
 #include "platform/runtime/Text.h"
 #include "platform/runtime/detail/FunctionArgs.h"
@@ -158,7 +159,8 @@ Value FnSpace(Args args) {
   auto n = IntArg(args, 0);
   if (!n) return ArgError("SPACE", args);
   if (*n <= 0) return Value("");
-  if (static_cast<uint64_t>(*n) > kMaxTextLength) return TooLong("SPACE", args);
+  if (static_cast<uint64_t>(*n) > MaxStringLength()) return TooLong("SPACE", args);
+  ChargeEvalMemory(static_cast<uint64_t>(*n), "SPACE");
   return Value(std::string(static_cast<size_t>(*n), ' '));
 }
 
@@ -167,7 +169,8 @@ Value FnReplicate(Args args) {
   auto n = IntArg(args, 1);
   if (!s || !n) return ArgError("REPLICATE", args);
   if (*n <= 0 || s->empty()) return Value("");
-  if (static_cast<uint64_t>(*n) > kMaxTextLength / s->size()) return TooLong("REPLICATE", args);
+  if (static_cast<uint64_t>(*n) > MaxStringLength() / s->size()) return TooLong("REPLICATE", args);
+  ChargeEvalMemory(s->size() * static_cast<uint64_t>(*n), "REPLICATE");
   std::string out;
   out.reserve(s->size() * static_cast<size_t>(*n));
   for (int64_t i = 0; i < *n; ++i) out += *s;
@@ -187,7 +190,8 @@ Value FnStuff(Args args) {
       static_cast<size_t>(std::clamp<int64_t>(*start - 1, 0, static_cast<int64_t>(s->size())));
   size_t count =
       static_cast<size_t>(std::clamp<int64_t>(*del, 0, static_cast<int64_t>(s->size() - from)));
-  if (s->size() - count + ins.size() > kMaxTextLength) return TooLong("STUFF", args);
+  if (s->size() - count + ins.size() > MaxStringLength()) return TooLong("STUFF", args);
+  ChargeEvalMemory(s->size() - count + ins.size(), "STUFF");
   std::string out = *s;
   out.replace(from, count, ins);
   return Value(std::move(out));
@@ -219,10 +223,11 @@ Value FnStrTran(Args args) {
       --left;
     }
     pos = p + search->size();
-    if (out.size() > kMaxTextLength) return TooLong("STRTRAN", args);
+    if (out.size() > MaxStringLength()) return TooLong("STRTRAN", args);
   }
   out.append(*s, pos, std::string::npos);
-  if (out.size() > kMaxTextLength) return TooLong("STRTRAN", args);
+  if (out.size() > MaxStringLength()) return TooLong("STRTRAN", args);
+  ChargeEvalMemory(out.size(), "STRTRAN");
   return Value(std::move(out));
 }
 
@@ -237,7 +242,8 @@ Value Pad(Args args, PadSide side, std::string_view op) {
   bool convertible = v.IsString() || v.IsNumber() || v.IsDate() || v.IsLogical() || v.IsNil();
   if (!convertible || !n || !(fillV.IsString() || fillV.IsNil())) return ArgError(op, args);
   if (*n <= 0) return Value("");
-  if (static_cast<uint64_t>(*n) > kMaxTextLength) return TooLong(op, args);
+  if (static_cast<uint64_t>(*n) > MaxStringLength()) return TooLong(op, args);
+  ChargeEvalMemory(static_cast<uint64_t>(*n), op);
   char fill = fillV.AsString().empty() ? ' ' : fillV.AsString()[0];
   std::string text = v.IsString() ? v.AsString() : AsText(v);
   size_t width = static_cast<size_t>(*n);

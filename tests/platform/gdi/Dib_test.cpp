@@ -107,6 +107,39 @@ TEST(Dib, HeadersThatDisagreeWithTheirDataAreErrors) {
   EXPECT_FALSE(Dib::DecodeFile(good.data(), good.size(), &d, nullptr));
 }
 
+TEST(Dib, DecodedSizeIsBoundedBySetting) {
+  // A 513 KB run-length body that declares 16384 x 16384 pixels: 1 GiB if it were allocated.
+  std::vector<std::uint8_t> runs;
+  for (int i = 0; i < 256 * 1024; ++i) runs.insert(runs.end(), {255, 1});
+  runs.insert(runs.end(), {0, 1});
+  const std::vector<std::uint8_t> huge =
+      Packed(16384, 16384, 8, {0xFF0000, 0x00FF00}, runs, BI_RLE8);
+  struct Case {
+    const char* name;
+    std::int64_t limit;  // 0: the default
+    int w, h;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"huge run-length header under the default", 0, 16384, 16384, false},
+      {"at the limit", 64, 8, 8, true},
+      {"one row beyond the limit", 64, 8, 9, false},
+  };
+  for (const Case& c : cases) {
+    const std::int64_t previous = Dib::SetMaxPixels(c.limit);
+    const std::vector<std::uint8_t> data =
+        c.w == 16384 ? huge
+                     : Packed(c.w, c.h, 8, {0xFF0000},
+                              std::vector<std::uint8_t>(static_cast<size_t>(c.w) * c.h, 0));
+    Dib d;
+    std::string err;
+    EXPECT_EQ(Dib::DecodePacked(data.data(), data.size(), &d, &err), c.ok) << c.name;
+    if (!c.ok) EXPECT_EQ(err, "bitmap too large") << c.name;
+    Dib::SetMaxPixels(previous);
+  }
+  EXPECT_EQ(Dib::MaxPixels(), Dib::kDefaultMaxPixels);
+}
+
 TEST(Dib, RunLengthBitmaps) {
   struct Case {
     const char* name;

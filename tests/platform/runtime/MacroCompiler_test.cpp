@@ -16,6 +16,7 @@
 
 #include "platform/runtime/Error.h"
 #include "platform/runtime/FunctionRegistry.h"
+#include "platform/runtime/Limits.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/RuntimeFunctions.h"
 #include "platform/runtime/Settings.h"
@@ -579,6 +580,51 @@ TEST_F(MacroTest, TypeOfATextThatEvaluatesItselfEndsOnASmallStack) {
   // What the inner Type() answers: its own text again is "UE".
   EXPECT_TRUE(Same(Evaluate("Type(SPY)").value, Value("C")));
   EXPECT_TRUE(Same(gSpied, Value("UE"))) << Show(gSpied);
+}
+
+TEST_F(MacroTest, OneEvaluationStaysUnderItsMemoryCeiling) {
+  struct LimitsGuard {
+    size_t length = rt::SetMaxStringLength(0);
+    uint64_t memory = rt::SetMaxEvalMemory(uint64_t{8} << 20);
+    ~LimitsGuard() {
+      rt::SetMaxStringLength(length);
+      rt::SetMaxEvalMemory(memory);
+    }
+  } limits;
+  std::string hostile = "Len({";
+  for (int i = 0; i < 300; ++i) hostile += (i ? ", " : "") + std::string("Space(2000000)");
+  hostile += "})";
+  struct Case {
+    std::string text;
+    int32_t genCode;  // 0: evaluates
+  };
+  const Case cases[] = {
+      {hostile, rt::EG_MEM},
+      {"Len({Replicate('ab', 1000000), Replicate('ab', 1000000), Replicate('ab', 1000000), "
+       "Replicate('ab', 1000000), Replicate('ab', 1000000)})",
+       rt::EG_MEM},
+      // Copies of one long text, made by the array literal itself.
+      {"Len(kwEvalBlock({|x| {x, x, x, x, x}}, Space(2000000)))", rt::EG_MEM},
+      {"Len({Space(1000000) + Space(1000000), Space(1000000) + Space(1000000), "
+       "Space(1000000) + Space(1000000)})",
+       rt::EG_MEM},
+      {"Len({PadR('', 1500000), PadL('', 1500000), PadC('', 1500000), PadR('', 1500000), "
+       "PadL('', 1500000), PadC('', 1500000)})",
+       rt::EG_MEM},
+      // Under the ceiling, and again after a failure: the count starts anew each evaluation.
+      {"Len({Space(2000000), Space(2000000)})", 0},
+      {"Len(Space(1000000) + Space(1000000))", 0},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Evaluate(c.text);
+    EXPECT_EQ(o.ok, c.genCode == 0) << c.text.substr(0, 60);
+    EXPECT_EQ(o.genCode, c.genCode) << c.text.substr(0, 60) << ": " << o.description;
+  }
+  // The longest string is a setting as well.
+  rt::SetMaxStringLength(1000);
+  EXPECT_EQ(Evaluate("Space(1000)").value.AsString().size(), 1000u);
+  EXPECT_EQ(Evaluate("Space(1001)").genCode, rt::EG_STROVERFLOW);
+  EXPECT_EQ(Evaluate("Space(600) + Space(401)").genCode, rt::EG_STROVERFLOW);
 }
 
 TEST_F(MacroTest, FieldsAndAliases) {

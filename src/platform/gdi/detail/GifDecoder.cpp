@@ -36,7 +36,7 @@ bool ReadFrame(GifFileType* gif, int transparent, Dib* out, std::string* why) {
     return *why = "GIF image has no pixels", false;
   const std::int64_t cw = std::max<std::int64_t>(gif->SWidth, std::int64_t{f.Left} + f.Width);
   const std::int64_t ch = std::max<std::int64_t>(gif->SHeight, std::int64_t{f.Top} + f.Height);
-  if (cw * ch > Dib::kMaxPixels || std::int64_t{f.Width} * f.Height > Dib::kMaxPixels)
+  if (cw * ch > Dib::MaxPixels() || std::int64_t{f.Width} * f.Height > Dib::MaxPixels())
     return *why = "GIF picture too large", false;
   Dib canvas(static_cast<int>(cw), static_cast<int>(ch), 0x00FFFFFFu);
   std::vector<GifPixelType> line(static_cast<std::size_t>(f.Width));

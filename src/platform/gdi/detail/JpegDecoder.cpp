@@ -50,7 +50,7 @@ bool Run(jpeg_decompress_struct& cinfo, ErrorManager& err, const std::uint8_t* d
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (std::int64_t{cinfo.image_width} * cinfo.image_height > Dib::kMaxPixels ||
+  if (std::int64_t{cinfo.image_width} * cinfo.image_height > Dib::MaxPixels() ||
       cinfo.image_width == 0 || cinfo.image_height == 0) {
     std::snprintf(err.message, sizeof err.message, "JPEG picture too large");
     return false;

@@ -24,7 +24,7 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Dib* out, std::string
     return false;
   }
   if (image.width == 0 || image.height == 0 ||
-      std::int64_t{image.width} * image.height > Dib::kMaxPixels || image.width > 0x7FFFFFFF / 4 ||
+      std::int64_t{image.width} * image.height > Dib::MaxPixels() || image.width > 0x7FFFFFFF / 4 ||
       image.height > 0x7FFFFFFF) {
     png_image_free(&image);
     return fail("PNG picture too large");

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/runtime/Error.h"
+#include "platform/runtime/Limits.h"
 #include "platform/runtime/detail/MacroParser.h"
 
 namespace rt::detail {
@@ -28,7 +29,11 @@ std::uintptr_t StackHere() {
 class LevelGuard {
  public:
   LevelGuard(int levels, std::uintptr_t here) : levels_(levels), base_(gStackBase) {
-    if (gEvalLevels == 0) gStackBase = here;
+    if (gEvalLevels == 0) {
+      // An outermost evaluation: its stack and its memory are counted from here.
+      gStackBase = here;
+      ResetEvalMemory();
+    }
     gEvalLevels += levels;
   }
   ~LevelGuard() {

@@ -8,6 +8,7 @@
 
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/Limits.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Operators.h"
 #include "platform/runtime/WorkAreaAccess.h"
@@ -16,10 +17,6 @@
 namespace rt::detail {
 
 namespace {
-
-// + and - build texts no longer than the library's functions do. Doubling a text in every step
-// of one expression would otherwise need memory exponential in the length of the expression.
-constexpr size_t kMaxStringLength = kMaxTextLength;
 
 // Arguments of up to this many values are passed from the C++ stack, without allocating.
 constexpr size_t kInlineArgs = 6;
@@ -327,7 +324,9 @@ class BinaryNode final : public Node {
 };
 
 Value CheckLength(Value v, std::string_view operation, const Value& a, const Value& b) {
-  if (v.IsString() && v.AsString().size() > kMaxStringLength) {
+  // + and - build texts no longer than the library's functions do. Doubling a text in every step
+  // of one expression would otherwise need memory exponential in the length of the expression.
+  if (v.IsString() && v.AsString().size() > MaxStringLength()) {
     Value both[2] = {a, b};
     return RaiseError(MakeError(EG_STROVERFLOW, operation, {}, Args(both, 2)));
   }
@@ -573,8 +572,14 @@ class ArrayLiteralNode final : public Node {
   Value Eval(Frame& f) const override {
     Array a = Array::New(items_.size());
     auto& storage = a.Items();
-    for (size_t i = 0; i < items_.size(); ++i)
-      if (items_[i]) storage[i] = items_[i]->Eval(f);
+    uint64_t bytes = items_.size() * sizeof(Value);
+    for (size_t i = 0; i < items_.size(); ++i) {
+      if (!items_[i]) continue;
+      storage[i] = items_[i]->Eval(f);
+      // Elements are copies: {x, x, x} holds three of a long text.
+      if (storage[i].IsString()) bytes += storage[i].AsString().size();
+    }
+    ChargeEvalMemory(bytes, "{}");
     return Value(std::move(a));
   }
 

@@ -1,0 +1,34 @@
+// Bounds on the memory that expressions may take: the longest string the runtime builds and the
+// memory one evaluation may build in all. Past either the runtime raises an error and the
+// evaluation fails as any other, instead of growing until the process runs out of memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace rt {
+
+inline constexpr size_t kDefaultMaxStringLength = size_t{16} << 20;     // 16 MiB
+inline constexpr uint64_t kDefaultMaxEvalMemory = uint64_t{256} << 20;  // 256 MiB
+
+// The longest string the operators and functions build; longer results raise EG_STROVERFLOW.
+size_t MaxStringLength();
+// Sets it (0 restores the default); answers the previous value.
+size_t SetMaxStringLength(size_t length);
+
+// The most memory one evaluation may build (strings and arrays, counted as they are made).
+uint64_t MaxEvalMemory();
+// Sets it (0 restores the default); answers the previous value.
+uint64_t SetMaxEvalMemory(uint64_t bytes);
+
+// Counts bytes that the running evaluation builds; past the ceiling raises the memory error
+// (EG_MEM) for op and does not return.
+void ChargeEvalMemory(uint64_t bytes, std::string_view op);
+// Starts the count of a new evaluation (the outermost block does this), and answers the count
+// of the one before.
+uint64_t ResetEvalMemory();
+// Bytes counted since the outermost evaluation began.
+uint64_t EvalMemoryCharged();
+
+}  // namespace rt
