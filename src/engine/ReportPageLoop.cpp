@@ -13,6 +13,7 @@
 #include "engine/kwSection.h"
 #include "objects/GDIObjectCache.h"
 #include "platform/gui/Desktop.h"
+#include "platform/runtime/ArrayCycles.h"
 #include "platform/runtime/Error.h"
 
 namespace kw {
@@ -289,6 +290,8 @@ int32_t KwReport::PrintEnd(PtrDevice& device) {
   oHeaderBand = oFooterBand = oBkgndBand = nullptr;
   aSectionStack.clear();
   nStacked = 0;
+  // Arrays that the run's expressions left in cycles go with the run.
+  rt::CollectArrayCycles();
   if (auto* listener = dynamic_cast<ReportEndListener*>(oWindow)) listener->KwReportEnded(*this);
   if (!ok) ShowCaught(broken);
   return kPageMore;

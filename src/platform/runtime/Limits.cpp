@@ -1,5 +1,7 @@
 #include "platform/runtime/Limits.h"
 
+#include <algorithm>
+
 #include "platform/runtime/Error.h"
 
 namespace rt {
@@ -9,6 +11,7 @@ namespace {
 size_t gMaxStringLength = kDefaultMaxStringLength;
 uint64_t gMaxEvalMemory = kDefaultMaxEvalMemory;
 uint64_t gCharged = 0;
+uint64_t gChargedInAll = 0;
 }  // namespace
 
 size_t MaxStringLength() {
@@ -36,6 +39,7 @@ void ChargeEvalMemory(uint64_t bytes, std::string_view op) {
     RaiseFatal(
         MakeError(EG_MEM, op, "The expression needs more memory than one evaluation may take"));
   gCharged += bytes;
+  gChargedInAll += bytes;
 }
 
 uint64_t ResetEvalMemory() {
@@ -46,6 +50,10 @@ uint64_t ResetEvalMemory() {
 
 uint64_t EvalMemoryCharged() {
   return gCharged;
+}
+
+uint64_t EvalMemoryChargedInAll() {
+  return gChargedInAll;
 }
 
 }  // namespace rt

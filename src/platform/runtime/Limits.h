@@ -30,5 +30,7 @@ void ChargeEvalMemory(uint64_t bytes, std::string_view op);
 uint64_t ResetEvalMemory();
 // Bytes counted since the outermost evaluation began.
 uint64_t EvalMemoryCharged();
+// Bytes counted by every evaluation since the process started.
+uint64_t EvalMemoryChargedInAll();
 
 }  // namespace rt

@@ -10,6 +10,7 @@
 #include "Error.h"
 #include "FunctionRegistry.h"
 #include "WorkAreaAccess.h"
+#include "detail/ArrayStore.h"
 
 namespace rt {
 
@@ -65,13 +66,13 @@ Symbol::Symbol(std::string_view name) {
 
 Array Array::New(size_t size) {
   Array a;
-  a.items_ = std::make_shared<std::vector<Value>>(size);
+  a.items_ = std::make_shared<detail::ArrayStore>(size);
   return a;
 }
 
 Array Array::Of(std::initializer_list<Value> items) {
   Array a;
-  a.items_ = std::make_shared<std::vector<Value>>(items);
+  a.items_ = std::make_shared<detail::ArrayStore>(items);
   return a;
 }
 

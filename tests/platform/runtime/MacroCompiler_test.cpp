@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/ArrayCycles.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/FunctionRegistry.h"
 #include "platform/runtime/Limits.h"
@@ -625,6 +626,38 @@ TEST_F(MacroTest, OneEvaluationStaysUnderItsMemoryCeiling) {
   EXPECT_EQ(Evaluate("Space(1000)").value.AsString().size(), 1000u);
   EXPECT_EQ(Evaluate("Space(1001)").genCode, rt::EG_STROVERFLOW);
   EXPECT_EQ(Evaluate("Space(600) + Space(401)").genCode, rt::EG_STROVERFLOW);
+}
+
+TEST_F(MacroTest, ArraysInACycleAreFreed) {
+  rt::CollectArrayCycles();
+  const size_t before = rt::LiveArrayCount();
+  struct Case {
+    const char* text;  // a block that builds a structure and answers how many arrays it made
+    size_t made;
+  };
+  const Case cases[] = {
+      {"kwEvalBlock({|a| a := {Space(1000), NIL}, a[2] := a, 1})", 1},
+      {"kwEvalBlock({|a, b| a := {NIL}, b := {a}, a[1] := b, 2})", 2},
+      {"kwEvalBlock({|a| a := {NIL, {NIL}}, a[2][1] := a, a[1] := a[2], 2})", 2},
+  };
+  for (const Case& c : cases) {
+    // Many evaluations, each leaving its cycle: the collector keeps the count bounded.
+    for (int i = 0; i < 25000; ++i) ASSERT_TRUE(Evaluate(c.text).ok) << c.text;
+    EXPECT_LT(rt::LiveArrayCount(), before + 20000 * c.made) << c.text;
+    rt::CollectArrayCycles();
+    EXPECT_EQ(rt::LiveArrayCount(), before) << c.text;
+  }
+  // A cycle that a value outside still holds stays whole, with what it reaches.
+  {
+    Outcome held = Evaluate("kwEvalBlock({|a| a := {{'inner'}, NIL}, a[2] := a, a})");
+    ASSERT_TRUE(held.ok && held.value.IsArray());
+    EXPECT_EQ(rt::CollectArrayCycles(), 0u);
+    const rt::Array a = held.value.AsArray();
+    EXPECT_TRUE(a.At(2).AsArray().SameAs(a));
+    EXPECT_EQ(a.At(1).AsArray().At(1).AsString(), "inner");
+  }
+  EXPECT_EQ(rt::CollectArrayCycles(), 2u);
+  EXPECT_EQ(rt::LiveArrayCount(), before);
 }
 
 TEST_F(MacroTest, FieldsAndAliases) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/runtime/ArrayCycles.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Limits.h"
 #include "platform/runtime/detail/MacroParser.h"
@@ -39,6 +40,8 @@ class LevelGuard {
   ~LevelGuard() {
     gEvalLevels -= levels_;
     gStackBase = base_;
+    // Arrays the evaluation left in cycles go when enough of them have gathered.
+    if (gEvalLevels == 0) MaybeCollectArrayCycles();
   }
   LevelGuard(const LevelGuard&) = delete;
   LevelGuard& operator=(const LevelGuard&) = delete;
