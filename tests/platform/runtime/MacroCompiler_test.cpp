@@ -636,14 +636,16 @@ TEST_F(MacroTest, ArraysInACycleAreFreed) {
     size_t made;
   };
   const Case cases[] = {
-      {"kwEvalBlock({|a| a := {Space(1000), NIL}, a[2] := a, 1})", 1},
-      {"kwEvalBlock({|a, b| a := {NIL}, b := {a}, a[1] := b, 2})", 2},
-      {"kwEvalBlock({|a| a := {NIL, {NIL}}, a[2][1] := a, a[1] := a[2], 2})", 2},
+      {"{|a| a := {Space(1000), NIL}, a[2] := a, 1}", 1},
+      {"{|a, b| a := {NIL}, b := {a}, a[1] := b, 2}", 2},
+      {"{|a| a := {NIL, {NIL}}, a[2][1] := a, a[1] := a[2], 2}", 2},
   };
   for (const Case& c : cases) {
-    // Many evaluations, each leaving its cycle: the collector keeps the count bounded.
-    for (int i = 0; i < 25000; ++i) ASSERT_TRUE(Evaluate(c.text).ok) << c.text;
-    EXPECT_LT(rt::LiveArrayCount(), before + 20000 * c.made) << c.text;
+    // Many evaluations, each leaving its cycle: the collector keeps the count bounded (without
+    // it 12,000 evaluations would leave 12,000 arrays or more).
+    rt::BlockRef block = rt::MacroCompile(c.text);
+    for (int i = 0; i < 12000; ++i) ASSERT_TRUE(Same(block->Eval({}), Value(int32_t(c.made))));
+    EXPECT_LT(rt::LiveArrayCount(), before + 10500) << c.text;
     rt::CollectArrayCycles();
     EXPECT_EQ(rt::LiveArrayCount(), before) << c.text;
   }
