@@ -42,6 +42,13 @@ void WriteTable(ReportWriter& w, const TableSpec& t) {
   }
 }
 
+ObjectSpec Object(int typeCode, std::vector<std::vector<std::string>> records) {
+  ObjectSpec o;
+  o.typeCode = typeCode;
+  o.records = std::move(records);
+  return o;
+}
+
 }  // namespace
 
 std::vector<std::string> RectangleRecord(const Box& box, const FrameSpec& frame) {
@@ -67,13 +74,13 @@ std::vector<std::string> RectangleRecord(const Box& box, const FrameSpec& frame)
 }
 
 ObjectSpec RectangleObject(const Box& box, const FrameSpec& frame) {
-  return {5, {RectangleRecord(box, frame)}};
+  return Object(5, {RectangleRecord(box, frame)});
 }
 
 ObjectSpec LineObject(const Box& box, int thickness) {
   FrameSpec frame;
   frame.thickness = thickness;
-  return {3, {RectangleRecord(box, frame)}};
+  return Object(3, {RectangleRecord(box, frame)});
 }
 
 ObjectSpec TextObject(const std::string& text, const Box& box, const FontSpec& font, int alignment,
@@ -83,7 +90,7 @@ ObjectSpec TextObject(const std::string& text, const Box& box, const FontSpec& f
   f.push_back(std::to_string(alignment));
   f.push_back(Yes(font.strikeout));
   f.push_back("0");  // rotation
-  return {6, {RectangleRecord(box, frame), f}};
+  return Object(6, {RectangleRecord(box, frame), f});
 }
 
 ObjectSpec FieldObject(const std::string& expression, const std::string& picture, const Box& box,
@@ -95,12 +102,12 @@ ObjectSpec FieldObject(const std::string& expression, const std::string& picture
   f.push_back(Yes(options.canGrow));
   f.push_back(Yes(options.richText));
   f.push_back(Yes(font.strikeout));
-  return {2, {RectangleRecord(box, options.frame), f}};
+  return Object(2, {RectangleRecord(box, options.frame), f});
 }
 
 ObjectSpec PictureObject(const std::string& file, const Box& box, bool stretch) {
   // Mode 4 keeps the aspect ratio; the picture is linked (not embedded) and is no expression.
-  return {4, {RectangleRecord(box), {file, stretch ? "0" : "4", "N", "N", "N"}}};
+  return Object(4, {RectangleRecord(box), {file, stretch ? "0" : "4", "N", "N", "N"}});
 }
 
 BandSpec MakeBand(int type, int height, std::vector<ObjectSpec> objects,
