@@ -95,6 +95,30 @@ TEST_F(Command, TableOverrideTakesAnotherFile) {
   EXPECT_EQ(PdfPageLines(Path("o.pdf"), 1), expected);
 }
 
+TEST_F(Command, FilterSortAndVariablesPassThroughTheReport) {
+  WriteTable("orders.dbf", {{"ITEM", 'C', 10, 0}},
+             {{rt::Value("Item1")}, {rt::Value("Item2")}, {rt::Value("Item3")}});
+  SectionSpec s = TableSection("orders.dbf", "Orders");
+  s.variables = {VariableRecord("Heading", "Report", 1, "'Items'", "")};
+  s.bands = {MakeBand(kPageHeader, 30, {FieldObject("Heading", "", {0, 0, 300, 20})}),
+             MakeBand(kDetail, 20, {FieldObject("Orders.ITEM", "", {0, 0, 200, 18})})};
+  WriteReport("list.rpt", MakeReport({s}, false));
+  const Outcome o = Run(
+      "export list.rpt --out o.pdf --filter \"Orders.ITEM <> 'Item2'\" --sort 'Orders.ITEM DESC' "
+      "--var Heading=Chosen --section 1");
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string> expected = {"Chosen", "Item3", "Item1"};
+  EXPECT_EQ(PdfPageLines(Path("o.pdf"), 1), expected);
+  const Outcome none = Run("export list.rpt --out x.pdf --filter .T. --section 4");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("the report has no section 4"), std::string::npos) << none.err;
+  const Outcome unknown = Run("export list.rpt --out x.pdf --var Nosuch=1");
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("the report has no variable Nosuch"), std::string::npos)
+      << unknown.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("x.pdf")));
+}
+
 TEST_F(Command, PrintersListsTheBuiltInPdfPrinter) {
   const Outcome o = Run("printers");
   EXPECT_EQ(o.status, 0) << o.err;

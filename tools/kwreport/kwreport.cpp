@@ -4,7 +4,8 @@
 //   kwreport print REPORT [--printer NAME] [--copies N] [--from N] [--to N] [--out FILE]
 //   kwreport preview REPORT
 //   kwreport printers
-//   common options: --data DIR, --table ALIAS=FILE (repeatable), --ini FILE, --quiet
+//   common options: --data DIR, --table ALIAS=FILE (repeatable), --ini FILE, --quiet, and the
+//   host overrides --filter EXPR, --sort KEYS, --var NAME=VALUE (repeatable) of --section N
 //
 // Exit status 0 only when the run wrote what was asked; 1 when it failed (the engine's error
 // text is on stderr); 2 for a command line that cannot be used. Every dialog the engine shows is
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,13 +47,15 @@ constexpr const char* kUsage =
     "                             [--out FILE] [options]\n"
     "       kwreport preview REPORT [options]\n"
     "       kwreport printers\n"
-    "options: --data DIR  --table ALIAS=FILE  --ini FILE  --quiet\n";
+    "options: --data DIR  --table ALIAS=FILE  --ini FILE  --quiet\n"
+    "         --filter EXPR  --sort KEYS  --var NAME=VALUE  --section N\n";
 
 struct Options {
   std::string command, report;
   std::string type = "PDF", out, printer, data, ini;
-  std::vector<std::pair<std::string, std::string>> tables;
-  int copies = 0, from = 0, to = 0;
+  std::vector<std::pair<std::string, std::string>> tables, vars;
+  std::optional<std::string> filter, sort;
+  int copies = 0, from = 0, to = 0, section = 0;
   bool quiet = false;
 };
 
@@ -106,6 +110,16 @@ std::string Parse(int argc, char** argv, Options& o) {
       if (eq == std::string::npos || eq == 0 || eq + 1 == v.size())
         return "--table takes ALIAS=FILE, not \"" + v + "\"";
       o.tables.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--var") {
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) return "--var takes NAME=VALUE, not \"" + v + "\"";
+      o.vars.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--filter") {
+      o.filter = v;
+    } else if (a == "--sort") {
+      o.sort = v;
+    } else if (a == "--section") {
+      if (!ParseCount(v, o.section)) return "--section takes a section number, not \"" + v + "\"";
     } else if (a == "--out" && (print || exporting)) {
       o.out = v;
     } else if (a == "--type" && exporting) {
@@ -197,6 +211,30 @@ int Printers() {
   return 0;
 }
 
+// A number when the whole text reads as one, else the text.
+rt::Value VariableValue(const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (!text.empty() && end && !*end) return rt::Value(v);
+  return rt::Value(text);
+}
+
+// The host's overrides, through the report's forwarders to the section; "" or what failed.
+std::string ApplyOverrides(kw::KwReport& r, const Options& o) {
+  const rt::Value section = o.section ? rt::Value(int32_t{o.section}) : rt::Value();
+  const bool any = o.filter || o.sort || !o.vars.empty();
+  if (any && !r.GetSection(section))
+    return "the report has no section " + std::to_string(o.section);
+  if (o.filter && !r.SetFilterExpression(*o.filter, section))
+    return "the filter cannot be set: " + *o.filter;
+  if (o.sort && !r.SetSortOrder(*o.sort, rt::Value(), section))
+    return "the sort order cannot be set: " + *o.sort;
+  for (const auto& [name, value] : o.vars)
+    if (!r.SetVariableValue(name, VariableValue(value), section))
+      return "the report has no variable " + name;
+  return "";
+}
+
 size_t ModalCount() {
   return gui::Desktop::Current().Records().size();
 }
@@ -263,6 +301,7 @@ int RunReport(const Options& o) {
       device->SetToPage(o.to ? o.to : 0);
     }
   }
+  if (const std::string why = ApplyOverrides(*r, o); !why.empty()) return Fail(why);
   if (!r->Connect2Source()) return 1;
 
   if (o.command == "preview") {
