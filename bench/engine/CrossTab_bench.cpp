@@ -34,6 +34,8 @@ class Setting {
  public:
   Setting() : folder_(fs::temp_directory_path() / ("kw_ctbench_" + std::to_string(getpid()))) {
     fs::create_directories(folder_);
+    // The library finds its language module in the host program's folder.
+    fs::create_symlink(KW_LANG_MODULE, folder_ / "libKW2ENG32.so");
     std::ofstream(folder_ / "KWWIN.INI") << "[Environment]\nTempPath=" << folder_.string() << "\n";
     rt::SetWorkDir(folder_.string());
     fs::current_path(folder_);
@@ -125,6 +127,11 @@ void BM_CrossTabPrint(benchmark::State& state) {
   const std::string pdf = Shared().Path("sales.pdf");
   for (auto _ : state) report->Print(rt::Value("bench"), rt::Value(pdf));
   state.SetItemsProcessed(state.iterations() * kRecords);
+  if (const auto* device = dynamic_cast<kw::PtrDevice*>(report->PrinterDevice())) {
+    state.counters["pages"] = device->LastRun().pages;
+    if (!device->LastRun().completed)
+      state.SkipWithError(("the print run did not complete: " + device->LastRun().error).c_str());
+  }
   report->Close();
 }
 BENCHMARK(BM_CrossTabPrint)->Unit(benchmark::kMillisecond);

@@ -76,8 +76,8 @@ class kwDataSource : public rt::Object, public TableOwner {
   // Back to the record before the current one (not while BOF). TRUE when it moved.
   virtual bool SkipPrior();
   // {BOF, EOF, root bookmark[, foreign sort bookmark]}; the null array without a root table.
-  rt::Array GetBookMark();
-  bool GotoBookMark(const rt::Value& mark);
+  virtual rt::Array GetBookMark();
+  virtual bool GotoBookMark(const rt::Value& mark);
   // Drops the foreign sort table, closes the tree and forgets section and root table.
   virtual bool Close();
   // Builds the tree from tables made elsewhere: parents by cParentName, join types from

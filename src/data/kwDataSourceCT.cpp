@@ -337,6 +337,8 @@ bool kwDataSourceCT::PrepareData(bool currentOnly) {
       rt::ErrorBlockGuard trap(rt::TrapErrorBlock());
       rt::Sequence(
           [&] {
+            // An error is reported as one of preparing the data, whichever step raised it.
+            SetKwertoState(4109);
             AppendRecord();
             if (currentOnly)
               lEOF = true;
@@ -439,6 +441,34 @@ bool kwDataSourceCT::SkipPrior() {
   rdd::DbSkip(-1);
   lEOF = rdd::Eof();
   lBOF = rdd::Bof();
+  return true;
+}
+
+rt::Array kwDataSourceCT::GetBookMark() {
+  SetKwertoState(4108);
+  const int area = TableArea();
+  int64_t record = 0;
+  if (area) {
+    AreaGuard guard(area);
+    record = rdd::RecNo();
+  }
+  return rt::Array::Of({rt::Value(lBOF), rt::Value(lEOF), rt::Value(record)});
+}
+
+bool kwDataSourceCT::GotoBookMark(const rt::Value& markValue) {
+  SetKwertoState(4111);
+  const int area = TableArea();
+  if (!area || !markValue.IsArray() || markValue.AsArray().IsNull()) return false;
+  const rt::Array mark = markValue.AsArray();
+  if (mark.Len() < 3 || !mark.At(1).IsLogical() || !mark.At(2).IsLogical() ||
+      !mark.At(3).IsNumber())
+    return false;
+  const int64_t record = mark.At(3).AsLong();
+  AreaGuard guard(area);
+  if (record < 0 || record > static_cast<int64_t>(rdd::LastRec()) + 1) return false;
+  lBOF = mark.At(1).AsLogical();
+  lEOF = mark.At(2).AsLogical();
+  rdd::DbGoto(record);
   return true;
 }
 

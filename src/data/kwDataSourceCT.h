@@ -70,6 +70,10 @@ class kwDataSourceCT : public kwDataSource, public FieldSource {
   bool SkipNext() override;
   // One record back; FALSE at the beginning of the table.
   bool SkipPrior() override;
+  // {BOF, EOF, record of the temporary table}: where the matrix stands, which the section's
+  // records do not tell once the table is filled.
+  rt::Array GetBookMark() override;
+  bool GotoBookMark(const rt::Value& mark) override;
   // The base Close, then closes and erases the temporary table and its index.
   bool Close() override;
 

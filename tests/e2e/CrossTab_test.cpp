@@ -336,6 +336,24 @@ TEST_F(CrossTab, PrintsEachAggregateAsComputedFromTheRecords) {
   }
 }
 
+// A matrix longer than a page goes on on the next page with the rows that are left.
+TEST_F(CrossTab, AMatrixLongerThanAPageGoesOnOnTheNextPage) {
+  std::vector<Sale> sales;
+  for (int i = 0; i < 60; ++i) sales.push_back({"R" + std::to_string(100 + i), i % 3 + 1, 1, i});
+  WriteSales(sales);
+  ASSERT_NE(OpenCrossTab(Printed(Matrix(2))), nullptr);
+  const std::string pdf = PrintPdf(*report_, "long.pdf");
+  EXPECT_EQ(DialogTexts(), "");
+  ASSERT_EQ(PdfPages(pdf), 2);
+  std::vector<std::string> rows;
+  for (int page = 1; page <= 2; ++page)
+    for (const std::string& line : PdfPageLines(pdf, page))
+      if (line.rfind("R1", 0) == 0) rows.push_back(line.substr(0, line.find(" ")));
+  ASSERT_EQ(rows.size(), 60u);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(rows[i], "R" + std::to_string(100 + i));
+  EXPECT_NE(FindLine(PdfLines(pdf), "Total 20.00 20.00 20.00 60.00"), nullptr);
+}
+
 TEST_F(CrossTab, AMatrixWiderThanThePageKeepsItsRowsAndTheCellsThatFit) {
   std::vector<Sale> sales;
   for (int month = 1; month <= 30; ++month) sales.push_back({"North", month, 1.0 * month, 1});
