@@ -5,6 +5,7 @@
 //   masterdetail.rpt  customers with their orders through a relation
 //   picture.rpt       a customer list under a bitmap logo
 //   richtext.rpt      product notes in rich text, and a chart of the monthly sales
+//   crosstab.rpt      order amounts by item and month, with item, month and grand totals
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CrossTabRecords.h"
 #include "EmbeddedRecords.h"
 #include "ReportObjects.h"
 #include "ReportWriter.h"
@@ -275,6 +277,34 @@ SectionSpec RichTextAndChart() {
   return s;
 }
 
+SectionSpec CrossTab() {
+  SectionSpec s;
+  s.fields = SectionFields();
+  s.fields[7] = "Y";  // landscape, so the twelve months and the total fit
+  FontSpec small;
+  small.height = 11;
+  const FieldOptions right = Aligned(kAlignRight);
+  const Box cell = {130, 0, 64, 18};
+  s.bands = {
+      MakeBand(
+          kPageHeader, 62,
+          {TextObject("Order amounts by item and month", {0, 4, 600, 26}, BoldFont(18)),
+           TextObject("Item", {0, 40, 120, 18}, BoldFont()),
+           CrossTabFieldObject(kColumnField, "Col.Col", "", {130, 40, 64, 18}, BoldFont(11), right),
+           LineObject({0, 60, 950, 1})}),
+      MakeBand(kDetail, 18,
+               {CrossTabFieldObject(kRowField, "Row.Row", "", {0, 0, 120, 18}),
+                CrossTabFieldObject(kSumField, "Sum.Sum", "", cell, small, right)}),
+      MakeBand(kSummary, 30,
+               {LineObject({0, 2, 950, 1}), TextObject("Total", {0, 8, 120, 18}, BoldFont()),
+                CrossTabFieldObject(kTotalField, "Sum.Total", "", {130, 8, 64, 18}, BoldFont(11),
+                                    right)}),
+  };
+  SetCrossTab(s, MakeCrossTab("orders.dbf", "Orders", "Orders.ITEM", "Month(Orders.ODATE)", "99",
+                              "Orders.QTY * Orders.PRICE", "9999999", 5));
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,6 +327,7 @@ int main(int argc, char** argv) {
       {"masterdetail.rpt", MakeReport({MasterDetail()}, true, "Customers and orders")},
       {"picture.rpt", MakeReport({PictureList()}, true, "Customer list")},
       {"richtext.rpt", MakeReport({RichTextAndChart()}, true, "Product notes")},
+      {"crosstab.rpt", MakeReport({CrossTab()}, false, "Order amounts by item and month")},
   };
   for (const auto& [name, spec] : reports) {
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
