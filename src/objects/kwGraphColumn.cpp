@@ -1,6 +1,7 @@
 #include "objects/kwGraphColumn.h"
 
 #include <cstring>
+#include <limits>
 
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
@@ -87,7 +88,12 @@ void kwGraphColumn::SetQuadValue(double* buffer) {
   // the k-th block present (a column with only value 3 keeps it in slot 3).
   size_t k = 0;
   for (int slot = 0; slot < 4; ++slot) {
-    if (BGETVALUE[slot].IsNil()) continue;
+    // The buffer is shared by every column: a slot without a block of this column would show
+    // another column's value, so it is marked as having none (the library skips it).
+    if (BGETVALUE[slot].IsNil()) {
+      buffer[slot] = std::numeric_limits<double>::quiet_NaN();
+      continue;
+    }
     if (k >= row.size()) break;
     const rt::Value& v = row[k++];
     if (v.IsDate()) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -217,8 +218,10 @@ TEST_F(GraphTest, ColumnValuesFillTheirOwnSlots) {
     for (int slot = 0; slot < 4; ++slot) {
       const bool filled = std::find(c.filled.begin(), c.filled.end(), slot) != c.filled.end();
       const std::string& text = c.texts[std::min<size_t>(slot, c.texts.size() - 1)];
+      // The buffer is shared by all columns: a slot without a block of this column reads as
+      // no value rather than what another column left there.
       if (!filled)
-        EXPECT_EQ(buf[slot], -1) << slot;
+        EXPECT_TRUE(std::isnan(buf[slot])) << slot;
       else if (text == "d")
         EXPECT_EQ(buf[slot], expectedDate) << slot;
       else

@@ -25,7 +25,11 @@ ObjectSpec ChartObject(const Box& box, const ChartSpec& chart, const FrameSpec& 
       w.Unit(s);
     }
     w.Number(static_cast<int64_t>(chart.series.size()), 10);
-    for (const ChartSeries& c : chart.series) w.Record(1, 10, {c.title, c.value, "", "", ""});
+    for (const ChartSeries& c : chart.series) {
+      std::vector<std::string> fields = {c.title, c.value};
+      for (size_t n = 0; n < 3; ++n) fields.push_back(n < c.more.size() ? c.more[n] : "");
+      w.Record(1, 10, fields);
+    }
     w.Record(1, 10, {chart.label});
     w.Record(1, 10, {chart.valuePicture});
     if (!chart.source) {

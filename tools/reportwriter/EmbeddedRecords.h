@@ -19,11 +19,13 @@ ObjectSpec EmbeddedSectionObject(const Box& box, SectionSpec section,
 
 struct ChartSeries {
   std::string title;
-  std::string value;  // the expression of the series' value for one row
+  std::string value;              // the expression of the series' value for one row
+  std::vector<std::string> more;  // values 2 to 4 of the series (at most three)
 };
 
 struct ChartSpec {
-  // The chart library's settings, each "key=value" (type=bar|line, title=..., legend=0|1).
+  // The chart library's settings, each "key=value" (type=bar|stacked|line|area|pie, title=...,
+  // legend=0|1|right|left|top|bottom, xtitle=, ytitle=, ...: see the chart library).
   std::vector<std::string> settings = {"type=bar"};
   std::vector<ChartSeries> series;
   std::string label;         // the X axis label of a row

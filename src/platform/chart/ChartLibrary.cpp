@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -38,6 +39,7 @@ bool IsTextProp(int32_t prop) {
     case kPropTitle:
     case kPropColumnTitle:
     case kPropAxisTitle:
+    case kPropXAxisTitle:
       return true;
     default:
       return false;
@@ -171,23 +173,89 @@ void Delete(Handle h) {
   }
 }
 
+void SetText(Obj& o, int32_t prop, const std::string& text) {
+  Prop& t = o.props[{prop, 0}];
+  t.text = text;
+  t.value = reinterpret_cast<PropValue>(t.text.c_str());
+}
+
+void SetDouble(Obj& o, int32_t prop, const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || !std::isfinite(v)) return;
+  Prop& p = o.props[{prop, 0}];
+  p.number = v;
+  p.value = 1;
+}
+
+// "RRGGBB" in hexadecimal to a colour (0x00BBGGRR); -1 when it is none.
+int64_t ParseColor(const std::string& text) {
+  if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return -1;
+  const uint32_t rgb = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+  return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
 // Charts read from a definition take their settings from its strings, each "key=value":
-// type=bar|line, title=<text>, legend=0|1.
+//   type=bar|stacked|line|area|pie     title=<text>
+//   legend=0|1|right|left|top|bottom   xtitle=, ytitle=, y2title=<axis titles>
+//   min=, max=, step=, minor=<numbers of the left axis>; min2=, max2=, step2=, minor2= the right
+//   right=<column numbers on the right axis, e.g. 2,3>  colorN=RRGGBB (column N from 1)
+//   background=RRGGBB
 void ApplyDefinition(Obj& chartObj, const Obj& def) {
+  static const std::pair<const char*, int32_t> kTypes[] = {{"bar", kChartBar},
+                                                           {"line", kChartLine},
+                                                           {"stacked", kChartStacked},
+                                                           {"area", kChartArea},
+                                                           {"pie", kChartPie}};
+  static const std::pair<const char*, int32_t> kPlaces[] = {{"right", kLegendRight},
+                                                            {"left", kLegendLeft},
+                                                            {"top", kLegendTop},
+                                                            {"bottom", kLegendBottom}};
+  static const std::pair<const char*, int32_t> kAxisNumbers[] = {
+      {"min", kPropMin}, {"max", kPropMax}, {"step", kPropStepMajor}, {"minor", kPropStepMinor}};
   for (const auto& [key, prop] : def.props) {
     if (key.first != kPropDefStrings) continue;
     const std::string& s = prop.text;
     const size_t eq = s.find('=');
     if (eq == std::string::npos) continue;
     const std::string name = s.substr(0, eq), value = s.substr(eq + 1);
+    Obj* left = Find(chartObj.axisYLeft);
+    Obj* right = Find(chartObj.axisYRight);
     if (name == "type") {
-      SetNum(chartObj, kPropChartType, value == "line" ? kChartLine : kChartBar);
+      for (const auto& [word, type] : kTypes)
+        if (value == word) SetNum(chartObj, kPropChartType, type);
     } else if (name == "title") {
-      Prop& t = chartObj.props[{kPropTitle, 0}];
-      t.text = value;
-      t.value = reinterpret_cast<PropValue>(t.text.c_str());
+      SetText(chartObj, kPropTitle, value);
     } else if (name == "legend") {
       SetNum(chartObj, kPropLegendVisible, value == "0" ? 0 : 1);
+      for (const auto& [word, place] : kPlaces)
+        if (value == word) SetNum(chartObj, kPropLegendPlace, place);
+    } else if (name == "xtitle") {
+      if (Obj* x = Find(chartObj.axisX)) SetText(*x, kPropXAxisTitle, value);
+    } else if (name == "ytitle" || name == "y2title") {
+      if (Obj* y = name == "ytitle" ? left : right) SetText(*y, kPropAxisTitle, value);
+    } else if (name == "right") {
+      PropValue mask = 0;
+      for (size_t at = 0; at < value.size();) {
+        const int n = std::atoi(value.c_str() + at);
+        if (n >= 1 && n <= 62) mask |= PropValue{1} << (n - 1);
+        const size_t comma = value.find(',', at);
+        at = comma == std::string::npos ? value.size() : comma + 1;
+      }
+      SetNum(chartObj, kPropRightColumns, mask);
+    } else if (name == "background") {
+      if (const int64_t c = ParseColor(value); c >= 0)
+        SetNum(chartObj, kPropBackground, static_cast<PropValue>(c | 0x1000000));
+    } else if (name.rfind("color", 0) == 0) {
+      const int n = std::atoi(name.c_str() + 5);
+      if (const int64_t c = ParseColor(value); c >= 0 && n >= 1 && n < kMaxIndex)
+        chartObj.props[{kPropSeriesColor, n - 1}].value = static_cast<PropValue>(c | 0x1000000);
+    } else {
+      for (const auto& [word, axisProp] : kAxisNumbers) {
+        if (name == word && left) SetDouble(*left, axisProp, value);
+        if (name == std::string(word) + "2" && right) SetDouble(*right, axisProp, value);
+      }
     }
   }
 }

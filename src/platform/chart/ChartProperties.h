@@ -43,7 +43,7 @@ inline constexpr int32_t kPropFontColor = 0x50004;   // 0x00BBGGRR
 
 // Chart.
 inline constexpr int32_t kPropRotateSkipper = 0x2010004;
-inline constexpr int32_t kPropChartType = 0x201000a;  // kChartBar or kChartLine
+inline constexpr int32_t kPropChartType = 0x201000a;  // kChartBar ... kChartPie
 inline constexpr int32_t kPropSkipper = 0x2010064;
 inline constexpr int32_t kPropGoTop = 0x201006e;
 inline constexpr int32_t kPropGoBottom = 0x2010078;
@@ -53,6 +53,9 @@ inline constexpr int32_t kPropColumnCount = 0x2010140;
 inline constexpr int32_t kPropRowCount = 0x201014a;
 inline constexpr int32_t kPropLegend = 0x2010190;
 inline constexpr int32_t kPropLegendVisible = 0x201019a;
+inline constexpr int32_t kPropLegendPlace = 0x20101a4;   // kLegendRight ... kLegendBottom
+inline constexpr int32_t kPropRightColumns = 0x20101ae;  // bit k: column k + 1 on the right axis
+inline constexpr int32_t kPropSeriesColor = 0x20101b8;   // index k: colour of column k + 1
 inline constexpr int32_t kPropAxisX = 0x20101f4;
 inline constexpr int32_t kPropAxisYLeft = 0x20101fe;
 inline constexpr int32_t kPropAxisYRight = 0x2010208;
@@ -72,7 +75,8 @@ inline constexpr int32_t kPropBackground = 0x2010640;  // 0: white
 // Column.
 inline constexpr int32_t kPropValueCallback = 0x2020014;
 inline constexpr int32_t kPropColumnColor = 0x2020028;
-inline constexpr int32_t kPropColumnTitle = 0x2020190;  // text
+inline constexpr int32_t kPropColumnOnRight = 0x2020032;  // 1: plotted against the right axis
+inline constexpr int32_t kPropColumnTitle = 0x2020190;    // text
 inline constexpr int32_t kPropColumnTitleFont = 0x20201a4;
 inline constexpr int32_t kPropDepth = 0x2020259;
 
@@ -81,6 +85,7 @@ inline constexpr int32_t kPropLabelCallback = 0x203000a;
 inline constexpr int32_t kPropXHeaderFont = 0x20300d2;
 inline constexpr int32_t kPropXTitleFont = 0x2030136;
 inline constexpr int32_t kPropXLabelFont = 0x2030190;
+inline constexpr int32_t kPropXAxisTitle = 0x2030258;  // text
 
 // Y axis.
 inline constexpr int32_t kPropFormatCallback = 0x204006e;
@@ -95,7 +100,17 @@ inline constexpr int32_t kPropAxisTitle = 0x2040258;  // text
 inline constexpr int32_t kPropYTitleFont = 0x2040262;
 inline constexpr int32_t kPropYLabelFont = 0x20402bc;
 
+// Chart kinds: bars side by side, lines, bars stacked, areas, a pie of the first series.
 inline constexpr int32_t kChartBar = 0;
 inline constexpr int32_t kChartLine = 1;
+inline constexpr int32_t kChartStacked = 2;
+inline constexpr int32_t kChartArea = 3;
+inline constexpr int32_t kChartPie = 4;
+
+// Places of the legend.
+inline constexpr int32_t kLegendRight = 0;
+inline constexpr int32_t kLegendLeft = 1;
+inline constexpr int32_t kLegendTop = 2;
+inline constexpr int32_t kLegendBottom = 3;
 
 }  // namespace chart
