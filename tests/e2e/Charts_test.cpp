@@ -3,6 +3,8 @@
 // to PDF; the chart's texts are read back from the file where they belong.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,22 @@ TEST_F(Charts, ExportedChartShowsItsTitlesLegendAndRows) {
   EXPECT_LT(find("Janus")->y, find("Months")->y);
   EXPECT_LT(find("Months")->y, find("Regions")->y);
   EXPECT_LT(find("Janus")->x, find("Februa")->x);
+
+  // The bars themselves reach the PDF: the page rendered shows the first column's colour.
+  std::system(("pdftoppm -r 30 -f 1 -l 1 '" + pdf + "' '" + Path("page") + "'").c_str());
+  std::ifstream ppm(Path("page-1.ppm"), std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  ppm >> magic >> w >> h >> max;
+  ppm.get();
+  ASSERT_EQ(magic, "P6");
+  std::string px(size_t(w) * h * 3, '\0');
+  ppm.read(px.data(), static_cast<std::streamsize>(px.size()));
+  int blue = 0;
+  for (size_t i = 0; i + 2 < px.size(); i += 3)
+    blue += std::abs(uint8_t(px[i]) - 0x14) < 8 && std::abs(uint8_t(px[i + 1]) - 0x64) < 8 &&
+            std::abs(uint8_t(px[i + 2]) - 0xB4) < 8;
+  EXPECT_GT(blue, 200);
 }
 
 }  // namespace

@@ -85,10 +85,16 @@ class FontScope {
   int height_ = 0;
 };
 
+// Fills l..r-1, t..b-1. Drawn as a rectangle without a pen (which covers one pixel less to the
+// right and below), so that page recordings replayed into an export keep it.
 void Fill(gdi::DC& dc, int l, int t, int r, int b, gdi::COLORREF color) {
   if (r <= l || b <= t) return;
   gdi::HBRUSH brush = gdi::CreateSolidBrush(color);
-  dc.FillRect(gdi::RECT{l, t, r, b}, brush);
+  gdi::HGDIOBJ oldBrush = dc.SelectObject(brush);
+  gdi::HGDIOBJ oldPen = dc.SelectObject(gdi::GetStockObject(gdi::NULL_PEN));
+  dc.Rectangle(l, t, r + 1, b + 1);
+  dc.SelectObject(oldPen);
+  dc.SelectObject(oldBrush);
   gdi::DeleteObject(brush);
 }
 
