@@ -173,7 +173,14 @@ TEST(ImageFile, RefusesPicturesLargerThanTheLargestBitmap) {
   const std::string png = HugePng();
   std::string gif = kwtest::EncodeGif(4, 8, kIndices, kPalette);
   gif[6] = gif[7] = gif[8] = gif[9] = char(0xFF);  // a 65535 x 65535 screen
-  for (const std::string& f : {png, gif}) {
+  // A JPEG of a few hundred bytes whose frame header claims 6000 x 6000 pixels: more than its
+  // stream could ever describe.
+  std::string jpeg = kwtest::EncodeJpeg(kwtest::Quadrants(16, 16));
+  const size_t sof = jpeg.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  jpeg[sof + 5] = jpeg[sof + 7] = char(6000 >> 8);
+  jpeg[sof + 6] = jpeg[sof + 8] = char(6000 & 0xFF);
+  for (const std::string& f : {png, gif, jpeg}) {
     Dib d;
     std::string error;
     EXPECT_FALSE(DecodeImageFile(U8(f), f.size(), &d, &error));

@@ -50,7 +50,10 @@ bool Run(jpeg_decompress_struct& cinfo, ErrorManager& err, const std::uint8_t* d
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (std::int64_t{cinfo.image_width} * cinfo.image_height > Dib::MaxPixels() ||
+  // Every 8 x 8 block costs at least a bit of its stream, so a picture far larger than its
+  // stream could describe is a damaged header: refused before its pixels are allocated.
+  const std::int64_t pixels = std::int64_t{cinfo.image_width} * cinfo.image_height;
+  if (pixels > Dib::MaxPixels() || pixels > std::int64_t(size) * 1024 + (std::int64_t{1} << 16) ||
       cinfo.image_width == 0 || cinfo.image_height == 0) {
     std::snprintf(err.message, sizeof err.message, "JPEG picture too large");
     return false;
