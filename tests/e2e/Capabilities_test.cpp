@@ -189,22 +189,9 @@ TEST_F(Capabilities, ChildRecordsFollowTheirMasterThroughTheRelation) {
 
 // A 24-bit bitmap: its pixels arrive in the PDF as an image of the bitmap's size.
 TEST_F(Capabilities, ABitmapPicturePrints) {
-  const int w = 40, h = 20, row = (w * 3 + 3) / 4 * 4;
-  std::string bmp(54 + row * h, '\0');
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, static_cast<uint32_t>(bmp.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, w);
-  put32(22, h);
-  bmp[26] = 1;
-  bmp[28] = 24;
-  for (size_t i = 54; i < bmp.size(); ++i) bmp[i] = static_cast<char>(i * 7);
-  std::ofstream(Path("logo.bmp"), std::ios::binary) << bmp;
+  std::ofstream(Path("logo.bmp"), std::ios::binary) << Bitmap24(40, 20, [](int x, int y) {
+    return Rgb{x * 6, y * 12, 128};
+  });
   WriteNames({{"x", ""}});
   SectionSpec s = TableSection("names.dbf", "Names");
   s.bands = {MakeBand(kPageHeader, 60, {PictureObject("logo.bmp", {0, 0, 80, 40})}),

@@ -1,5 +1,6 @@
 #include "ReportObjects.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace kwwriter {
@@ -108,6 +109,34 @@ ObjectSpec FieldObject(const std::string& expression, const std::string& picture
 ObjectSpec PictureObject(const std::string& file, const Box& box, bool stretch) {
   // Mode 4 keeps the aspect ratio; the picture is linked (not embedded) and is no expression.
   return Object(4, {RectangleRecord(box), {file, stretch ? "0" : "4", "N", "N", "N"}});
+}
+
+std::string Bitmap24(int width, int height, const std::function<Rgb(int x, int y)>& pixel) {
+  const int row = (width * 3 + 3) / 4 * 4;
+  std::string bmp(54 + static_cast<size_t>(row) * height, '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  bmp[26] = 1;
+  bmp[28] = 24;
+  put32(34, static_cast<uint32_t>(row * height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      // Rows are stored bottom-up, each pixel blue, green, red.
+      const Rgb c = pixel(x, height - 1 - y);
+      char* p = &bmp[54 + static_cast<size_t>(y) * row + static_cast<size_t>(x) * 3];
+      p[0] = static_cast<char>(c.blue);
+      p[1] = static_cast<char>(c.green);
+      p[2] = static_cast<char>(c.red);
+    }
+  return bmp;
 }
 
 BandSpec MakeBand(int type, int height, std::vector<ObjectSpec> objects,

@@ -5,6 +5,7 @@
 // a band (y from the band's top), and LayoutBands stacks the bands as the designer's view does.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ inline FieldOptions Aligned(int alignment) {
 }
 ObjectSpec FieldObject(const std::string& expression, const std::string& picture, const Box& box,
                        const FontSpec& font = {}, const FieldOptions& options = {});
+// The bytes of a 24-bit bitmap file (BMP) of width x height pixels, `pixel` giving each colour
+// (y from the top), for the pictures of tests and samples.
+std::string Bitmap24(int width, int height, const std::function<Rgb(int x, int y)>& pixel);
 // A picture object showing a bitmap file; `stretch`: the bitmap fills the box.
 ObjectSpec PictureObject(const std::string& file, const Box& box, bool stretch = true);
 

@@ -115,34 +115,13 @@ bool WriteData(const fs::path& dir) {
          Table((dir / "notes.dbf").string(), {{"ITEM", 'C', 20, 0}, {"NOTE", 'M', 10, 0}}, notes);
 }
 
-// A 24-bit bitmap: a blue band with an orange disc, the report's logo.
+// The report's logo: a blue band with an orange disc.
 bool WriteLogo(const fs::path& file) {
-  const int w = 160, h = 60, row = (w * 3 + 3) / 4 * 4;
-  std::string bmp(54 + row * h, '\0');
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, static_cast<uint32_t>(bmp.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, w);
-  put32(22, h);
-  bmp[26] = 1;
-  bmp[28] = 24;
-  put32(34, static_cast<uint32_t>(row * h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const int dx = x - 30, dy = y - 30;
-      const bool disc = dx * dx + dy * dy < 22 * 22;
-      char* p = &bmp[54 + y * row + x * 3];
-      p[0] = static_cast<char>(disc ? 0x20 : 0xB0);  // blue
-      p[1] = static_cast<char>(disc ? 0x90 : 0x50);  // green
-      p[2] = static_cast<char>(disc ? 0xF0 : 0x20);  // red
-    }
   std::ofstream out(file, std::ios::binary);
-  out << bmp;
+  out << Bitmap24(160, 60, [](int x, int y) {
+    const int dx = x - 30, dy = y - 30;
+    return dx * dx + dy * dy < 22 * 22 ? Rgb{240, 144, 32} : Rgb{32, 80, 176};
+  });
   return static_cast<bool>(out);
 }
 
