@@ -244,6 +244,7 @@ void RegisterSectionClasses() {
   kwSummarySection::StaticClass();
   kwCrossTabSection::StaticClass();
   kwEmbeddedSection::StaticClass();
+  kwEmbeddedCTSection::StaticClass();
   // A chart's own section is a plain section: data source and variables, no bands.
   SetChartSectionFactory([](KwReport& report, ReportSection* parent) {
     auto section = std::make_shared<kwBaseSection>();

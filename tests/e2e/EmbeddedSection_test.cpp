@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CrossTabRecords.h"
 #include "E2eFixture.h"
 #include "EmbeddedRecords.h"
 
@@ -123,6 +124,51 @@ TEST_F(EmbeddedSection, ColumnsInsideTheBoxLeaveThePagePositionAlone) {
   // The names stay in the page's first column.
   const std::vector<PdfLine> lines = PdfLines(pdf);
   EXPECT_NEAR(FindLine(lines, "C03")->x, FindLine(lines, "C01")->x, 0.5);
+}
+
+TEST_F(EmbeddedSection, ACrossTabPrintsItsMatrixInsideTheBoxOnEveryPrint) {
+  WriteTable("sales.dbf", {{"REGION", 'C', 10, 0}, {"MONTH", 'N', 2, 0}, {"AMOUNT", 'N', 8, 2}},
+             {{rt::Value("East"), rt::Value(int32_t{1}), rt::Value(10.0)},
+              {rt::Value("West"), rt::Value(int32_t{2}), rt::Value(2.5)},
+              {rt::Value("East"), rt::Value(int32_t{2}), rt::Value(-4.0)},
+              {rt::Value("West"), rt::Value(int32_t{1}), rt::Value(1.25)}});
+  WriteTable("pages.dbf", {{"N", 'N', 2, 0}}, {{rt::Value(int32_t{1})}, {rt::Value(int32_t{2})}});
+  SectionSpec matrix;
+  matrix.fields = SectionFields(0, 0, 0, 0);
+  const FieldOptions right = Aligned(kAlignRight);
+  matrix.bands = {
+      MakeBand(kDetail, 20,
+               {CrossTabFieldObject(kRowField, "Row.Row", "", {0, 0, 100, 18}),
+                CrossTabFieldObject(kSumField, "Sum.Sum", "", {100, 0, 60, 18}, {}, right)}),
+      MakeBand(kSummary, 20,
+               {TextObject("Total", {0, 0, 100, 18}),
+                CrossTabFieldObject(kTotalField, "Sum.Total", "", {100, 0, 60, 18}, {}, right)})};
+  SetCrossTab(matrix, MakeCrossTab("sales.dbf", "Sales", "Sales.Region", "Sales.Month", "99",
+                                   "Sales.Amount", "99999.99", 5));
+  matrix.className = "kwEmbeddedCTSection";
+  SectionSpec s;
+  s.fields = SectionFields();
+  DataSourceSpec source;
+  source.root.file = "pages.dbf";
+  source.root.alias = "Pages";
+  SetDataSource(s, source);
+  s.bands = {MakeBand(kDetail, 110,
+                      {FieldObject("'Copy ' + LTrim(Str(Pages.N))", "", {0, 0, 150, 18}),
+                       EmbeddedSectionObject({200, 25, 400, 80}, matrix)})};
+  auto report = Open(WriteReport("embedded.rpt", MakeReport({s}, false)));
+  ASSERT_TRUE(report->IsValid()) << DialogTexts();
+  const std::string pdf = PrintPdf(*report, "embedded.pdf");
+  EXPECT_EQ(DialogTexts(), "");
+  // Each print of the box fills the matrix from the start: the totals do not add up across
+  // prints, and measuring the bands adds nothing.
+  const std::vector<std::string> block = {"East 10.00 -4.00 6.00", "West 1.25 2.50 3.75",
+                                          "Total 11.25 -1.50 9.75"};
+  std::vector<std::string> expected;
+  for (const char* copy : {"Copy 1", "Copy 2"}) {
+    expected.push_back(copy);
+    expected.insert(expected.end(), block.begin(), block.end());
+  }
+  EXPECT_EQ(PdfPageLines(pdf, 1), expected);
 }
 
 }  // namespace
