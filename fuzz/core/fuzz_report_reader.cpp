@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FakeEngine.h"
+#include "FuzzSession.h"
 #include "ReportWriter.h"
 #include "core/ErrorReporting.h"
 #include "core/KwReport.h"
@@ -64,20 +65,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string dir =
-      (std::filesystem::temp_directory_path() / ("kw_fuzz_report_" + std::to_string(getpid())))
-          .string();
-  std::filesystem::create_directories(dir);
-  rt::SetWorkDir(dir);
-  g_path = dir + "/fuzz.rpt";
-  static gui::Desktop desktop;
-  gui::Desktop::MakeCurrent(&desktop);
-  // Every dialog and message box is closed as soon as it shows.
-  desktop.AddResponder("*", [](gui::ModalDriver& d) {
-    d.End(0);
-    return true;
-  });
-  kw::SetReportFileSleeper([](std::chrono::milliseconds) {});
+  g_path = fuzzsession::Start("kw_fuzz_report") + "/fuzz.rpt";
   kwtest::RegisterFakeEngine();
   kw::Library::Startup();
   // Font lookups cache what they load on first use; do that once here, so the cache does not

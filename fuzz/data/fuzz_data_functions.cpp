@@ -35,6 +35,11 @@ struct Reader {
     n -= k;
     return d;
   }
+  // A number in the 32-bit range (any other double would be undefined to convert).
+  int32_t Long() {
+    const double d = Number();
+    return d > -2147483648.0 && d < 2147483648.0 ? static_cast<int32_t>(d) : 0;
+  }
   std::string Text() {
     size_t len = Byte() % 32;
     if (len > n) len = n;
@@ -64,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         args.emplace_back();
         break;
       case 1:
-        args.emplace_back(static_cast<int32_t>(in.Number()));
+        args.emplace_back(in.Long());
         break;
       case 2:
         args.emplace_back(in.Number());
@@ -73,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         args.emplace_back(in.Text());
         break;
       case 4:
-        args.emplace_back(rt::Date{static_cast<int32_t>(in.Number())});
+        args.emplace_back(rt::Date{in.Long()});
         break;
       default:
         args.emplace_back(in.Byte() % 2 == 0);

@@ -1,6 +1,7 @@
 #include "engine/ExportReplay.h"
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -193,9 +194,15 @@ int kwMFExportCallback(gdi::DC* dc, gdi::HandleTable& table, const gdi::MetaReco
         const gdi::RECT b = record.rect(8);
         const uint32_t offBmi = record.u32(48);
         const uint64_t bytes = uint64_t{record.u32(52)} + record.u32(60);
-        if (bytes <= record.size() && record.fits(offBmi, static_cast<size_t>(bytes)))
-          receiver.StretchDIB(b.left, b.top, b.right - b.left, b.bottom - b.top, record.i32(40),
-                              record.i32(44), record.data() + offBmi, static_cast<uint32_t>(bytes));
+        // The box's extent is taken in 64 bits: a damaged record may hold edges whose difference
+        // leaves the 32-bit range, and such a bitmap is skipped.
+        const int64_t w = int64_t{b.right} - b.left;
+        const int64_t h = int64_t{b.bottom} - b.top;
+        const bool sized = w >= INT32_MIN && w <= INT32_MAX && h >= INT32_MIN && h <= INT32_MAX;
+        if (sized && bytes <= record.size() && record.fits(offBmi, static_cast<size_t>(bytes)))
+          receiver.StretchDIB(b.left, b.top, static_cast<int32_t>(w), static_cast<int32_t>(h),
+                              record.i32(40), record.i32(44), record.data() + offBmi,
+                              static_cast<uint32_t>(bytes));
         // Bitmaps are not played into the measuring context, and their answer is not read.
         return 1;
       }

@@ -2,6 +2,7 @@
 // arguments, which answers stop the page, text conversion, and errors raised by the receiver.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -174,6 +175,27 @@ TEST(ExportReplay, BitmapAnswersAreNotRead) {
   Replay r;
   EXPECT_EQ(r.Step(Record(gdi::EMR_STRETCHDIBITS, p)), 1);
   EXPECT_EQ(r.receiver.calls, (std::vector<std::string>{"StretchDIB 5 6 20 30"}));
+}
+
+TEST(ExportReplay, BitmapWhoseBoxOverflowsIsSkipped) {
+  struct Case {
+    const char* name;
+    int32_t left, top, right, bottom;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"wideOverflow", INT32_MIN, 0, INT32_MAX, 10, {}},
+      {"tallOverflow", 0, INT32_MAX, 10, -10, {}},
+      {"edgesAtTheLimits", -10, 0, INT32_MAX - 10, 10, {"StretchDIB -10 0 2147483647 10"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> p(18, 0);
+    p[0] = static_cast<uint32_t>(c.left), p[1] = static_cast<uint32_t>(c.top);
+    p[2] = static_cast<uint32_t>(c.right), p[3] = static_cast<uint32_t>(c.bottom);
+    Replay r;
+    EXPECT_EQ(r.Step(Record(gdi::EMR_STRETCHDIBITS, p)), 1) << c.name;
+    EXPECT_EQ(r.receiver.calls, c.calls) << c.name;
+  }
 }
 
 TEST(ExportReplay, ReceiverErrorGoesToThePreviousHandlerAndStopsThePage) {

@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       v = rt::Value(d);
       break;
     case 1:
-      v = rt::Value(static_cast<int32_t>(d == d ? static_cast<int64_t>(d) & 0xFFFFFFFF : 0));
+      // Only doubles within the 64-bit range convert; the low 32 bits make the LONG.
+      v = rt::Value(static_cast<int32_t>(
+          d > -9.2e18 && d < 9.2e18 ? static_cast<int64_t>(d) & 0xFFFFFFFF : 0));
       break;
     case 2:
       v = rt::Value(text);
