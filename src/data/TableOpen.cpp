@@ -3,6 +3,7 @@
 #include "core/ErrorReporting.h"
 #include "core/LanguageLibrary.h"
 #include "platform/rdd/Db.h"
+#include "platform/rdd/WorkAreas.h"
 #include "platform/runtime/Error.h"
 
 namespace kw {
@@ -21,12 +22,29 @@ class CancellingLocator : public TableLocator {
 
 TableLocator* g_locator = nullptr;
 
+// A table that opened with something accepted in a damaged file (a read-only table cut short)
+// is usable, but its user learns that records are missing, through the error dialog.
+void ShowOpenWarning(const std::string& driver) {
+  const rdd::WorkArea* area = rdd::WorkAreas::Global().Current();
+  if (!area || area->table().warning().empty()) return;
+  rt::ErrorRef e = NewErrorObject();
+  e->severity = rt::ES_WARNING;
+  e->genCode = rt::EG_READ;
+  e->subSystem = driver.empty() ? "DBFNTX" : driver;
+  e->operation = "DBUSEAREA";
+  e->fileName = area->table().path();
+  e->description = area->table().path() + ": " + area->table().warning();
+  ShowErrorDialog(e, true);
+}
+
 }  // namespace
 
 bool KwVODbUseArea(bool newArea, const std::string& driver, const std::string& table,
                    const std::string& alias, bool shared, bool readOnly) {
-  return rt::Guarded(
+  const bool opened = rt::Guarded(
       [&] { return rdd::DbUseArea(newArea, driver, table, alias, shared, readOnly); }, false, true);
+  if (opened) ShowOpenWarning(driver);
+  return opened;
 }
 
 bool OpenDatabase(const std::string& driver, const std::string& table, const std::string& alias,

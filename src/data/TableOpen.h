@@ -16,7 +16,8 @@ namespace kw {
 
 // The runtime's DbUseArea with these six arguments inside a guarded region. Answers FALSE when the
 // open failed or raised an error (no message). The selected area is what DbUseArea leaves: the
-// new area on success with newArea.
+// new area on success with newArea. A table opened with a warning of the DBF layer (a read-only
+// table cut short) opens, and the warning, naming the file, goes to the error dialog.
 bool KwVODbUseArea(bool newArea, const std::string& driver, const std::string& table,
                    const std::string& alias, bool shared, bool readOnly);
 

@@ -57,6 +57,42 @@ TEST_F(TableOpen, GuardedOpenAnswersFalseWithoutAMessage) {
   EXPECT_TRUE(errorDialogs_.empty());
 }
 
+// A table whose last record was cut off (a program stopped during an append) opens read-only
+// with the records it holds and a warning naming the file; a writable open fails quietly.
+TEST_F(TableOpen, TableCutShortOpensReadOnlyWithAWarning) {
+  const std::string path = MakeTable("cut.dbf");
+  rdd::DbUseArea(true, "DBFNTX", path, "W", false, false);
+  for (const char* id : {"A", "B", "C"}) {
+    rdd::DbAppend();
+    rdd::FieldPut(1, rt::Value(id));
+  }
+  rdd::DbCloseArea();
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 3);
+  struct Case {
+    const char* what;
+    bool readOnly;
+    bool opened;
+    size_t dialogs;
+  };
+  const Case cases[] = {
+      {"read-only", true, true, 1},
+      {"writable", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    errorDialogs_.clear();
+    EXPECT_EQ(kw::KwVODbUseArea(true, "DBFNTX", path, "T1", true, c.readOnly), c.opened) << c.what;
+    ASSERT_EQ(errorDialogs_.size(), c.dialogs) << c.what;
+    if (c.dialogs) {
+      EXPECT_NE(errorDialogs_[0].find("cut.dbf"), std::string::npos) << c.what;
+    }
+    if (!c.opened) continue;
+    EXPECT_EQ(rdd::LastRec(), 2u);
+    rdd::DbGoBottom();
+    EXPECT_EQ(rdd::FieldGet(1).AsString(), "B  ");
+    rdd::DbCloseArea();
+  }
+}
+
 TEST_F(TableOpen, OpenDatabaseSelectsTheAreaOrPutsTheOldOneBack) {
   const std::string path = MakeTable("cust.dbf", "DBFCDX");
   rdd::DbSelectArea(3);

@@ -340,8 +340,14 @@ Status DbfTable::ParseHeader(const std::vector<unsigned char>& h, uint64_t fileS
   uint64_t need = headerLength_ + static_cast<uint64_t>(recCount_) * recordLength_;
   if (need > fileSize) {
     uint64_t whole = (fileSize - headerLength_) / recordLength_;
-    return Fail("open", "damaged file (header claims " + std::to_string(recCount_) +
-                            " records, the file holds " + std::to_string(whole) + ")");
+    const std::string claim = "header claims " + std::to_string(recCount_) +
+                              " records, the file holds " + std::to_string(whole);
+    // A table cut short (a program stopped during an append) still holds its whole records,
+    // which other programs read; a read-only open reads them too. Writing would append behind
+    // the damaged tail, so a writable open is refused.
+    if (!readOnly_) return Fail("open", "damaged file (" + claim + ")");
+    recCount_ = static_cast<uint32_t>(whole);
+    warning_ = "damaged file (" + claim + "); only its whole records are read";
   }
   blank_.assign(recordLength_, ' ');
   // Binary FoxPro columns blank as zero bytes, as FoxPro writes them.

@@ -33,7 +33,9 @@ class DbfTable {
 
   // Opens an existing table (path already resolved) and its memo file when it has memo columns.
   // A damaged header (sizes that disagree with the file, a field count or record length out of
-  // range, a truncated last record) fails naming the file; nothing is written to the file.
+  // range) fails naming the file; nothing is written to the file. A file holding fewer records
+  // than its header claims opens read-only with the whole records it holds and a warning();
+  // a writable open of it fails.
   // Shared opens take no lock; exclusive opens take an advisory exclusive lock and fail when
   // another process holds one.
   static Status Open(const std::string& path, const OpenOptions& options,
@@ -51,6 +53,9 @@ class DbfTable {
   bool readOnly() const { return readOnly_; }
   bool shared() const { return shared_; }
   bool hasProductionFlag() const { return (tableFlags_ & 0x01) != 0; }
+  // What the open had to accept in a damaged file ("" when nothing): a read-only open of a table
+  // cut short.
+  const std::string& warning() const { return warning_; }
   MemoKind memoKind() const { return memo_ ? memo_->kind() : MemoKind::None; }
   // The columns a program sees (FoxPro system columns such as _NullFlags are left out).
   const std::vector<DbfField>& fields() const { return fields_; }
@@ -128,6 +133,7 @@ class DbfTable {
   std::vector<DbfField> fields_;
   int nullFlagsField_ = -1;  // offset of the _NullFlags column, -1 when none
   std::unique_ptr<MemoFile> memo_;
+  std::string warning_;
 
   uint32_t current_ = 1;
   bool ghost_ = true;

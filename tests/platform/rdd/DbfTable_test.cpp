@@ -325,8 +325,6 @@ TEST(DbfTableTest, DamagedHeadersFailCleanly) {
     std::function<void(std::string&)> damage;
   };
   const Case kCases[] = {
-      {"truncated last record", [](std::string& s) { s.resize(s.size() - 5); }},
-      {"count beyond the file", [](std::string& s) { rddtest::PutLE(s, 4, 0x7FFFFFFF, 4); }},
       {"header length too small", [](std::string& s) { rddtest::PutLE(s, 8, 20, 2); }},
       {"header length beyond the file", [](std::string& s) { rddtest::PutLE(s, 8, 60000, 2); }},
       {"record length too small", [](std::string& s) { rddtest::PutLE(s, 10, 5, 2); }},
@@ -356,6 +354,65 @@ TEST(DbfTableTest, DamagedHeadersFailCleanly) {
     }
     EXPECT_EQ(rddtest::ReadFile(path), bytes);
   }
+}
+
+// A table whose header claims more records than the file holds (a program stopped during an
+// append) opens read-only with its whole records and a warning naming what is missing; a
+// writable open fails, and the file is left as it was.
+TEST(DbfTableTest, TableCutShortOpensReadOnlyWithItsWholeRecords) {
+  std::string good = RawDbf(0x03, {{"A", 'C', 4}, {"D", 'D', 8}},
+                            {"abcd20200101", "efgh20200102", "ijkl20200103"});
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    uint32_t whole;
+    const char* warning;
+  };
+  const Case kCases[] = {
+      {"last record cut", [](std::string& s) { s.resize(s.size() - 5); }, 2,
+       "header claims 3 records, the file holds 2"},
+      {"last record missing", [](std::string& s) { s.resize(s.size() - 13); }, 2,
+       "header claims 3 records, the file holds 2"},
+      {"count beyond the file", [](std::string& s) { rddtest::PutLE(s, 4, 0x7FFFFFFF, 4); }, 3,
+       "header claims 2147483647 records, the file holds 3"},
+      {"no record left", [](std::string& s) { s.resize(s.size() - 36); }, 0,
+       "header claims 3 records, the file holds 0"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::string bytes = good;
+    c.damage(bytes);
+    const std::string path = dir / "cut.dbf";
+    rddtest::WriteFile(path, bytes);
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(DbfTable::Open(path, {}, t).ok());
+    EXPECT_EQ(t->recCount(), c.whole);
+    EXPECT_EQ(t->RefreshRecCount(), c.whole);
+    EXPECT_NE(t->warning().find(c.warning), std::string::npos) << t->warning();
+    for (uint32_t r = 1; r <= c.whole; ++r) {
+      ASSERT_TRUE(t->Load(r).ok());
+      rt::Value v;
+      ASSERT_TRUE(t->Get(0, v).ok());
+      EXPECT_EQ(v.AsString(), std::string("abcdefghijkl").substr(4 * (r - 1), 4));
+    }
+    EXPECT_TRUE(t->Load(c.whole + 1).ok());
+    EXPECT_TRUE(t->ghost());
+    t.reset();
+    DbfTable::OpenOptions writable;
+    writable.readOnly = false;
+    writable.shared = false;
+    Status s = DbfTable::Open(path, writable, t);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.Message().find("cut.dbf"), std::string::npos) << s.Message();
+    EXPECT_EQ(rddtest::ReadFile(path), bytes);
+  }
+  // A whole table warns of nothing.
+  ScratchDir dir;
+  rddtest::WriteFile(dir / "whole.dbf", good);
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Open(dir / "whole.dbf", {}, t).ok());
+  EXPECT_EQ(t->warning(), "");
 }
 
 TEST(DbfTableTest, DamagedMemoPointersFailCleanly) {
