@@ -300,6 +300,38 @@ TEST(IndexSeek, ExactSoftPrefixPerKeyType) {
 }
 
 // Next and Prior from a record the order did not answer last locate it by its key.
+// A numeric NTX key is the number's text at the key's width and decimals, rounded half away from
+// zero as Str rounds; a seek builds its probe the same way, so 0.5 on an N(8,0) key finds 1.
+TEST(IndexSeek, NtxNumericProbeRoundsAsTheKeysDo) {
+  MemTable t({rt::Value::FromFloat(0, 8, 0), rt::Value::FromFloat(0, 8, 1)});
+  const double whole[] = {0, 1, 2, 3, -1};
+  const double tenths[] = {0.1, 0.2, 0.3, 0.4, -0.3};
+  for (size_t i = 0; i < 5; ++i)
+    t.Add({rt::Value::FromFloat(whole[i], 8, 0), rt::Value::FromFloat(tenths[i], 8, 1)});
+  t.Define("N", t.Column(0));
+  t.Define("T", t.Column(1));
+  struct Case {
+    const char* key;
+    double value;
+    uint32_t recno;
+  };
+  const Case cases[] = {
+      {"N", 0.5, 2},   {"N", 1.5, 3},  {"N", 2.5, 4},  {"N", -0.5, 5},  {"N", 0.49, 1},
+      {"N", -0.49, 1}, {"T", 0.25, 3}, {"T", 0.15, 2}, {"T", -0.25, 5}, {"T", 0.349, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.value));
+    rddtest::ScratchDir dir;
+    std::unique_ptr<rdd::OrderBag> bag;
+    rdd::Order* o = Create(IndexKind::Ntx, Path(dir, IndexKind::Ntx, "N"), t,
+                           Spec("", c.key, false, false, ""), bag);
+    ASSERT_NE(o, nullptr);
+    const rdd::SeekResult r = o->Seek(rt::Value(c.value), false);
+    EXPECT_EQ(r.recno, c.recno);
+    EXPECT_TRUE(r.found);
+  }
+}
+
 TEST(IndexNavigation, StepsFromAnyRecord) {
   struct Case {
     const char* cond;
@@ -573,6 +605,61 @@ TEST(IndexErrors, EmptyTableGivesEmptyOrderWithTheBlankRecordsKeyLength) {
     t.Add({rt::Value("B    ")});
     o->Appended(1);
     EXPECT_EQ(o->First(), 1u);
+  }
+}
+
+// A compact CDX leaf entry shares bytes with the previous key only up to that key's last byte
+// that is not padding: readers that rebuild keys from the stored bytes alone would otherwise
+// read NULs in place of the blanks. Every leaf of the file (tag list and tag) is checked.
+TEST(IndexCompound, CdxLeafSharesNoPaddingOfThePreviousKey) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> keys;  // C(10) values
+  };
+  const Case cases[] = {
+      {"blanks inside a longer key", {"AB", "AB  C", "AB   D"}},
+      {"one letter and blanks", {"A", "A   B", "A  X"}},
+      {"empty key before blanks", {"", "   X", "    Y"}},
+      {"equal keys", {"SAME", "SAME", "SAME"}},
+  };
+  constexpr size_t kKeyLength = 10;  // also the length of the tag list's keys
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rddtest::ScratchDir dir;
+    MemTable t({rt::Value(std::string(kKeyLength, ' '))});
+    for (const char* k : c.keys) {
+      std::string v(k);
+      v.resize(kKeyLength, ' ');
+      t.Add({rt::Value(v)});
+    }
+    t.Define("C", t.Column(0));
+    const std::string path = Path(dir, IndexKind::Cdx, "P");
+    {
+      std::unique_ptr<rdd::OrderBag> bag;
+      rdd::Order* o = Create(IndexKind::Cdx, path, t, Spec("TAG", "C"), bag);
+      ASSERT_NE(o, nullptr);
+      EXPECT_EQ(Walk(*o), Expected(t, "C"));
+    }
+    const std::string file = rddtest::ReadFile(path);
+    size_t leaves = 0;
+    for (size_t at = 512; at + 512 <= file.size(); at += 512) {
+      auto byte = [&](size_t i) { return static_cast<unsigned char>(file[at + i]); };
+      const unsigned attr = byte(0) | byte(1) << 8;
+      if (attr != 2 && attr != 3) continue;
+      ++leaves;
+      const unsigned count = byte(2) | byte(3) << 8;
+      const int recBits = byte(20), dupBits = byte(21), trailBits = byte(22), hold = byte(23);
+      size_t previousStored = 0;
+      for (unsigned i = 0; i < count; ++i) {
+        uint64_t item = 0;
+        for (int b = hold - 1; b >= 0; --b) item = item << 8 | byte(24 + i * hold + b);
+        const size_t dup = (item >> recBits) & ((1u << dupBits) - 1);
+        const size_t trail = (item >> (recBits + dupBits)) & ((1u << trailBits) - 1);
+        EXPECT_LE(dup, previousStored) << "entry " << i << " of the leaf at " << at;
+        previousStored = kKeyLength - trail;
+      }
+    }
+    EXPECT_GE(leaves, 2u);  // the tag list's and the tag's
   }
 }
 

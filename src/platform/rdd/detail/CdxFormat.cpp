@@ -131,7 +131,9 @@ class TreeBuilder {
       if (i > 0) {
         std::string_view p = entries.Key(i - 1);
         while (d < keyLen && p[d] == k[d]) ++d;
-        d = std::min(d, keyLen - t);
+        // Other readers rebuild a key from the previous key's stored bytes, which end at its
+        // last byte that is not padding: the shared part stops there.
+        d = std::min({d, keyLen - t, keyLen - trail_[i - 1]});
       }
       trail_[i] = static_cast<uint8_t>(t);
       dup_[i] = static_cast<uint8_t>(d);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/runtime/Format.h"
+
 namespace rdd::detail {
 
 namespace {
@@ -54,6 +56,9 @@ double FromLittleEndianDouble(std::string_view key) {
 // plain byte order sorts by value.
 std::string NtxNumber(double value, int length, int decimals) {
   if (!std::isfinite(value)) value = 0;
+  // Rounded as Str rounds (half away from zero), so that keys and seek probes both show the
+  // value the way the key expression's text form does; printf alone rounds ties to even.
+  value = rt::RoundHalfAway(value, decimals);
   char buf[400];
   int n = std::snprintf(buf, sizeof buf, "%*.*f", length, decimals, value);
   if (n < 0 || n > length) {
@@ -203,7 +208,8 @@ bool EncodeProbe(const KeyDesc& desc, const rt::Value& value, Probe& probe) {
   if (desc.format == Format::Ntx && desc.type == 'N' && value.IsNumber()) {
     // A number too wide for the key sorts beyond every key rather than onto the widest one.
     char buf[400];
-    int n = std::snprintf(buf, sizeof buf, "%*.*f", desc.length, desc.decimals, value.AsDouble());
+    const double rounded = rt::RoundHalfAway(value.AsDouble(), desc.decimals);
+    int n = std::snprintf(buf, sizeof buf, "%*.*f", desc.length, desc.decimals, rounded);
     if (n < 0 || n > desc.length || !std::isfinite(value.AsDouble())) {
       probe.bytes.assign(static_cast<size_t>(desc.length), value.AsDouble() < 0 ? '\0' : '\xFF');
       return true;
