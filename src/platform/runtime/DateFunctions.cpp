@@ -178,25 +178,25 @@ Value FnConTime(Args args) {
 }  // namespace
 
 void RegisterDateFunctions(FunctionRegistry& r) {
-  r.Register("CDoW", FnCDoW);
-  r.Register("CMonth", FnCMonth);
-  r.Register("NToCDoW", FnNToCDoW);
-  r.Register("NToCMonth", FnNToCMonth);
-  r.Register("CToD", FnCToD);
-  r.Register("DToC", FnDToC);
-  r.Register("DToS", FnDToS);
-  r.Register("SToD", FnSToD);
-  r.Register("Day", DatePart<Part::Day>);
-  r.Register("Month", DatePart<Part::Month>);
-  r.Register("Year", DatePart<Part::Year>);
-  r.Register("DoW", FnDoW);
-  r.Register("Date", FnToday);
-  r.Register("Today", FnToday);
-  r.Register("Time", FnTime);
-  r.Register("Time24", FnTime);
-  r.Register("ElapTime", FnElapTime);
-  r.Register("ConDate", FnConDate);
-  r.Register("ConTime", FnConTime);
+  r.Register("CDoW", FnCDoW, 1);
+  r.Register("CMonth", FnCMonth, 1);
+  r.Register("NToCDoW", FnNToCDoW, 1);
+  r.Register("NToCMonth", FnNToCMonth, 1);
+  r.Register("CToD", FnCToD, 1);
+  r.Register("DToC", FnDToC, 1);
+  r.Register("DToS", FnDToS, 1);
+  r.Register("SToD", FnSToD, 1);
+  r.Register("Day", DatePart<Part::Day>, 1);
+  r.Register("Month", DatePart<Part::Month>, 1);
+  r.Register("Year", DatePart<Part::Year>, 1);
+  r.Register("DoW", FnDoW, 1);
+  r.Register("Date", FnToday, 0);
+  r.Register("Today", FnToday, 0);
+  r.Register("Time", FnTime, 0);
+  r.Register("Time24", FnTime, 0);
+  r.Register("ElapTime", FnElapTime, 2);
+  r.Register("ConDate", FnConDate, 3);
+  r.Register("ConTime", FnConTime, 3);
 }
 
 }  // namespace rt::detail

@@ -216,12 +216,12 @@ Value FnHardCR(Args args) {
 }  // namespace
 
 void RegisterMemoFunctions(FunctionRegistry& r) {
-  r.Register("MemoLine", FnMemoLine);
-  r.Register("MLCount", FnMLCount);
-  r.Register("ATLine", FnATLine);
-  r.Register("ATCLine", FnATCLine);
-  r.Register("MemoTran", FnMemoTran);
-  r.Register("HardCR", FnHardCR);
+  r.Register("MemoLine", FnMemoLine, 3);
+  r.Register("MLCount", FnMLCount, 2);
+  r.Register("ATLine", FnATLine, 2);
+  r.Register("ATCLine", FnATCLine, 2);
+  r.Register("MemoTran", FnMemoTran, 3);
+  r.Register("HardCR", FnHardCR, 1);
 }
 
 }  // namespace rt::detail

@@ -130,14 +130,14 @@ Value FnLToC(Args args) {
 }  // namespace
 
 void RegisterMiscFunctions(FunctionRegistry& r) {
-  r.Register("Empty", FnEmpty);
-  r.Register("IsNil", FnIsNil);
-  r.Register("ValType", FnValType);
-  r.Register("IIf", FnIIf);  // names are case-insensitive: this is iif as well
-  r.Register("Type", FnType);
-  r.Register("Between", FnBetween);
-  r.Register("Transform", FnTransform);
-  r.Register("LToC", FnLToC);
+  r.Register("Empty", FnEmpty, 1);
+  r.Register("IsNil", FnIsNil, 1);
+  r.Register("ValType", FnValType, 1);
+  r.Register("IIf", FnIIf, 3);  // names are case-insensitive: this is iif as well
+  r.Register("Type", FnType, 1);
+  r.Register("Between", FnBetween, 3);
+  r.Register("Transform", FnTransform, 2);
+  r.Register("LToC", FnLToC, 1);
 }
 
 }  // namespace detail

@@ -234,26 +234,26 @@ Value FnVal(Args args) {
 }  // namespace
 
 void RegisterNumberFunctions(FunctionRegistry& r) {
-  r.Register("Abs", FnAbs);
-  r.Register("Int", FnInt);
-  r.Register("Integer", FnInteger);
-  r.Register("Ceil", FnCeil);
-  r.Register("Floor", FnFloor);
-  r.Register("Round", FnRound);
-  r.Register("SqRt", FnSqRt);
-  r.Register("Log", FnLog);
-  r.Register("Exp", FnExp);
-  r.Register("Cos", FnCos);
-  r.Register("Sin", FnSin);
-  r.Register("Tan", FnTan);
-  r.Register("Cot", FnCot);
-  r.Register("Rand", FnRand);
-  r.Register("Max", FnMax);
-  r.Register("Min", FnMin);
-  r.Register("Mod", FnMod);
-  r.Register("Str", FnStr);
-  r.Register("StrZero", FnStrZero);
-  r.Register("Val", FnVal);
+  r.Register("Abs", FnAbs, 1);
+  r.Register("Int", FnInt, 1);
+  r.Register("Integer", FnInteger, 1);
+  r.Register("Ceil", FnCeil, 1);
+  r.Register("Floor", FnFloor, 1);
+  r.Register("Round", FnRound, 2);
+  r.Register("SqRt", FnSqRt, 1);
+  r.Register("Log", FnLog, 1);
+  r.Register("Exp", FnExp, 1);
+  r.Register("Cos", FnCos, 1);
+  r.Register("Sin", FnSin, 1);
+  r.Register("Tan", FnTan, 1);
+  r.Register("Cot", FnCot, 1);
+  r.Register("Rand", FnRand, 1);
+  r.Register("Max", FnMax, 2);
+  r.Register("Min", FnMin, 2);
+  r.Register("Mod", FnMod, 2);
+  r.Register("Str", FnStr, 3);
+  r.Register("StrZero", FnStrZero, 3);
+  r.Register("Val", FnVal, 1);
 }
 
 }  // namespace rt::detail

@@ -331,37 +331,37 @@ Value FnProper(Args args) {
 }  // namespace
 
 void RegisterStringFunctions(FunctionRegistry& r) {
-  r.Register("AllTrim", FnAllTrim);
-  r.Register("LTrim", FnLTrim);
-  r.Register("Trim", FnTrim);
-  r.Register("RTrim", FnTrim);
-  r.Register("Asc", FnAsc);
-  r.Register("Chr", FnChr);
-  r.Register("At", FnAt);
-  r.Register("RAt", FnRAt);
-  r.Register("AtC", FnAtC);
-  r.Register("Occurs", FnOccurs);
-  r.Register("Left", FnLeft);
-  r.Register("Right", FnRight);
-  r.Register("SubStr", FnSubStr);
-  r.Register("Len", FnLen);
-  r.Register("SLen", FnLen);
-  r.Register("Upper", FnUpper);
-  r.Register("Lower", FnLower);
-  r.Register("Space", FnSpace);
-  r.Register("Replicate", FnReplicate);
-  r.Register("Stuff", FnStuff);
-  r.Register("StrTran", FnStrTran);
-  r.Register("PadR", FnPadR);
-  r.Register("Pad", FnPad);
-  r.Register("PadL", FnPadL);
-  r.Register("PadC", FnPadC);
-  r.Register("IsAlpha", FirstCharIs<IsAlpha>);
-  r.Register("IsDigit", FirstCharIs<IsDigit>);
-  r.Register("IsLower", FirstCharIs<IsLower>);
-  r.Register("IsUpper", FirstCharIs<IsUpper>);
-  r.Register("Descend", FnDescend);
-  r.Register("Proper", FnProper);
+  r.Register("AllTrim", FnAllTrim, 1);
+  r.Register("LTrim", FnLTrim, 1);
+  r.Register("Trim", FnTrim, 1);
+  r.Register("RTrim", FnTrim, 1);
+  r.Register("Asc", FnAsc, 1);
+  r.Register("Chr", FnChr, 1);
+  r.Register("At", FnAt, 2);
+  r.Register("RAt", FnRAt, 2);
+  r.Register("AtC", FnAtC, 2);
+  r.Register("Occurs", FnOccurs, 2);
+  r.Register("Left", FnLeft, 2);
+  r.Register("Right", FnRight, 2);
+  r.Register("SubStr", FnSubStr, 3);
+  r.Register("Len", FnLen, 1);
+  r.Register("SLen", FnLen, 1);
+  r.Register("Upper", FnUpper, 1);
+  r.Register("Lower", FnLower, 1);
+  r.Register("Space", FnSpace, 1);
+  r.Register("Replicate", FnReplicate, 2);
+  r.Register("Stuff", FnStuff, 4);
+  r.Register("StrTran", FnStrTran, 5);
+  r.Register("PadR", FnPadR, 3);
+  r.Register("Pad", FnPad, 3);
+  r.Register("PadL", FnPadL, 3);
+  r.Register("PadC", FnPadC, 3);
+  r.Register("IsAlpha", FirstCharIs<IsAlpha>, 1);
+  r.Register("IsDigit", FirstCharIs<IsDigit>, 1);
+  r.Register("IsLower", FirstCharIs<IsLower>, 1);
+  r.Register("IsUpper", FirstCharIs<IsUpper>, 1);
+  r.Register("Descend", FnDescend, 1);
+  r.Register("Proper", FnProper, 1);
 }
 
 }  // namespace rt::detail

@@ -297,13 +297,18 @@ FunctionRegistry& FunctionRegistry::Global() {
   return registry;
 }
 
-void FunctionRegistry::Register(std::string_view name, NativeFunction fn) {
-  functions_[UpperAscii(name)] = fn;
+void FunctionRegistry::Register(std::string_view name, NativeFunction fn, int maxArgs) {
+  functions_[UpperAscii(name)] = Entry{fn, maxArgs};
 }
 
 NativeFunction FunctionRegistry::Find(std::string_view name) const {
   auto it = functions_.find(UpperAscii(name));
-  return it == functions_.end() ? nullptr : it->second;
+  return it == functions_.end() ? nullptr : it->second.fn;
+}
+
+int FunctionRegistry::MaxArgs(std::string_view name) const {
+  auto it = functions_.find(UpperAscii(name));
+  return it == functions_.end() ? kAnyArgs : it->second.maxArgs;
 }
 
 void FunctionRegistry::Unregister(std::string_view name) {

@@ -844,6 +844,39 @@ TEST_F(MacroTest, FunctionsResolveWhenCompiling) {
 
 // ---- Compile errors ---------------------------------------------------------------------------
 
+// A runtime function called with more arguments than it takes does not compile (text written for
+// another dialect, such as DToC(d, 1), would otherwise run with its extra arguments dropped);
+// up to its count, and functions registered without one, compile as before.
+TEST_F(MacroTest, KnownFunctionsRefuseArgumentsTheyDoNotTake) {
+  struct Case {
+    const char* text;
+    bool compiles;
+  };
+  const Case cases[] = {
+      {"DToC(SToD('20240131'))", true},
+      {"DToC(SToD('20240131'), 1)", false},
+      {"SubStr('abc', 2, 1)", true},
+      {"SubStr('abc', 2, 1, 0)", false},
+      {"StrTran('aaa', 'a', 'b', 2, 1)", true},
+      {"Date()", true},
+      {"Date(1)", false},
+      {"Str(1.5, 6, 1, 0)", false},
+      {"Upper(Lower('x'), 'y')", false},
+      {"iif(.T., Len('ab'), Len('a', 'b'))", false},
+      {"kwArgCount(1, 2, 3, 4, 5, 6)", true},  // registered without a count
+  };
+  for (const Case& c : cases) {
+    rt::BlockRef block;
+    std::string error;
+    EXPECT_EQ(rt::MacroCompileNoRaise(c.text, block, error), c.compiles) << c.text << ": " << error;
+    if (!c.compiles) {
+      const Outcome o = Evaluate(c.text);
+      EXPECT_EQ(o.genCode, rt::EG_ARG) << c.text;
+      EXPECT_NE(o.description.find("Too many arguments"), std::string::npos) << o.description;
+    }
+  }
+}
+
 TEST_F(MacroTest, CompileErrors) {
   struct Case {
     std::string text;

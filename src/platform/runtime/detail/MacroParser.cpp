@@ -517,9 +517,15 @@ class Parser {
       NodePtr otherwise = args.size() == 3 ? std::move(args[2]) : nullptr;
       return Checked(MakeIIf(std::move(args[0]), std::move(args[1]), std::move(otherwise)));
     }
-    NativeFunction fn = FunctionRegistry::Global().Find(upper);
+    const FunctionRegistry& registry = FunctionRegistry::Global();
+    NativeFunction fn = registry.Find(upper);
     if (!fn) throw ParseError{EG_NOFUNC, "Undefined function: " + upper, cur_.pos};
-    return Checked(MakeCall(fn, upper, ParseArgs()));
+    const size_t pos = cur_.pos;
+    std::vector<NodePtr> args = ParseArgs();
+    const int most = registry.MaxArgs(upper);
+    if (most != FunctionRegistry::kAnyArgs && args.size() > static_cast<size_t>(most))
+      throw ParseError{EG_ARG, "Too many arguments: " + upper, pos};
+    return Checked(MakeCall(fn, upper, std::move(args)));
   }
 
   // {a, b} (array) or {|params| body} (block).
