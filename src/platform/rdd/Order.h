@@ -117,6 +117,14 @@ class Order {
 
   // Empty when all is well; otherwise what went wrong, naming the file.
   virtual const std::string& Fault() const = 0;
+
+  // Empty for an order that works. A tag of a compound file opened read-only whose key or FOR
+  // expression does not compile here (written by a program with other functions) is kept in its
+  // bag so that the table opens: it holds no entries, and selecting it fails with this message.
+  virtual const std::string& Unusable() const {
+    static const std::string none;
+    return none;
+  }
 };
 
 // An index file opened for a table.
@@ -153,7 +161,8 @@ struct BagOpenOptions {
 
 // Opens an existing index file for a table into *bag. The stored key and FOR expressions are
 // compiled through the source. Fails (naming the file) when the file is missing, damaged, or an
-// expression does not compile.
+// expression does not compile; in a compound file opened read-only, a tag whose expression does
+// not compile is kept as an unusable order instead (Order::Unusable).
 Status OpenBag(IndexKind kind, const std::string& path, KeySource& source,
                const BagOpenOptions& options, std::unique_ptr<OrderBag>* bag);
 

@@ -513,7 +513,8 @@ Status WorkArea::OrdListAdd(std::string_view bagName) {
   (void)Position(keep);
   if (!opened) return opened;
   if (!bag) return Status::Fail("open index", path, "cannot open");
-  if (!focus_ && !bag->Orders().empty()) focus_ = bag->Orders().front().get();
+  if (!focus_ && !bag->Orders().empty() && bag->Orders().front()->Unusable().empty())
+    focus_ = bag->Orders().front().get();
   bags_.push_back(std::move(bag));
   return Status::Ok();
 }
@@ -553,6 +554,8 @@ Status WorkArea::OrdSetFocus(int n) {
   }
   Order* order = OrderAt(n);
   if (!order) return Status::Fail("set order", table_->path(), "no order " + std::to_string(n));
+  if (!order->Unusable().empty())
+    return Status::Fail("set order", order->Bag().FileName(), order->Unusable());
   focus_ = order;
   return Status::Ok();
 }
@@ -569,6 +572,8 @@ Status WorkArea::OrdSetFocus(std::string_view tag, std::string_view bagName) {
   for (const auto& bag : bags_) {
     if (!bagPath.empty() && bag->FileName() != bagPath) continue;
     if (Order* order = bag->Find(t)) {
+      if (!order->Unusable().empty())
+        return Status::Fail("set order", bag->FileName(), order->Unusable());
       focus_ = order;
       return Status::Ok();
     }

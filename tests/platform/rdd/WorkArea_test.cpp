@@ -7,8 +7,10 @@
 
 #include "TestFiles.h"
 #include "platform/rdd/Db.h"
+#include "platform/rdd/FileNames.h"
 #include "platform/rdd/WorkAreas.h"
 #include "platform/runtime/Error.h"
+#include "platform/runtime/RuntimeFunctions.h"
 #include "platform/runtime/Settings.h"
 
 namespace rdd {
@@ -528,6 +530,65 @@ TEST_F(WorkAreaTest, OrderListRules) {
     ASSERT_TRUE(OrdListClear());
     EXPECT_EQ(OrdName(1), "NAME");
     DbCloseAll();
+  }
+}
+
+// A production bag written by another program may hold a tag whose key or FOR expression uses
+// functions this runtime lacks, or a known function with arguments it does not take. The table
+// still opens read-only with every other tag; selecting that tag fails with its error, naming the
+// tag and the file; a writable open fails as before.
+TEST_F(WorkAreaTest, ForeignTagKeepsTheTableOpenAndFailsWhenSelected) {
+  rt::RegisterRuntimeFunctions();
+  struct Case {
+    const char* what;
+    const char* key;      // written by us...
+    const char* forText;  // (empty: none)
+    const char* stored;   // ...then changed in the file to this text of the same length
+  };
+  const Case kCases[] = {
+      {"unknown function", "LOWER(NAME)", "", "NVL(NAME,1)"},
+      {"known function, extra argument", "DTOS(DAY)+''", "", "DTOC(DAY, 1)"},
+      {"unknown function in FOR", "NAME", "NAME<>' '", "SYS(2)=''"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WorkAreas::Global().CloseAll();
+    const std::string name = "foreign" + std::to_string(&c - kCases);
+    const std::string table = dir_ / name;
+    MakeSix("DBFCDX", name);
+    ASSERT_TRUE(OrdCreate(table, "GOOD", "N"));
+    ASSERT_TRUE(OrdCreate(table, "ODD", c.key, {}, false, false, c.forText));
+    DbCloseArea();
+    const std::string cdx = ResolveFileName(table + ".cdx");
+    std::string bytes = rddtest::ReadFile(cdx);
+    const std::string written = *c.forText ? c.forText : c.key;
+    const size_t at = bytes.find(written);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, written.size(), c.stored);
+    rddtest::WriteFile(cdx, bytes);
+
+    int area = 0;
+    ASSERT_TRUE(WorkAreas::Global().Open(0, "DBFCDX", table, "F", true, true, &area).ok());
+    WorkArea& wa = *WorkAreas::Global().Get(area);
+    ASSERT_EQ(wa.OrderCount(), 2);
+    EXPECT_EQ(wa.IndexOrd(), 0);
+    EXPECT_TRUE(wa.OrderAt(1)->Unusable().empty());
+    EXPECT_FALSE(wa.OrderAt(2)->Unusable().empty());
+    for (int n : {2, 0}) {
+      const Status s = n ? wa.OrdSetFocus(n) : wa.OrdSetFocus("odd");
+      EXPECT_FALSE(s.ok());
+      EXPECT_NE(s.Message().find("ODD"), std::string::npos) << s.Message();
+      EXPECT_EQ(s.file(), cdx) << s.Message();
+      EXPECT_NE(s.Message().find(c.stored), std::string::npos) << s.Message();
+      EXPECT_EQ(wa.IndexOrd(), 0);
+    }
+    // The unusable tag holds no entries; the other tag works.
+    EXPECT_EQ(wa.OrderAt(2)->First(), 0u);
+    ASSERT_TRUE(wa.OrdSetFocus("good").ok());
+    ASSERT_TRUE(wa.GoBottom().ok());
+    EXPECT_EQ(wa.RecNo(), 6u);
+    WorkAreas::Global().Close(area);
+    EXPECT_FALSE(WorkAreas::Global().Open(0, "DBFCDX", table, "F", false, false, &area).ok());
   }
 }
 

@@ -382,20 +382,24 @@ Status IndexBag::Open() {
   std::vector<StoredTag> tags;
   if (Status s = driver_->ReadTags(file_, tags); !s) return s;
   for (StoredTag& tag : tags) {
-    std::string error;
+    std::string error, failure;
     rt::BlockRef key = source_.Compile(tag.meta.keyText, &error);
-    if (!key) {
-      return Status::Fail("open", path_,
-                          "key expression \"" + tag.meta.keyText + "\" does not compile: " + error);
-    }
     rt::BlockRef forBlock;
-    if (!tag.meta.forText.empty()) {
+    if (!key) {
+      failure = "key expression \"" + tag.meta.keyText + "\" does not compile: " + error;
+    } else if (!tag.meta.forText.empty()) {
       forBlock = source_.Compile(tag.meta.forText, &error);
-      if (!forBlock) {
-        return Status::Fail(
-            "open", path_,
-            "FOR expression \"" + tag.meta.forText + "\" does not compile: " + error);
-      }
+      if (!forBlock)
+        failure = "FOR expression \"" + tag.meta.forText + "\" does not compile: " + error;
+    }
+    if (!failure.empty()) {
+      // A tag that another program wrote with functions this runtime lacks must not make the
+      // whole table unreadable; it cannot be kept up to date, so only read-only opens keep it.
+      if (!options_.readOnly || !driver_->Compound()) return Status::Fail("open", path_, failure);
+      auto order = std::make_unique<TagOrder>(*this, tag.meta, nullptr, nullptr);
+      order->SetUnusable("tag " + tag.meta.name + ": " + failure);
+      orders_.push_back(std::move(order));
+      continue;
     }
     if (tag.meta.key.type == 0) {
       // The file does not say: the key's value on the first record (or the blank one) does.

@@ -85,8 +85,11 @@ class TagOrder : public Order {
   void Appended(uint32_t recno) override;
 
   const std::string& Fault() const override { return fault_; }
+  const std::string& Unusable() const override { return unusable_; }
 
   // For the bag.
+  // Marks an order that has no key block and no entries (its expression did not compile).
+  void SetUnusable(std::string why) { unusable_ = std::move(why); }
   const TagMeta& Meta() const { return meta_; }
   void Reset(TagMeta meta, rt::BlockRef key, rt::BlockRef forBlock);
   // Uses the tree of the (re)written file; forgets entries held in memory.
@@ -128,6 +131,7 @@ class TagOrder : public Order {
   bool dirty_ = false;
   std::string fault_;  // of the last operation: a file another program was changing may read
                        // soundly again
+  std::string unusable_;
 };
 
 class IndexBag : public OrderBag {
