@@ -6,9 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 
+#include "core/ErrorReporting.h"
+#include "core/KwReport.h"
 #include "core/ReportFile.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/Environment.h"
@@ -36,6 +41,27 @@ inline std::string Start(const std::string& name) {
   });
   kw::SetReportFileSleeper([](std::chrono::milliseconds) {});
   return dir;
+}
+
+// Font lookups cache what they load on first use; a dialog shown once at start-up fills the
+// cache, so that it does not count as a leak of the first input that shows one.
+inline void WarmUpDialogs() {
+  kw::ShowErrorDialog(kw::NewErrorObject(), false);
+  kw::ErrorMsg(nullptr, "", "");
+}
+
+// Writes the bytes as the report file at path and reads it as a host does. The read must end
+// in a valid report or a clean failure, with every guarded region and the scrambled state left.
+inline void ReadReport(const std::string& path, std::string_view bytes) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  gui::Desktop::Current().ClearRecords();
+  gui::Desktop::Current().ClearLog();
+  auto report = kw::KwReport::Create(nullptr, rt::Value(path));
+  if (report->IsValid()) report->Close();
+  if (rt::EvalDepth() != 0 || kw::ScrambledFile()) std::abort();
 }
 
 }  // namespace fuzzsession

@@ -68,10 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_path = fuzzsession::Start("kw_fuzz_report") + "/fuzz.rpt";
   kwtest::RegisterFakeEngine();
   kw::Library::Startup();
-  // Font lookups cache what they load on first use; do that once here, so the cache does not
-  // count as a leak of the first input that shows a dialog.
-  kw::ShowErrorDialog(kw::NewErrorObject(), false);
-  kw::ErrorMsg(nullptr, "", "");
+  fuzzsession::WarmUpDialogs();
   MakeTemplates();
   return 0;
 }
@@ -94,15 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       file[at] = static_cast<char>(data[i + 2]);
     }
   }
-  {
-    std::ofstream out(g_path, std::ios::binary | std::ios::trunc);
-    out.write(file.data(), static_cast<std::streamsize>(file.size()));
-  }
   kwtest::ResetFakeEngine();
-  gui::Desktop::Current().ClearRecords();
-  gui::Desktop::Current().ClearLog();
-  auto report = kw::KwReport::Create(nullptr, rt::Value(g_path));
-  if (report->IsValid()) report->Close();
-  if (rt::EvalDepth() != 0 || kw::ScrambledFile()) std::abort();
+  fuzzsession::ReadReport(g_path, file);
   return 0;
 }
