@@ -12,6 +12,7 @@
 
 #include "platform/rdd/MemoFile.h"
 #include "platform/rdd/WorkAreas.h"
+#include "platform/runtime/Error.h"
 #include "platform/runtime/FunctionRegistry.h"
 #include "platform/runtime/RuntimeFunctions.h"
 
@@ -37,6 +38,27 @@ bool Write(const std::string& path, std::string_view bytes) {
   if (!f) return false;
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   return std::fclose(f) == 0;
+}
+
+// Reads every record in every order, forward and back, and seeks.
+void Walk(rdd::WorkArea& wa, const std::string& extraBag) {
+  if (!extraBag.empty()) (void)wa.OrdListAdd(extraBag);
+  const int orders = wa.OrderCount();
+  for (int o = 0; o <= orders && o < 8; ++o) {
+    if (!wa.OrdSetFocus(o).ok()) continue;
+    int steps = 0;
+    for (wa.GoTop(); !wa.Eof() && steps < 200; wa.Skip(1), ++steps) {
+      for (int f = 1; f <= wa.FCount(); ++f) {
+        rt::Value v;
+        (void)wa.FieldGet(f, v);
+      }
+    }
+    for (wa.GoBottom(); !wa.Bof() && steps < 400; wa.Skip(-1), ++steps) {
+    }
+    (void)wa.Seek(rt::Value("A"), true);
+    (void)wa.Seek(rt::Value(1.5), false);
+    (void)wa.Goto(2);
+  }
 }
 
 }  // namespace
@@ -70,25 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   rdd::WorkAreas& areas = rdd::WorkAreas::Global();
   int n = 0;
-  if (!areas.Open(1, rdd::DriverName(driver), base + ".DBF", "T", true, true, &n).ok()) return 0;
-  rdd::WorkArea* wa = areas.Get(n);
-  if (driver == rdd::Driver::Ntx) (void)wa->OrdListAdd(bag);
-  const int orders = wa->OrderCount();
-  for (int o = 0; o <= orders && o < 8; ++o) {
-    if (!wa->OrdSetFocus(o).ok()) continue;
-    int steps = 0;
-    for (wa->GoTop(); !wa->Eof() && steps < 200; wa->Skip(1), ++steps) {
-      for (int f = 1; f <= wa->FCount(); ++f) {
-        rt::Value v;
-        (void)wa->FieldGet(f, v);
-      }
-    }
-    for (wa->GoBottom(); !wa->Bof() && steps < 400; wa->Skip(-1), ++steps) {
-    }
-    (void)wa->Seek(rt::Value("A"), true);
-    (void)wa->Seek(rt::Value(1.5), false);
-    (void)wa->Goto(2);
-  }
+  // Key and FOR expressions come from the index: their run-time errors break to this region, as
+  // they do to the guarded regions the engine opens and reads tables in.
+  rt::Guarded(
+      [&] {
+        if (areas.Open(1, rdd::DriverName(driver), base + ".DBF", "T", true, true, &n).ok())
+          Walk(*areas.Get(n), driver == rdd::Driver::Ntx ? bag : std::string());
+        return true;
+      },
+      false, true);
+  if (n == 0) return 0;
   areas.Close(n);
   return 0;
 }
