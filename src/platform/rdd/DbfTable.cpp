@@ -255,6 +255,7 @@ Status DbfTable::ParseHeader(const std::vector<unsigned char>& h, uint64_t fileS
   recordLength_ = GetLE16(h.data() + 10);
   tableFlags_ = h[28];
   codePage_ = h[29];
+  dosPage_ = DosCodePage::FromMark(codePage_);
   if (recordLength_ < 2) return Fail("open", "damaged header (record length out of range)");
 
   uint32_t offset = 1;
@@ -508,9 +509,12 @@ Status DbfTable::Get(size_t field, rt::Value& out) {
   const char* p = record_.data() + f.offset;
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   switch (f.type) {
-    case 'C':
-      out = rt::Value(std::string(p, f.length));
+    case 'C': {
+      std::string text(p, f.length);
+      if (dosPage_) dosPage_->ToEngine(text);
+      out = rt::Value(std::move(text));
       return Status::Ok();
+    }
     case 'N':
     case 'F':
       out = rt::Value::FromFloat(ParseNumber(std::string_view(p, f.length)), f.length, f.decimals);
@@ -565,6 +569,7 @@ Status DbfTable::Get(size_t field, rt::Value& out) {
     case 'P': {
       std::string text;
       Status s = ReadMemo(f, text);
+      if (dosPage_ && f.type == 'M' && !f.binaryMemo) dosPage_->ToEngine(text);
       out = s ? rt::Value(std::move(text)) : rt::Value(std::string());
       return s;
     }
@@ -602,6 +607,7 @@ Status DbfTable::Put(size_t field, const rt::Value& v) {
     case 'C': {
       std::string text;
       if (!ValueAsText(v, text)) return typeError();
+      if (dosPage_) dosPage_->FromEngine(text);
       size_t n = std::min<size_t>(text.size(), f.length);
       std::memcpy(p, text.data(), n);
       std::memset(p + n, ' ', f.length - n);
@@ -682,6 +688,7 @@ Status DbfTable::Put(size_t field, const rt::Value& v) {
     case 'P': {
       std::string text;
       if (!ValueAsText(v, text)) return typeError();
+      if (dosPage_ && f.type == 'M' && !f.binaryMemo) dosPage_->FromEngine(text);
       if (Status s = PutMemo(f, text); !s) return s;
       break;
     }

@@ -2,9 +2,10 @@
 // Reads dBase III, dBase IV, FoxPro, Visual FoxPro and Clipper files; writes dBase III style
 // tables with DBT (dBase III or IV layout) or FPT memos.
 //
-// Text is passed through as the bytes stored in the file: no OEM/ANSI translation is made,
-// whatever the table's code-page byte or the runtime's ANSI setting. Tables written here carry
-// code-page byte 0x03 (Windows ANSI), which is what the engine's text is.
+// Text is Windows-1252, the engine's code page. A table whose code-page byte marks a DOS code
+// page (DosCodePage) has the text of its character and memo columns converted when read and
+// written; any other table's text passes through as the bytes stored. Tables written here carry
+// code-page byte 0x03 (Windows ANSI).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rdd/CodePage.h"
 #include "platform/rdd/DbfField.h"
 #include "platform/rdd/MemoFile.h"
 #include "platform/rdd/Status.h"
@@ -50,6 +52,8 @@ class DbfTable {
   const std::string& path() const { return path_; }
   uint8_t version() const { return version_; }
   uint8_t codePage() const { return codePage_; }
+  // The DOS code page the table's text is held in; nullptr when its bytes are engine text.
+  const DosCodePage* dosCodePage() const { return dosPage_; }
   bool readOnly() const { return readOnly_; }
   bool shared() const { return shared_; }
   bool hasProductionFlag() const { return (tableFlags_ & 0x01) != 0; }
@@ -127,6 +131,7 @@ class DbfTable {
   uint8_t version_ = 0x03;
   uint8_t tableFlags_ = 0;
   uint8_t codePage_ = 0;
+  const DosCodePage* dosPage_ = nullptr;
   uint16_t headerLength_ = 0;
   uint16_t recordLength_ = 0;
   uint32_t recCount_ = 0;

@@ -77,7 +77,16 @@ rt::Value WorkArea::EvalHere(rt::CodeBlock& block) {
 
 rt::Value WorkArea::EvalAt(uint32_t recno, rt::CodeBlock& block) {
   if (table_->current() != recno || table_->ghost()) (void)table_->Load(recno);
-  return EvalHere(block);
+  rt::Value v = EvalHere(block);
+  // Keys of a table held in a DOS code page are in that page, as the programs that share its
+  // indexes write them; the fields the expression read were converted to engine text.
+  if (table_->dosCodePage() && v.IsString()) return rt::Value(TableText(v.AsString()));
+  return v;
+}
+
+std::string WorkArea::TableText(std::string text) const {
+  if (const DosCodePage* page = table_->dosCodePage()) page->FromEngine(text);
+  return text;
 }
 
 bool WorkArea::Deleted(uint32_t recno) {
@@ -298,7 +307,9 @@ Status WorkArea::Seek(const rt::Value& value, bool soft) {
     if (!s) return s;
     return Moved();
   }
-  SeekResult r = focus_->Seek(value, soft);
+  SeekResult r = table_->dosCodePage() && value.IsString()
+                     ? focus_->Seek(rt::Value(TableText(value.AsString())), soft)
+                     : focus_->Seek(value, soft);
   if (Status s = OrderFault(focus_); !s) return s;
   if (r.recno == 0) {
     Status s = Position(0);

@@ -147,6 +147,8 @@ class WorkArea : public KeySource {
   Status FinishChange();  // ends pending order maintenance for the current record
   Status OrderFault(Order* order) const;
   bool KeyMatches(const rt::Value& value);
+  // Engine text as the table holds it (converted to its DOS code page when it has one).
+  std::string TableText(std::string text) const;
   Status BadPosition(const char* operation, int pos, rt::Value& out) const;
   std::string ResolveBag(std::string_view bagName) const;
 

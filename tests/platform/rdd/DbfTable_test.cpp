@@ -266,9 +266,10 @@ TEST(DbfTableTest, ReadsClipperLongCharacterColumn) {
   EXPECT_EQ(v.AsDouble(), 7);
 }
 
-// The code-page byte never changes the bytes a program reads: text passes through as stored.
-TEST(DbfTableTest, TextPassesThroughWhateverTheCodePage) {
-  const uint8_t kPages[] = {0x01 /* DOS 437 */, 0x02 /* DOS 850 */, 0x03 /* Windows ANSI */, 0x00};
+// Unless the code-page byte marks a DOS page that is converted (see the test below), text
+// passes through as stored.
+TEST(DbfTableTest, TextPassesThroughForWindowsAndUnmarkedTables) {
+  const uint8_t kPages[] = {0x03 /* Windows ANSI */, 0x00, 0x64 /* DOS 852 */, 0xC8 /* 1250 */};
   for (uint8_t page : kPages) {
     ScratchDir dir;
     std::string text = "\x81\xE4\xFC\xDF";
@@ -413,6 +414,68 @@ TEST(DbfTableTest, TableCutShortOpensReadOnlyWithItsWholeRecords) {
   std::unique_ptr<DbfTable> t;
   ASSERT_TRUE(DbfTable::Open(dir / "whole.dbf", {}, t).ok());
   EXPECT_EQ(t->warning(), "");
+}
+
+// A table marked with a DOS code page holds its text in that page: character and memo columns
+// are converted to engine text (Windows-1252) when read and back when written. Characters the
+// other side lacks become '?'. Tables marked with a Windows page, an unknown page or nothing
+// keep their bytes.
+TEST(DbfTableTest, DosCodePageTablesConvertTheirText) {
+  const std::string text =
+      "\xC7"
+      "a va \xE9 \xD5";  // "Ça va é Õ" in Windows-1252
+  struct Case {
+    const char* what;
+    uint8_t mark;
+    std::string stored;  // the NAME column's bytes in the file
+    std::string read;    // what reading answers
+  };
+  const Case kCases[] = {
+      {"cp437", 0x01,
+       "\x80"
+       "a va \x82 ?",
+       "\xC7"
+       "a va \xE9 ?"},
+      {"cp850", 0x02,
+       "\x80"
+       "a va \x82 \xE5",
+       text},
+      {"cp865 (Nordic)", 0x66,
+       "\x80"
+       "a va \x82 ?",
+       "\xC7"
+       "a va \xE9 ?"},
+      {"Windows ANSI", 0x03, text, text},
+      {"unmarked", 0x00, text, text},
+      {"cp852, not converted", 0x64, text, text},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string path = dir / "cp.dbf";
+    ASSERT_TRUE(
+        DbfTable::Create(path, {{"NAME", 'C', 9, 0}, {"NOTE", 'M', 10, 0}}, MemoKind::Dbt3).ok());
+    std::string bytes = rddtest::ReadFile(path);
+    bytes[29] = static_cast<char>(c.mark);
+    rddtest::WriteFile(path, bytes);
+    {
+      auto t = OpenOrDie(path, false);
+      ASSERT_TRUE(t->Append().ok());
+      ASSERT_TRUE(t->Put(0, rt::Value(text)).ok());
+      ASSERT_TRUE(t->Put(1, rt::Value(text)).ok());
+      ASSERT_TRUE(t->Flush().ok());
+    }
+    bytes = rddtest::ReadFile(path);
+    EXPECT_NE(bytes.find(" " + c.stored), std::string::npos);  // after the deletion flag
+    EXPECT_NE(rddtest::ReadFile(dir / "cp.dbt").find(c.stored), std::string::npos);
+    auto t = OpenOrDie(path);
+    ASSERT_TRUE(t->Load(1).ok());
+    rt::Value name, note;
+    ASSERT_TRUE(t->Get(0, name).ok());
+    ASSERT_TRUE(t->Get(1, note).ok());
+    EXPECT_EQ(name.AsString(), c.read);
+    EXPECT_EQ(note.AsString(), c.read);
+  }
 }
 
 TEST(DbfTableTest, DamagedMemoPointersFailCleanly) {

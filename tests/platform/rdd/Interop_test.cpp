@@ -67,7 +67,8 @@ TEST_F(InteropTest, TheirTablesReadHere) {
     const char* kind;
     const char* driver;
   };
-  const Case kCases[] = {{"db3", "DBFNTX"}, {"fp", "DBFCDX"}};
+  // The last table is marked with DOS code page 437 and holds its text in that page.
+  const Case kCases[] = {{"db3", "DBFNTX"}, {"fp", "DBFCDX"}, {"db3-cp437", "DBFNTX"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.kind);
     std::string path = dir_ / (std::string("their_") + c.kind + ".dbf");
@@ -86,7 +87,7 @@ TEST_F(InteropTest, TheirTablesReadHere) {
     EXPECT_TRUE(FieldGet(4).AsLogical());
     EXPECT_EQ(FieldGet(5).AsString(), "first memo");
     DbSkip(1);
-    EXPECT_EQ(FieldGet(1).AsString(), "B\xE4r       ");  // cp1252 bytes as stored
+    EXPECT_EQ(FieldGet(1).AsString(), "B\xE4r       ");  // engine text: cp1252
     EXPECT_DOUBLE_EQ(FieldGet(2).AsDouble(), -42.5);
     EXPECT_EQ(FieldGet(3).AsDate(), rt::Date::FromYmd(1999, 12, 31));
     EXPECT_FALSE(FieldGet(4).AsLogical());
@@ -144,6 +145,38 @@ TEST_F(InteropTest, OurTablesReadThere) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("{\"hex\": \"" + Hex("plain") + "\"}]"), std::string::npos) << out;
+  }
+}
+
+// A table we write with a DOS code-page mark holds its text in that page: a reader that decodes
+// by the table's own mark reads the text we wrote.
+TEST_F(InteropTest, OurDosCodePageTablesReadThere) {
+  struct Case {
+    uint8_t mark;
+    const char* utf8;  // what the reader decodes
+  };
+  const Case kCases[] = {{0x01, "\u00C7a va \u00E9"}, {0x02, "\u00C7a va \u00E9"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mark);
+    const std::string path = dir_ / ("dos" + std::to_string(c.mark) + ".dbf");
+    ASSERT_TRUE(
+        DbCreate(path, std::vector<FieldDef>{{"NAME", 'C', 7, 0}, {"NOTE", 'M', 10, 0}}, "DBFNTX"));
+    std::string bytes = rddtest::ReadFile(path);
+    bytes[29] = static_cast<char>(c.mark);
+    rddtest::WriteFile(path, bytes);
+    ASSERT_TRUE(DbUseArea(true, "DBFNTX", path, "DOS", false, false));
+    DbAppend();
+    FieldPut(1, rt::Value("\xC7"
+                          "a va \xE9"));
+    FieldPut(2, rt::Value("\xC7"
+                          "a va \xE9"));
+    DbCloseArea();
+    int status = 0;
+    const std::string out = RunCommand(
+        rddtest::SystemPython() + " " + Script() + " readtext " + path + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string cell = "{\"utf8\": \"" + Hex(c.utf8) + "\"}";
+    EXPECT_NE(out.find("[[" + cell + ", " + cell + "]]"), std::string::npos) << out;
   }
 }
 

@@ -592,6 +592,66 @@ TEST_F(WorkAreaTest, ForeignTagKeepsTheTableOpenAndFailsWhenSelected) {
   }
 }
 
+// The indexes of a table held in DOS code page 437 hold their keys in that page, as the programs
+// that share them write them: keys sort by the DOS bytes, and seek values (engine text) are
+// converted before they are looked up.
+TEST_F(WorkAreaTest, DosCodePageTableKeysAndSeeksAreInItsPage) {
+  rt::RegisterRuntimeFunctions();
+  struct Case {
+    const char* driver;
+    const char* ext;
+  };
+  const Case kCases[] = {{"DBFNTX", ".ntx"}, {"DBFCDX", ".cdx"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.driver);
+    WorkAreas::Global().CloseAll();
+    const std::string table = dir_ / (std::string("dos_") + c.driver);
+    ASSERT_TRUE(DbCreate(table, std::vector<FieldDef>{{"NAME", 'C', 5, 0}}, c.driver));
+    const std::string dbf = ResolveFileName(table + ".dbf");
+    std::string bytes = rddtest::ReadFile(dbf);
+    bytes[29] = 0x01;  // DOS code page 437
+    rddtest::WriteFile(dbf, bytes);
+    ASSERT_TRUE(DbUseArea(true, c.driver, table, "D", false, false));
+    for (const char* name : {"\xC7"
+                             "a va",
+                             "Zoo", "\xC9t\xE9"}) {  // Ça va, Zoo, Été
+      ASSERT_TRUE(DbAppend());
+      ASSERT_TRUE(FieldPut(1, rt::Value(name)));
+    }
+    ASSERT_TRUE(OrdCreate(table, "UNAME", "UPPER(NAME)"));
+    DbCloseArea();
+    const std::string index = rddtest::ReadFile(ResolveFileName(table + c.ext));
+    EXPECT_NE(index.find("\x80"
+                         "A VA"),
+              std::string::npos);                           // ÇA VA in cp437
+    EXPECT_NE(index.find("\x90T\x90"), std::string::npos);  // ÉTÉ
+
+    ASSERT_TRUE(DbUseArea(true, c.driver, table, "D", true, true));
+    // An NTX file is its own order (named after the file); the production bag's tag is chosen.
+    if (std::string(c.driver) == "DBFNTX") {
+      ASSERT_TRUE(OrdListAdd(table + c.ext));
+    } else {
+      OrdSetFocus(rt::Value("UNAME"));
+    }
+    std::vector<uint32_t> order;
+    for (DbGoTop(); !Eof(); DbSkip(1)) order.push_back(RecNo());
+    EXPECT_EQ(order, (std::vector<uint32_t>{2, 1, 3}));  // Z (0x5A) < Ç (0x80) < É (0x90)
+    struct Seek {
+      const char* value;
+      uint32_t recno;
+    };
+    for (const Seek& k : {Seek{"\xC7"
+                               "A",
+                               1},
+                          Seek{"\xC9T\xC9", 3}, Seek{"ZOO", 2}}) {
+      EXPECT_TRUE(DbSeek(rt::Value(k.value))) << k.value;
+      EXPECT_EQ(RecNo(), k.recno) << k.value;
+    }
+    EXPECT_EQ(FieldGet(1).AsString(), "Zoo  ");
+    DbCloseArea();
+  }
+}
+
 TEST_F(WorkAreaTest, OpenStandsOnTheFirstVisibleRecord) {
   rddtest::WriteFile(dir_ / "del.dbf",
                      rddtest::RawDbf(0x03, {{"A", 'C', 1}}, {"x", "y"}, {true, false}));
