@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CrossTabRecords.h"
 #include "ReportWriter.h"
 #include "core/ReportFile.h"
 #include "engine/DeviceBlock.h"
@@ -273,6 +274,14 @@ void ReportSeeds() {
   ReportWriter source = Writer();
   source.SectionBlock(withSource);
   Seed("section_record", "plain", source.Bytes());
+
+  kwwriter::SectionSpec crossTab = Section(0);
+  kwwriter::SetCrossTab(
+      crossTab, kwwriter::MakeCrossTab("SALES.DBF", "Sales", "Sales.REGION", "Sales.DAY", "@D",
+                                       "Sales.AMOUNT", "999.99", 5));
+  ReportWriter crossTabWriter = Writer();
+  crossTabWriter.SectionBlock(crossTab);
+  Seed("crosstab_section", "sum", crossTabWriter.Bytes());
 
   // Objects: the type index (1 3 4 5 6 7 in that order) with the top bit for framed lines.
   Seed("object_records", "rect", std::string(1, '\x03') + Record(2, 5, RectFields()));

@@ -7,6 +7,15 @@ dir=${1:-build-fuzz}
 cmake -S . -B "$dir" -G Ninja -DKW_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$dir" --target make_fuzz_corpus
-rm -rf fuzz/corpus
-ASAN_OPTIONS=detect_leaks=0 "$dir/fuzz/make_fuzz_corpus" fuzz/corpus
+# Each folder the writer makes replaces the committed one; folders of seeds made elsewhere (the
+# image decoders' own seed maker) are left as they are.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+ASAN_OPTIONS=detect_leaks=0 "$dir/fuzz/make_fuzz_corpus" "$tmp"
+mkdir -p fuzz/corpus
+for seeds in "$tmp"/*/; do
+  name=$(basename "$seeds")
+  rm -rf "fuzz/corpus/$name"
+  cp -r "$seeds" "fuzz/corpus/$name"
+done
 du -sh fuzz/corpus
