@@ -143,7 +143,8 @@ TEST_F(Capabilities, AGrowingFieldGoesOnOverPages) {
   ASSERT_EQ(seen.size(), 150u);
   for (int i = 0; i < 150; ++i) EXPECT_EQ(seen[i], "w" + std::to_string(i + 1));
   EXPECT_GE(lastPage, 2);
-  const PdfLine* after = FindLine(PdfLines(pdf), "after");
+  const std::vector<PdfLine> lines = PdfLines(pdf);
+  const PdfLine* after = FindLine(lines, "after");
   ASSERT_NE(after, nullptr);
   EXPECT_EQ(after->page, lastPage);
 }

@@ -27,8 +27,12 @@ class Command : public E2eTest {
   // Runs kwreport with `args` in the test's folder.
   Outcome Run(const std::string& args) {
     const std::string err = Path("stderr.txt");
+    // Under the leak checker the command would list the suppressions it used on its stderr.
     const std::string command =
-        std::string("cd '") + dir_.string() + "' && '" KW_COMMAND "' " + args + " 2>'" + err + "'";
+        std::string("cd '") + dir_.string() +
+        "' && LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" '" KW_COMMAND
+        "' " +
+        args + " 2>'" + err + "'";
     Outcome o;
     if (FILE* p = popen(command.c_str(), "r")) {
       std::array<char, 4096> buf;
