@@ -6,6 +6,7 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/ShellWindow.h"
 #include "platform/gui/WindowStyle.h"
+#include "platform/runtime/Object.h"
 #include "platform/runtime/Text.h"
 #include "ui/UiResources.h"
 #include "ui/detail/FormHelpers.h"
@@ -286,6 +287,10 @@ std::unique_ptr<RunWindow> MakePreviewWindow(PtrDevice& device,
 }
 
 void InstallPreviewWindows() {
+  // The classes are known by name to hosts that ask whether a preview can be had; the windows
+  // themselves are made by the device's factory below.
+  for (const char* name : {"kwPrintPreviewDlg", "kwPrintPreviewMDI"})
+    if (!rt::ClassRegistry::Global().Find(name)) rt::ClassRegistry::Global().Register(name, "", {});
   auto previous = std::make_shared<PtrDevice::RunWindowFactory>();
   *previous = PtrDevice::SetRunWindowFactory(
       [previous](PtrDevice& device,

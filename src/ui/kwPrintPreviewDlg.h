@@ -101,7 +101,8 @@ class kwPrintPreviewDlg : public kwPrintPreviewDialog, public PreviewCore {
 // kwPrintPreviewMDI by name (case-blind); null for another class or kind.
 std::unique_ptr<RunWindow> MakePreviewWindow(PtrDevice& device,
                                              const PtrDevice::RunWindowRequest& request);
-// Makes the preview windows those of every device from now on (start-up).
+// Makes the preview windows those of every device from now on, and registers their class names
+// (start-up).
 void InstallPreviewWindows();
 
 }  // namespace kw
