@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 
 #include "platform/gdi/detail/PdfTrueType.h"
 
@@ -35,6 +36,17 @@ uint64_t Fnv1a(const uint8_t* p, size_t n) {
   uint64_t h = 1469598103934665603ull;
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
   return h;
+}
+
+// Flate-compresses `data` into `out`; false when zlib could not.
+bool Deflate(std::string_view data, int level, std::string& out) {
+  uLongf bound = compressBound(uLong(data.size()));
+  out.resize(bound);
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &bound,
+                reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()), level) != Z_OK)
+    return false;
+  out.resize(bound);
+  return true;
 }
 
 std::string ErrnoText(int e) {
@@ -89,6 +101,8 @@ PdfDocument::~PdfDocument() {
 }
 
 void PdfDocument::Abort() {
+  if (pending_.valid()) pending_.wait();
+  pending_ = {};
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
@@ -115,6 +129,7 @@ void PdfDocument::write(std::string_view bytes) {
 }
 
 void PdfDocument::beginObject(uint32_t id) {
+  if (pending_.valid()) writePending();
   offsets_[id] = pos_;
   char buf[32];
   auto r = std::to_chars(buf, buf + 20, id);
@@ -124,18 +139,15 @@ void PdfDocument::beginObject(uint32_t id) {
 
 void PdfDocument::writeStream(uint32_t id, std::string_view data, const std::string& extraDict,
                               bool compress) {
-  std::string_view body = data;
-  bool flate = false;
-  if (compress && options_.compress && !data.empty()) {
-    uLongf bound = compressBound(uLong(data.size()));
-    zbuf_.resize(bound);
-    if (compress2(reinterpret_cast<Bytef*>(zbuf_.data()), &bound,
-                  reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()),
-                  options_.compressLevel) == Z_OK) {
-      body = std::string_view(zbuf_.data(), bound);
-      flate = true;
-    }
-  }
+  if (compress && options_.compress && !data.empty() &&
+      Deflate(data, options_.compressLevel, zbuf_))
+    writeStreamObject(id, zbuf_, true, extraDict);
+  else
+    writeStreamObject(id, data, false, extraDict);
+}
+
+void PdfDocument::writeStreamObject(uint32_t id, std::string_view body, bool flate,
+                                    const std::string& extraDict) {
   beginObject(id);
   PdfBuffer h;
   h.raw("<< /Length ").integer(int64_t(body.size()));
@@ -144,6 +156,11 @@ void PdfDocument::writeStream(uint32_t id, std::string_view data, const std::str
   write(h.str());
   write(body);
   write("\nendstream\nendobj\n");
+}
+
+void PdfDocument::writePending() {
+  Compressed c = pending_.get();  // leaves pending_ empty, so the object below does not wait
+  writeStreamObject(pendingId_, c.body, c.flate, "");
 }
 
 int PdfDocument::AddFont(const std::string& path, int faceIndex, const uint32_t (&glyphs)[256],
@@ -308,7 +325,24 @@ gdi::Status PdfDocument::EndPage() {
   if (!inPage_) return gdi::Status::Fail("no page under way in PDF file " + path_);
   inPage_ = false;
   const uint32_t contents = reserve();
-  writeStream(contents, content_.str(), "", true);
+  bool handed = false;
+  if (options_.compressOnWorker && options_.compress && !content_.str().empty()) {
+    if (pending_.valid()) writePending();
+    try {
+      pending_ = std::async(std::launch::async,
+                            [data = std::string(content_.str()), level = options_.compressLevel] {
+                              Compressed c;
+                              c.flate = Deflate(data, level, c.body);
+                              if (!c.flate) c.body = data;
+                              return c;
+                            });
+      pendingId_ = contents;
+      handed = true;
+    } catch (const std::system_error&) {
+      // No thread to be had: the page is compressed here instead.
+    }
+  }
+  if (!handed) writeStream(contents, content_.str(), "", true);
   PdfBuffer r;
   r.raw("<< /ProcSet [/PDF /Text /ImageC]");
   auto list = [&](const char* kind, const char* prefix, const std::vector<int>& v, auto idOf) {
@@ -395,6 +429,7 @@ gdi::Status PdfDocument::Finish() {
       return s;
     }
   }
+  if (pending_.valid()) writePending();
   for (auto& f : fonts_) writeFont(*f);
 
   // Copies repeat page dictionaries over the same contents; nothing is drawn twice.

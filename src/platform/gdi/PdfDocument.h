@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ class PdfTrueType;
 struct PdfOptions {
   bool compress = true;  // Flate-compress page contents, images and fonts
   int compressLevel = 1;
+  // Compresses each finished page's contents on a worker thread while the next page is drawn;
+  // the file's bytes are the same either way.
+  bool compressOnWorker = true;
   std::string title;
   std::string creator = "kwreport";
 };
@@ -76,7 +80,8 @@ class PdfDocument {
   void UseFont(int font);
   void UseImage(int image);
   void UsePattern(int pattern);
-  // Ends the page under way and writes it out.
+  // Ends the page under way and writes it out (its contents may still be compressed on the
+  // worker; they are written before any later object).
   gdi::Status EndPage();
   int pageCount() const { return int(pages_.size()); }
 
@@ -106,6 +111,11 @@ class PdfDocument {
   void beginObject(uint32_t id);
   void write(std::string_view bytes);
   void writeStream(uint32_t id, std::string_view data, const std::string& extraDict, bool compress);
+  void writeStreamObject(uint32_t id, std::string_view body, bool flate,
+                         const std::string& extraDict);
+  // Writes the page contents the worker has compressed; every object written after them waits
+  // for them, so the file keeps the order it has without the worker.
+  void writePending();
   void writeFont(Font& f);
 
   std::string path_;
@@ -129,6 +139,12 @@ class PdfDocument {
   detail::PdfBuffer content_;
   std::vector<int> pageFonts_, pageImages_, pagePatterns_;
   std::string zbuf_;
+  struct Compressed {
+    std::string body;
+    bool flate = false;
+  };
+  uint32_t pendingId_ = 0;
+  std::future<Compressed> pending_;
   int copies_ = 1;
   bool collate_ = false;
   bool finished_ = false;

@@ -389,6 +389,38 @@ TEST_F(PdfTest, FailuresNameTheFileAndLeaveNothing) {
   EXPECT_NE(err.find("bad.ttf"), std::string::npos) << err;
 }
 
+// Compressing finished pages on a worker writes the very bytes of compressing each in turn:
+// pictures added while a page waits for the worker, an empty page and copies included.
+TEST_F(PdfTest, WorkerCompressionWritesTheSameBytes) {
+  auto write = [&](const char* name, bool worker) {
+    PdfOptions options;
+    options.compressOnWorker = worker;
+    auto created = PdfDocument::Create(file(name), options);
+    EXPECT_TRUE(created) << created.error();
+    if (!created) return std::string();
+    PdfDocument& doc = *created.value();
+    doc.SetCopies(2, true);
+    for (int page = 0; page < 6; ++page) {
+      doc.BeginPage(595, 842);
+      for (int i = 0; page != 4 && i < 300; ++i)
+        doc.content().integer(page * 1000 + i).raw(" 10 m 20 ").integer(i).raw(" l S\n");
+      if (page == 0 || page == 2)
+        doc.UseImage(doc.AddImage(2, 1, {255, 0, 0, 0, uint8_t(page), 255}));
+      EXPECT_TRUE(doc.EndPage().ok) << name << " page " << page;
+    }
+    EXPECT_TRUE(doc.Finish().ok) << name;
+    std::ifstream in(file(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string onWorker = write("worker.pdf", true);
+  const std::string inTurn = write("in turn.pdf", false);
+  EXPECT_GT(onWorker.size(), 1000u);
+  EXPECT_TRUE(onWorker == inTurn) << onWorker.size() << " bytes against " << inTurn.size();
+  if (HavePoppler()) {
+    EXPECT_EQ(InfoValue(Shell("pdfinfo '" + file("worker.pdf") + "'"), "Pages"), "12");
+  }
+}
+
 // The abort procedure runs after each page; answering false drops the whole document.
 TEST_F(PdfTest, AbortProcCancelsTheJob) {
   PdfSetup setup;
