@@ -74,6 +74,34 @@ TEST_F(Command, ExportWritesThePdfAndSaysSo) {
   EXPECT_EQ(PdfPages(Path("list.pdf")), 1);
 }
 
+// The width in pixels stored in a PNG file's header (0 when it is no PNG).
+uint32_t PngWidth(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[24] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head) || head[1] != 'P') return 0;
+  return uint32_t(head[16]) << 24 | uint32_t(head[17]) << 16 | uint32_t(head[18]) << 8 | head[19];
+}
+
+TEST_F(Command, PngExportTakesTheResolutionAsked) {
+  WriteListReport(3);
+  // Letter paper, 8.5 inches wide: the image is as wide as the resolution says.
+  const struct {
+    const char* args;
+    uint32_t width;
+  } kCases[] = {{"", 1275}, {" --resolution 72", 612}, {" --resolution 200", 1700}};
+  for (const auto& c : kCases) {
+    std::filesystem::remove(Path("list-1.png"));
+    const Outcome o = Run(std::string("export list.rpt --type PNG --out list.png") + c.args);
+    EXPECT_EQ(o.status, 0) << c.args << o.err;
+    EXPECT_EQ(PngWidth(Path("list-1.png")), c.width) << c.args;
+  }
+  const Outcome pdf = Run("export list.rpt --resolution 72");
+  EXPECT_NE(pdf.status, 0);
+  EXPECT_NE(pdf.err.find("--resolution goes with --type PNG"), std::string::npos) << pdf.err;
+  const Outcome zero = Run("export list.rpt --type PNG --resolution 0");
+  EXPECT_NE(zero.status, 0);
+}
+
 TEST_F(Command, PrintOnThePdfPrinterWithCopiesAndARange) {
   WriteListReport(120);
   const Outcome all = Run("print list.rpt --printer 'PDF Printer' --out all.pdf");

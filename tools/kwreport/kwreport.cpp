@@ -42,7 +42,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: kwreport export REPORT [--type PDF|PNG|TXT] [--out FILE] [options]\n"
+    "usage: kwreport export REPORT [--type PDF|PNG|TXT] [--out FILE] [--resolution PPI]\n"
+    "                              [options]\n"
     "       kwreport print REPORT [--printer NAME] [--copies N] [--from N] [--to N]\n"
     "                             [--out FILE] [options]\n"
     "       kwreport preview REPORT [options]\n"
@@ -55,7 +56,7 @@ struct Options {
   std::string type = "PDF", out, printer, data, ini;
   std::vector<std::pair<std::string, std::string>> tables, vars;
   std::optional<std::string> filter, sort;
-  int copies = 0, from = 0, to = 0, section = 0;
+  int copies = 0, from = 0, to = 0, section = 0, resolution = 0;
   bool quiet = false;
 };
 
@@ -124,6 +125,9 @@ std::string Parse(int argc, char** argv, Options& o) {
       o.out = v;
     } else if (a == "--type" && exporting) {
       o.type = v;
+    } else if (a == "--resolution" && exporting) {
+      if (!ParseCount(v, o.resolution) || o.resolution > 1200)
+        return "--resolution takes pixels per inch from 1 to 1200, not \"" + v + "\"";
     } else if (a == "--printer" && print) {
       o.printer = v;
     } else if ((a == "--copies" || a == "--from" || a == "--to") && print) {
@@ -134,6 +138,7 @@ std::string Parse(int argc, char** argv, Options& o) {
     }
   }
   if (o.from && o.to && o.from > o.to) return "--from is after --to";
+  if (o.resolution && rt::Upper(o.type) != "PNG") return "--resolution goes with --type PNG";
   if (o.command == "printers" && !o.report.empty()) return "printers takes no report";
   return "";
 }
@@ -244,7 +249,8 @@ int RunReport(const Options& o) {
   const std::string report = fs::absolute(o.report, ec).string();
   std::string data = o.data.empty() ? fs::path(report).parent_path().string() : o.data;
   if (!data.empty() && data.back() != '/') data += '/';
-  if (o.command == "export" && !xp::CreateExportFromType(o.type)) {
+  rt::ObjectRef exporter;
+  if (o.command == "export" && !(exporter = xp::CreateExportFromType(o.type))) {
     std::string known;
     for (const xp::ExportType& t : xp::ExportTypes())
       known += (known.empty() ? "" : ", ") + t.symbol;
@@ -311,8 +317,15 @@ int RunReport(const Options& o) {
   }
   if (o.command == "print")
     r->Print(rt::Value(), out.empty() ? rt::Value() : rt::Value(out));
-  else
+  else if (o.resolution) {
+    // The resolution is the export object's own setting: hand the report the object itself,
+    // which then carries the file name too.
+    rt::IVarPut(rt::Value(exporter), rt::Symbol("Resolution"), rt::Value(int32_t{o.resolution}));
+    rt::IVarPut(rt::Value(exporter), rt::Symbol("FileName"), rt::Value(out));
+    r->PrintExport(rt::Value(), rt::Value(), rt::Value(exporter), rt::Value(out));
+  } else {
     r->PrintExport(rt::Value(), rt::Value(), rt::Value(o.type), rt::Value(out));
+  }
 
   const kw::PtrDevice::RunRecord run = device->LastRun();
   r->Close();
