@@ -18,7 +18,7 @@
 namespace kw {
 
 class ReportFile;
-class GDIObjectCache;
+struct GDIObjectCache;
 
 class KwReport : public rt::Object, public ReportOwner {
   RT_DECLARE_CLASS()

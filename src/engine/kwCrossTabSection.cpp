@@ -74,7 +74,7 @@ kwDataSourceCT* kwCrossTabSection::CrossTabSource() const {
 
 int32_t kwCrossTabSection::kwGetSizeNeededForDefaultFont() {
   kwText text({1, 1}, {2, 2});
-  text.TEXTVALUE = "W";
+  text.TEXTVALUE = std::string(1, 'W');
   text.OWNER = oKwReport;
   std::unique_ptr<gdi::DC> dc = gdi::GetScreenDC();
   if (dc) text.AutoSize(*dc);

@@ -372,10 +372,10 @@ TEST_F(Version1Test, SummaryBandIsAddedOnlyWhenMissing) {
 TEST_F(Version1Test, BandsThatAreNotFixedEndBelowTheirLowestObject) {
   Version1Spec body = PlainBody(4);
   BandSpec loose = Band(500, 200);
-  loose.objects.push_back(ObjectSpec{5, {{"0", "10", "50", "30"}}});
+  loose.objects.push_back(ObjectSpec{5, {{"0", "10", "50", "30"}}, {}});
   BandSpec fixed = Band(1001, 200);
   fixed.fixed = true;
-  fixed.objects.push_back(ObjectSpec{5, {{"0", "10", "50", "30"}}});
+  fixed.objects.push_back(ObjectSpec{5, {{"0", "10", "50", "30"}}, {}});
   body.bands = {loose, fixed};
   ASSERT_TRUE(Read(4, body).IsValid());
   kw::kwSection& s = Main();
@@ -455,7 +455,7 @@ TEST_F(Version1Test, TruncatedFilesFailCleanlyAtEveryLength) {
   body.variables = {{"nA", "Page", "0", "nA + 1"}};
   body.sorts = {{"CUST.NAME", "N"}};
   body.groups = {{"G", "CUST->G"}};
-  body.bands.front().objects.push_back(ObjectSpec{5, {{"0", "10", "50", "30"}}});
+  body.bands.front().objects.push_back(ObjectSpec{5, {{"0", "10", "50", "30"}}, {}});
   ReportSpec spec;
   spec.signature = Signature(4);
   const std::string whole = ReportWriter::BuildVersion1(spec, body, kw::odbc_key2());

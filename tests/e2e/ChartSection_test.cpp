@@ -24,7 +24,7 @@ TEST_F(ChartSection, PrintsOneLabelledRowPerRecordOfItsOwnTable) {
   s.fields = SectionFields();
   ChartSpec chart;
   chart.settings = {"type=bar", "legend=0", "title=Sales"};
-  chart.series = {{"Amount", "Sales.AMOUNT"}};
+  chart.series = {{"Amount", "Sales.AMOUNT", {}}};
   chart.label = "Trim(Sales.MONTH)";
   chart.valuePicture = "999.99";
   DataSourceSpec source;

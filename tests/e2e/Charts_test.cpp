@@ -30,7 +30,7 @@ TEST_F(Charts, ExportedChartShowsItsTitlesLegendAndRows) {
   ChartSpec chart;
   chart.settings = {"type=stacked",  "title=Quarter",   "legend=bottom", "xtitle=Months",
                     "ytitle=Amount", "y2title=Planned", "right=2",       "max2=100"};
-  chart.series = {{"Regions", "Sales.NORTH", {"Sales.SOUTH"}}, {"Plan", "Sales.PLAN"}};
+  chart.series = {{"Regions", "Sales.NORTH", {"Sales.SOUTH"}}, {"Plan", "Sales.PLAN", {}}};
   chart.label = "Trim(Sales.MONTH)";
   DataSourceSpec source;
   source.root.file = "sales.dbf";

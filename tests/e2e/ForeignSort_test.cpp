@@ -86,7 +86,9 @@ class ForeignSort : public E2eTest {
   std::vector<std::string> Print(const ReportSpec& spec, const std::string& hostSort = {}) {
     auto report = Open(WriteReport("sort.rpt", spec));
     EXPECT_TRUE(report->IsValid()) << DialogTexts();
-    if (!hostSort.empty()) EXPECT_TRUE(report->SetSortOrder(hostSort));
+    if (!hostSort.empty()) {
+      EXPECT_TRUE(report->SetSortOrder(hostSort));
+    }
     std::vector<std::string> lines;
     const std::string pdf = PrintPdf(*report, "sort.pdf");
     for (int p = 1; p <= PdfPages(pdf); ++p)
@@ -135,7 +137,7 @@ TEST_F(ForeignSort, HostSortOrderAndUniqueKeys) {
             }));
   // Unique: the first row of each key value only.
   std::vector<std::string> firsts;
-  for (const std::string& name : {"Adams", "Baker", "Clark", "Davis"})
+  for (const char* name : {"Adams", "Baker", "Clark", "Davis"})
     for (const Row& r : kRows)
       if (r.name == name) {
         firsts.push_back(Line(r));

@@ -241,7 +241,7 @@ SectionSpec RichTextAndChart() {
   rich.canGrow = true;
   ChartSpec chart;
   chart.settings = {"type=bar", "title=Sales by month", "legend=0"};
-  chart.series = {{"Sales", "Sales.AMOUNT"}};
+  chart.series = {{"Sales", "Sales.AMOUNT", {}}};
   chart.label = "Sales.MONTH";
   chart.valuePicture = "9,999";
   DataSourceSpec sales;

@@ -69,7 +69,9 @@ TEST_F(ExportFiles, PngPagesAtTheResolutionSet) {
     xp::ExportReceiver& r = png.Receiver();
     r.SetBrush(black);
     // One inch by half an inch at the print area's corner, on the first page only.
-    if (page == 0) EXPECT_TRUE(r.Rectangle(0, 0, 96, 48, false));
+    if (page == 0) {
+      EXPECT_TRUE(r.Rectangle(0, 0, 96, 48, false));
+    }
     EXPECT_TRUE(png.EndPage());
   }
   png.EndDoc();
@@ -126,8 +128,9 @@ TEST_F(ExportFiles, TextInReadingOrderWithFormFeedsBetweenPages) {
     text.StartPage();
     for (const Piece& p : page)
       EXPECT_TRUE(text.Receiver().ExtTextOut(*measure, p.top, p.left, p.text));
-    if (&page == &pages[0])
+    if (&page == &pages[0]) {
       EXPECT_TRUE(text.Receiver().ExtTextOut(*measure, 10, 10 + hel.cx, "lo"));
+    }
     EXPECT_TRUE(text.EndPage());
   }
   EXPECT_FALSE(fs::exists(file("report.txt"))) << "written only when the document ends";

@@ -134,7 +134,9 @@ TEST(Dib, DecodedSizeIsBoundedBySetting) {
     Dib d;
     std::string err;
     EXPECT_EQ(Dib::DecodePacked(data.data(), data.size(), &d, &err), c.ok) << c.name;
-    if (!c.ok) EXPECT_EQ(err, "bitmap too large") << c.name;
+    if (!c.ok) {
+      EXPECT_EQ(err, "bitmap too large") << c.name;
+    }
     Dib::SetMaxPixels(previous);
   }
   EXPECT_EQ(Dib::MaxPixels(), Dib::kDefaultMaxPixels);

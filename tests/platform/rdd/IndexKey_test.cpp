@@ -66,7 +66,9 @@ TEST(IndexKey, NumericAndDateKeysSortByValue) {
     for (size_t i = 0; i < std::size(numbers); ++i) {
       std::string k;
       ASSERT_TRUE(rdd::detail::EncodeKey(d, rt::Value(numbers[i]), k));
-      if (i > 0) EXPECT_LT(rdd::detail::CompareKeys(d, prev, k), 0) << numbers[i];
+      if (i > 0) {
+        EXPECT_LT(rdd::detail::CompareKeys(d, prev, k), 0) << numbers[i];
+      }
       prev = k;
     }
     KeyDesc dd{f, 'D', 8, 0};

@@ -190,7 +190,9 @@ TEST(IndexOrder, KeyOrderEqualsSortOfKeysBeforeAndAfterReopen) {
       auto expected = Expected(*t, c.key, c.descending, c.unique, c.cond);
       EXPECT_TRUE(SameOrder(*t, c.key, Walk(*o), expected));
       EXPECT_EQ(Walk(*o), WalkBack(*o));
-      if (!c.descending) EXPECT_EQ(Walk(*o), expected);  // equal keys in record order
+      if (!c.descending) {
+        EXPECT_EQ(Walk(*o), expected);  // equal keys in record order
+      }
       EXPECT_EQ(o->KeyCount(), expected.size());
       EXPECT_EQ(o->TagName(), "PEOPLE");
       bag.reset();
