@@ -143,10 +143,20 @@ Status WorkArea::Position(uint32_t recno) {
   return s;
 }
 
+// A sound order lists each record once, so a walk that takes more steps than the table has
+// records goes round in a damaged index and would never end.
+Status WorkArea::WalkStep(uint64_t& steps) const {
+  if (++steps <= uint64_t{table_->recCount()} + 1) return Status::Ok();
+  return Status::Fail("read index", focus_ ? focus_->Bag().FileName() : std::string(),
+                      "the order leads round in a loop");
+}
+
 // Walks the order from start (a raw record number, 0 = none) to the first visible record.
 Status WorkArea::ForwardToVisible(uint32_t start, bool& landed) {
   landed = false;
+  uint64_t steps = 0;
   for (uint32_t r = start; r != 0; r = RawNext(r)) {
+    if (Status s = WalkStep(steps); !s) return s;
     if (Status s = Position(r); !s) return s;
     if (Visible()) {
       landed = true;
@@ -159,7 +169,9 @@ Status WorkArea::ForwardToVisible(uint32_t start, bool& landed) {
 
 Status WorkArea::BackwardToVisible(uint32_t start, bool& landed) {
   landed = false;
+  uint64_t steps = 0;
   for (uint32_t r = start; r != 0; r = RawPrior(r)) {
+    if (Status s = WalkStep(steps); !s) return s;
     if (Status s = Position(r); !s) return s;
     if (Visible()) {
       landed = true;

@@ -143,6 +143,8 @@ class WorkArea : public KeySource {
   Status Position(uint32_t recno);  // loads recno (0: ghost), clears eof/bof accordingly
   Status ForwardToVisible(uint32_t start, bool& landed);
   Status BackwardToVisible(uint32_t start, bool& landed);
+  // One more step of a walk through the order; fails once the walk is longer than the table.
+  Status WalkStep(uint64_t& steps) const;
   Status Moved();         // after a move: relations
   Status FinishChange();  // ends pending order maintenance for the current record
   Status OrderFault(Order* order) const;
