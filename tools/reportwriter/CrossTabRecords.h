@@ -38,8 +38,8 @@ CrossTabSpec MakeCrossTab(const std::string& file, const std::string& alias,
                           const std::string& columnPicture, const std::string& cellExp,
                           const std::string& cellPicture, int aggregate);
 
-// Makes `section` a cross-tab section (class, data source of class kwDataSourceCT over the spec's
-// tables, cross-tab record); its bands and the rest stay as they are.
+// Makes `section` a cross-tab section (class, data source of class kwDataSourceCT over the tables
+// that `spec` names, cross-tab record); its bands and the rest stay as they are.
 void SetCrossTab(SectionSpec& section, const CrossTabSpec& spec);
 
 }  // namespace kwwriter
