@@ -34,12 +34,6 @@ KwReport::Version1Reader& V1Reader() {
   return reader;
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 const rdd::FileSpec* AsFileSpec(const rt::Value& v) {
   if (!v.IsObject() || !v.AsObject()) return nullptr;
   return dynamic_cast<const rdd::FileSpec*>(v.AsObject().get());
@@ -170,14 +164,14 @@ KwReport& KwReport::Init(gui::Window* owner, const rt::Value& reportFile, const 
   else if (!dataPath.IsNil())
     path = dataPath.AsString();
   if (!path.empty()) {
-    std::string trimmed = Trim(path);
+    std::string trimmed = rt::AllTrim(path);
     if (trimmed.empty() || (trimmed.back() != '\\' && trimmed.back() != '/')) path = trimmed + "/";
   }
 
   oWindow = owner;
 
   std::string yield =
-      rt::Upper(Trim(kwIniFileSpec::Engine().GetString("Engine", "Yield", std::string())));
+      rt::Upper(rt::AllTrim(kwIniFileSpec::Engine().GetString("Engine", "Yield", std::string())));
   double n = rt::Val(yield).AsDouble();
   nYieldAfter = n > 0 ? std::max(1, ToInt32(n)) : kDefaultYield;
   ApplyResourceLimits();

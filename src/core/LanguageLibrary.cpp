@@ -42,16 +42,10 @@ bool EndsWithDll(const std::string& name) {
          rt::EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".DLL");
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 }  // namespace
 
 std::string PlatformModuleName(const std::string& name) {
-  std::string posix = rdd::ToPosixName(Trim(name));
+  std::string posix = rdd::ToPosixName(rt::AllTrim(name));
   if (!EndsWithDll(posix)) return posix;
   size_t slash = posix.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : posix.substr(0, slash + 1);

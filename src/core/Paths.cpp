@@ -8,13 +8,6 @@ namespace kw {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
 size_t LastSeparator(const std::string& s) {  // npos when none
   return s.find_last_of("\\/");
 }
@@ -32,14 +25,14 @@ size_t NameStart(const std::string& s) {
 }  // namespace
 
 std::string ParseDrive(const std::string& name) {
-  std::string s = Trim(name);
+  std::string s = rt::AllTrim(name);
   size_t colon = s.find(':');
   if (colon != 1 || !std::isalpha(static_cast<unsigned char>(s[0]))) return {};
   return rt::Upper(s.substr(0, 2));
 }
 
 std::string ParsePath(const std::string& name) {
-  std::string s = Trim(name);
+  std::string s = rt::AllTrim(name);
   size_t sep = LastSeparator(s);
   if (sep == std::string::npos) return {};
   size_t colon = s.rfind(':');
@@ -49,7 +42,7 @@ std::string ParsePath(const std::string& name) {
 }
 
 std::string ParseWoExt(const std::string& name) {
-  std::string s = Trim(name);
+  std::string s = rt::AllTrim(name);
   std::string part = s.substr(NameStart(s));
   size_t dot = part.rfind('.');
   if (dot != std::string::npos) part.resize(dot);
@@ -57,7 +50,7 @@ std::string ParseWoExt(const std::string& name) {
 }
 
 std::string ParseExt(const std::string& name) {
-  std::string s = Trim(name);
+  std::string s = rt::AllTrim(name);
   size_t dot = s.rfind('.');
   if (dot == std::string::npos || dot < NameStart(s)) return {};
   return rt::Upper(s.substr(dot, 4));
@@ -74,7 +67,7 @@ std::string ParseAllWoExt(const std::string& name) {
 }
 
 std::string FolderOf(const std::string& name) {
-  std::string s = Trim(name);
+  std::string s = rt::AllTrim(name);
   size_t sep = LastSeparator(s);
   return sep == std::string::npos ? std::string() : s.substr(0, sep + 1);
 }

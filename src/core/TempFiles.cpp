@@ -15,6 +15,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/ExitProcedures.h"
 #include "platform/runtime/PrivateFiles.h"
+#include "platform/runtime/Text.h"
 
 namespace kw {
 
@@ -23,12 +24,6 @@ namespace {
 std::vector<std::string>& TempList() {
   static std::vector<std::string> list;
   return list;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 std::string WithSeparator(std::string folder) {
@@ -46,7 +41,7 @@ std::string Keep(const rt::CreatedFile& file) {
 }  // namespace
 
 std::string KwGetTempPath() {
-  std::string configured = Trim(kwIniFileSpec::Engine().GetString("Environment", "TempPath"));
+  std::string configured = rt::AllTrim(kwIniFileSpec::Engine().GetString("Environment", "TempPath"));
   return configured.empty() ? rt::SystemTempDir() : WithSeparator(configured);
 }
 
@@ -99,7 +94,7 @@ void TempInit() {
 
 namespace {
 std::string DefaultFolder(const char* key) {
-  std::string p = Trim(kwIniFileSpec::Engine().GetString("Environment", key, rt::CurDir()));
+  std::string p = rt::AllTrim(kwIniFileSpec::Engine().GetString("Environment", key, rt::CurDir()));
   return p.empty() ? rt::CurDir() : p;
 }
 }  // namespace

@@ -41,16 +41,10 @@ class SelectedArea {
   int previous_;
 };
 
-std::string Trim(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 const kwRDDField* FindField(const FieldList& fields, const std::string& name) {
-  const std::string wanted = rt::Upper(Trim(name));
+  const std::string wanted = rt::Upper(rt::AllTrim(name));
   for (const auto& f : fields)
-    if (f && rt::Upper(Trim(f->cAbsName)) == wanted) return f.get();
+    if (f && rt::Upper(rt::AllTrim(f->cAbsName)) == wanted) return f.get();
   return nullptr;
 }
 
@@ -131,7 +125,7 @@ bool kwDataSource::CreateForeignSort() {
     for (const kwSortOrder& order : aSortOrder) names += (names.empty() ? "" : ", ") + order.cName;
     rt::RaiseFatal(NewErrorObject(kNoSortKeyText, names));
   }
-  key = Trim(key.substr(0, key.size() - 1));
+  key = rt::AllTrim(key.substr(0, key.size() - 1));
 
   std::vector<int> positionAreas;
   for (const kwRDDTable* t : aTables) {

@@ -20,12 +20,6 @@ namespace kw {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 const rt::Value& TrueBlock() {
   static const rt::Value block(rt::MacroCompile(".T."));
   return block;
@@ -426,9 +420,9 @@ bool kwDataSource::AssignRDDTables(const std::vector<std::shared_ptr<kwRDDTable>
     t->SetDataSource(this);
     // The first table is the root: it takes no parent, whatever its parent name says.
     if (t == oPrimary) continue;
-    const std::string parentName = rt::Upper(Trim(t->cParentName));
+    const std::string parentName = rt::Upper(rt::AllTrim(t->cParentName));
     for (const auto& candidate : tables) {
-      if (!candidate || rt::Upper(Trim(candidate->cAbsName)) != parentName) continue;
+      if (!candidate || rt::Upper(rt::AllTrim(candidate->cAbsName)) != parentName) continue;
       // A parent that is the table itself or one of its descendants would make the tree a
       // loop that every walk over it follows for ever; such a link is left out.
       bool loop = false;
@@ -480,13 +474,13 @@ bool kwDataSource::SetSortOrder(const std::string& text, bool /*unique*/) {
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
     if (comma == std::string::npos) comma = text.size();
-    const std::string piece = rt::Upper(Trim(text.substr(start, comma - start)));
+    const std::string piece = rt::Upper(rt::AllTrim(text.substr(start, comma - start)));
     if (piece.empty()) break;
     std::string name = piece;
     bool descending = false;
     if (const size_t blank = piece.find(' '); blank != std::string::npos) {
-      descending = Trim(piece.substr(blank + 1)) == "DESC";
-      name = Trim(piece.substr(0, blank));
+      descending = rt::AllTrim(piece.substr(blank + 1)) == "DESC";
+      name = rt::AllTrim(piece.substr(0, blank));
     }
     if (!name.empty()) keys.emplace_back(std::move(name), descending);
     start = comma + 1;

@@ -38,12 +38,6 @@ class AreaGuard {
   int previous_;
 };
 
-std::string Trim(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
@@ -372,7 +366,7 @@ void kwRDDTable::ApplyOverrides(const rt::Value& overrides) {
     if (!rows.At(r).IsArray()) continue;
     const rt::Array row = rows.At(r).AsArray();
     if (row.Len() < 1 || !row.At(1).IsString()) continue;
-    if (rt::Upper(Trim(row.At(1).AsString())) != key) continue;
+    if (rt::Upper(rt::AllTrim(row.At(1).AsString())) != key) continue;
     // Elements that are missing, NIL or of another type keep the stored value.
     auto take = [&](size_t n, std::string& field) {
       if (row.Len() >= n && row.At(n).IsString()) field = row.At(n).AsString();
@@ -531,11 +525,11 @@ bool kwRDDTable::SetIndexTag(const std::string& tagArg, const std::string& index
         }
         // A host's index file is opened here: a tag of a file not in the order list is found
         // nowhere.
-        if (!Trim(indexFile).empty()) rdd::OrdListAdd(indexFile);
+        if (!rt::AllTrim(indexFile).empty()) rdd::OrdListAdd(indexFile);
         rdd::OrdSetFocus(rt::Value(tag), indexFile);
         if (!rt::EqualsNoCase(rdd::OrdName(0), tag)) return false;
         // The temporary index never replaces the table's own index settings.
-        if (rt::Upper(Trim(indexFile)) != rt::Upper(Trim(cTempNtx))) {
+        if (rt::Upper(rt::AllTrim(indexFile)) != rt::Upper(rt::AllTrim(cTempNtx))) {
           cNtxTag = tag;
           cNtx = indexFile;
         }
@@ -836,7 +830,7 @@ bool kwRDDTable::CreateRelationshipNTX() {
     AddFields2List(fields);
     std::string key;
     try {
-      key = Trim(TranslateFieldNames(cRelationExp, fields, 3));
+      key = rt::AllTrim(TranslateFieldNames(cRelationExp, fields, 3));
     } catch (const std::bad_alloc&) {
       ShowErrorDialog(NewErrorObject(4198, {}), true);
       return false;
@@ -954,7 +948,7 @@ bool kwRDDTable::AddFields2List(FieldList& list) const {
     if (name.empty()) continue;
     list.push_back(std::make_shared<kwRDDField>(static_cast<uint32_t>(nArea),
                                                 static_cast<uint32_t>(n), name,
-                                                cAbsName + "." + ProperName(Trim(name))));
+                                                cAbsName + "." + ProperName(rt::AllTrim(name))));
   }
   return true;
 }

@@ -24,14 +24,8 @@ constexpr int kGwChild = 5;     // GetWindow: the first child
 constexpr int kMaxHookWindows = 99;
 constexpr size_t kHookTextSize = 128;
 
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 std::string Key(const std::string& s) {
-  return rt::Upper(Trim(s));
+  return rt::Upper(rt::AllTrim(s));
 }
 
 // DEVMODE members are 16-bit; larger numbers are held at the nearest value they can take.
@@ -323,7 +317,7 @@ bool PtrDevice::SetReportOwner(const rt::ObjectRef& owner) {
 std::vector<PrinterRow> PtrDevice::GetPrinters() const {
   std::vector<PrinterRow> rows;
   for (const gdi::PrinterInfo& p : catalogue_->Printers())
-    rows.push_back({Trim(p.name), Trim(p.driver), Trim(p.port)});
+    rows.push_back({rt::AllTrim(p.name), rt::AllTrim(p.driver), rt::AllTrim(p.port)});
   return rows;
 }
 

@@ -12,6 +12,7 @@
 #include "ui/UiResources.h"
 #include "ui/detail/FormHelpers.h"
 #include "ui/kwFldBrowseDlg.h"
+#include "platform/runtime/Text.h"
 
 namespace kw {
 namespace {
@@ -35,12 +36,6 @@ constexpr std::uint32_t kWidthProportional = 3200;
 constexpr std::uint32_t kMoveAndWidthProportional = 52352;
 constexpr std::uint32_t kMoveWithRight = 16512;
 constexpr std::uint32_t kGrowBoth = 1408;
-
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 std::uint32_t MaskOf(const rt::Value& v) {
   if (v.IsLogical()) return v.AsLogical() ? 1u : 0u;
@@ -161,7 +156,7 @@ kwExpBuilderDlg::kwExpBuilderDlg(gui::Window* owner, const std::string& title,
 }
 
 std::string kwExpBuilderDlg::Expression() const {
-  return oDCExpEditBox ? Trim(oDCExpEditBox->Text()) : std::string();
+  return oDCExpEditBox ? rt::AllTrim(oDCExpEditBox->Text()) : std::string();
 }
 
 void kwExpBuilderDlg::IniDataSetListBox() {
@@ -213,7 +208,7 @@ void kwExpBuilderDlg::ListBoxSelect(const gui::ControlEvent& e) {
   kwExpBuilderDialog::ListBoxSelect(e);
   if (oDCTableListBox && e.Control() == oDCTableListBox->GetHandle()) {
     if (oDCFieldListBox) oDCFieldListBox->Clear();
-    IniFldListBox(Trim(oDCTableListBox->CurrentText()));
+    IniFldListBox(rt::AllTrim(oDCTableListBox->CurrentText()));
   }
 }
 

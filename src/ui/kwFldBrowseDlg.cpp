@@ -8,17 +8,12 @@
 #include "platform/runtime/Object.h"
 #include "ui/UiResources.h"
 #include "ui/detail/FormHelpers.h"
+#include "platform/runtime/Text.h"
 
 namespace kw {
 namespace {
 
 constexpr int kMaxRecords = 100;
-
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 // A table file through a view of its own.
 class DbfServer : public FieldBrowseServer {
@@ -101,11 +96,11 @@ kwFldBrowseDlg::kwFldBrowseDlg(gui::Window* owner, const std::string& alias,
   if (!info.IsArray() || where.IsNull() || where.Len() < 2) {
     if (oDCTheListBox1) oDCTheListBox1->AddItem(kwLangString(4018));
   } else if (where.At(2).IsObject()) {
-    SetCaption(Trim(field));
+    SetCaption(rt::AllTrim(field));
     SqlServer server(where.At(1).AsString(), field, where.At(2));
     Fill(server, field);
   } else {
-    SetCaption(Trim(alias + "." + field));
+    SetCaption(rt::AllTrim(alias + "." + field));
     DbfServer server(where.At(1).AsString(), where.At(2).AsString());
     Fill(server, field);
   }
@@ -115,7 +110,7 @@ kwFldBrowseDlg::kwFldBrowseDlg(gui::Window* owner, const std::string& alias,
 void kwFldBrowseDlg::Fill(FieldBrowseServer& server, const std::string& field) {
   for (int i = 0; i < kMaxRecords && !server.Eof(); ++i) {
     const std::string value = server.FieldGetFormatted(field);
-    if (oDCTheListBox1) oDCTheListBox1->AddItem(Trim(value).empty() ? "<null>" : value);
+    if (oDCTheListBox1) oDCTheListBox1->AddItem(rt::AllTrim(value).empty() ? "<null>" : value);
     server.Skip();
   }
   DisplayInfo(server, field);

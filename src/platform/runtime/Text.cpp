@@ -82,6 +82,12 @@ void LowerInPlace(std::string& s) {
   for (char& c : s) c = static_cast<char>(t[U(c)]);
 }
 
+std::string AllTrim(std::string_view s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
 std::string Upper(std::string_view s) {
   std::string out(s);
   UpperInPlace(out);

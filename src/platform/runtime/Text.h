@@ -16,6 +16,8 @@ char LowerChar(char c);
 // The text with every byte mapped by UpperChar / LowerChar; same length, binary safe.
 std::string Upper(std::string_view s);
 std::string Lower(std::string_view s);
+// The text without its leading and trailing blanks (spaces only, as the runtime's AllTrim).
+std::string AllTrim(std::string_view s);
 // Maps in place.
 void UpperInPlace(std::string& s);
 void LowerInPlace(std::string& s);
