@@ -20,6 +20,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "XKeys.h"
+
 namespace kw::e2e {
 namespace {
 
@@ -104,18 +106,6 @@ class CommandPreview : public E2eTest {
     }
     return -1;
   }
-  void Key(Window w, KeySym sym) {
-    for (int type : {KeyPress, KeyRelease}) {
-      XEvent ev{};
-      ev.xkey.type = type;
-      ev.xkey.display = peer_;
-      ev.xkey.window = w;
-      ev.xkey.keycode = XKeysymToKeycode(peer_, sym);
-      ev.xkey.same_screen = True;
-      XSendEvent(peer_, w, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
-    }
-    XFlush(peer_);
-  }
 
   kwtest::XvfbServer server_;
   Display* peer_ = nullptr;
@@ -145,7 +135,7 @@ TEST_F(CommandPreview, ShowsTheFirstPageAndEndsOnEscape) {
   ASSERT_NE(w, 0u) << "no preview window came on screen";
   ASSERT_TRUE(painted) << "white " << seen.first << ", black " << seen.second;
 
-  Key(w, XK_Escape);
+  kwtest::SendKey(peer_, w, XK_Escape);
   EXPECT_EQ(Wait(std::chrono::seconds(20)), 0) << "Escape ends the command with status 0";
 }
 

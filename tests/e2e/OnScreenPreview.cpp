@@ -26,6 +26,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "XKeys.h"
+
 namespace kw::e2e {
 namespace {
 
@@ -110,19 +112,7 @@ class OnScreenPreview : public E2eTest {
     const gui::Point at = c->ClientToScreen({c->Size().width / 2, c->Size().height / 2});
     Click(w, w.ScreenToClient(at));
   }
-  void Key(const gui::Window& w, KeySym sym) {
-    const unsigned long xw = XWindow(w);
-    for (int type : {KeyPress, KeyRelease}) {
-      XEvent ev{};
-      ev.xkey.type = type;
-      ev.xkey.display = peer_;
-      ev.xkey.window = xw;
-      ev.xkey.keycode = XKeysymToKeycode(peer_, sym);
-      ev.xkey.same_screen = True;
-      XSendEvent(peer_, xw, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
-    }
-    XFlush(peer_);
-  }
+  void Key(const gui::Window& w, KeySym sym) { kwtest::SendKey(peer_, XWindow(w), sym); }
   // Waits on the dialog's idle turns: each step runs once its condition holds (the previous
   // event has arrived and been painted); fails after a bounded number of turns.
   struct Step {
