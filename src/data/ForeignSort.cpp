@@ -68,15 +68,6 @@ rdd::FieldDef KeyColumn(const kwRDDField& field, const std::string& name) {
   return def;
 }
 
-// The index key of one column. Numbers go through kwNum2Str, whose text order is the numeric
-// order (a plain Str puts negative values after positive ones).
-std::string KeyPart(const rdd::FieldDef& def) {
-  if (def.type == 'N')
-    return "kwNum2Str(" + def.name + "," + std::to_string(def.length) + "," +
-           std::to_string(def.decimals) + ")";
-  return SortKeyExpression(def.name, def.type, def.length, def.decimals);
-}
-
 bool IsColumnName(const std::string& alias) {
   if (alias.empty() || alias.size() > 10) return false;
   for (size_t i = 0; i < alias.size(); ++i) {
@@ -115,7 +106,8 @@ bool kwDataSource::CreateForeignSort() {
     if (!field) continue;
     Column column{KeyColumn(*field, "_" + std::to_string(i + 1)), static_cast<int>(field->nArea),
                   static_cast<int>(field->nPosition)};
-    const std::string part = KeyPart(column.def);
+    const std::string part =
+        SortKeyExpression(column.def.name, column.def.type, column.def.length, column.def.decimals);
     if (part.empty()) continue;  // a type no index key can be made of
     key += order.lDescending ? "descend(" + part + ")+" : part + "+";
     columns.push_back(std::move(column));

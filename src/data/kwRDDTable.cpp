@@ -261,7 +261,9 @@ std::string SortKeyExpression(const std::string& name, char type, int length, in
     case 'C':
       return length <= 80 ? "upper(" + name + ")" : "upper(left(" + name + ",80))";
     case 'N':
-      return "str(" + name + "," + std::to_string(std::max(length, 2)) + "," +
+      // Not Str: its right-aligned text puts every negative value after the positive ones and
+      // orders the negatives by magnitude.
+      return "kwNum2Str(" + name + "," + std::to_string(std::max(length, 2)) + "," +
              std::to_string(decimals) + ")";
     case 'D':
       return "dtos(" + name + ")";

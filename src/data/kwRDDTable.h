@@ -51,8 +51,8 @@ bool IsProductionIndex(const std::string& driver, const std::string& table,
 uint32_t NextTokenPos(const std::string& text, uint32_t pos, uint32_t len);
 
 // The index key of one field: upper(NAME) for text up to 80 characters, upper(left(NAME,80))
-// above and for memos, str(NAME,w,d) with w = max(len, 2), dtos(NAME), iif(NAME,'1','2'); "" for
-// other types.
+// above and for memos, kwNum2Str(NAME,w,d) with w = max(len, 2) (a text whose byte order is the
+// numeric order, negatives first), dtos(NAME), iif(NAME,'1','2'); "" for other types.
 std::string SortKeyExpression(const std::string& name, char type, int length, int decimals);
 
 // Translates full field names of `fields` in text into the fields' own names. maxPoints 1 is the

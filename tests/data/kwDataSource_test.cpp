@@ -99,8 +99,9 @@ class DataSource : public DataEnv {
   // A connected, compiled and prepared data source over cust.dbf.
   std::unique_ptr<kw::kwDataSource> Make(const std::string& filter, bool optFilter,
                                          const std::vector<std::pair<std::string, bool>>& keys,
-                                         bool optSort, const std::string& driver = "DBFNTX") {
-    const std::string table = MakeCust(driver);
+                                         bool optSort, const std::string& driver = "DBFNTX",
+                                         std::string table = {}) {
+    if (table.empty()) table = MakeCust(driver);
     const std::string rpt = WriteFile("ds.rpt", SourceRecord(filter, optFilter, false, optSort,
                                                              keys, "kwRDDTable", table, driver));
     kw::ReportFile file(rpt);
@@ -291,6 +292,52 @@ TEST_F(DataSource, FilterAndSortDecideTheRecords) {
     ds->Close();
     fs::remove(dir_ / "cust.dbf");
     fs::remove(dir_ / "cust.cdx");
+  }
+}
+
+// Numbers sort as numbers whether an index on the root table or the foreign sort orders them:
+// every negative value first, the larger magnitude first among them, decimals counted.
+TEST_F(DataSource, NumericKeysSortInNumericOrder) {
+  const double values[] = {12.5, -3, 250, -40, 7.25, 0, -0.5, -10, -2, 1000.5, -2.25, -999.99, 9};
+  struct Case {
+    const char* what;
+    bool descending, optSort;
+    const char* driver;
+    bool optimisedSort;
+  };
+  const Case cases[] = {
+      {"index, ascending", false, true, "DBFNTX", true},
+      {"index, descending", true, true, "DBFNTX", true},
+      {"CDX index, ascending", false, true, "DBFCDX", true},
+      {"foreign sort, ascending", false, false, "DBFNTX", false},
+      {"foreign sort, descending", true, false, "DBFNTX", false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir_ / "amounts.dbf").string();
+    ASSERT_TRUE(rdd::DbCreate(path, std::vector<rdd::FieldDef>{{"AMT", 'N', 7, 2}}, c.driver));
+    rdd::DbSelectArea(0);
+    ASSERT_TRUE(rdd::DbUseArea(false, c.driver, path, "MK", false, false));
+    for (double v : values) {
+      rdd::DbAppend();
+      rdd::FieldPut(1, v);
+    }
+    rdd::DbCloseArea();
+
+    auto ds = Make("", true, {{"Cust.Amt", c.descending}}, c.optSort, c.driver, path);
+    std::vector<double> printed;
+    if (ds->PrepareData(false)) do
+        printed.push_back(ds->oPrimary->FieldGet(1).AsDouble());
+      while (ds->SkipNext() && printed.size() < 20);
+    std::vector<double> expected(std::begin(values), std::end(values));
+    std::sort(expected.begin(), expected.end());
+    if (c.descending) std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(printed, expected) << c.what;
+    EXPECT_EQ(!ds->cOptimizedSort.empty(), c.optimisedSort) << c.what;
+    EXPECT_EQ(ds->ForeignSortTable() != nullptr, !c.optimisedSort) << c.what;
+    EXPECT_TRUE(errorDialogs_.empty()) << c.what;
+    ds->Close();
+    fs::remove(path);
+    fs::remove(dir_ / "amounts.cdx");
   }
 }
 

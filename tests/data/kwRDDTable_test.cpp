@@ -261,8 +261,8 @@ TEST(TableText, SortKeyExpressionPerFieldType) {
   const Case cases[] = {
       {'C', 80, 0, "upper(F)"},
       {'C', 81, 0, "upper(left(F,80))"},
-      {'N', 10, 2, "str(F,10,2)"},
-      {'N', 1, 0, "str(F,2,0)"},
+      {'N', 10, 2, "kwNum2Str(F,10,2)"},
+      {'N', 1, 0, "kwNum2Str(F,2,0)"},
       {'D', 8, 0, "dtos(F)"},
       {'L', 1, 0, "iif(F,'1','2')"},
       {'M', 10, 0, "upper(left(F,80))"},
@@ -769,7 +769,7 @@ TEST_F(Tables, OptimisedFilterAndSortApplyOnTheRoot) {
   t->AddChild(child);
   const std::string key =
       t->BuildOptimizedSort({kw::kwSortOrder("CUST.NAME"), kw::kwSortOrder("Cust.Amount", true)});
-  EXPECT_EQ(key, "upper(NAME)+descend(str(AMOUNT,10,2))");
+  EXPECT_EQ(key, "upper(NAME)+descend(kwNum2Str(AMOUNT,10,2))");
   EXPECT_EQ(t->BuildOptimizedSort({kw::kwSortOrder("Orders.X")}), "");
   EXPECT_EQ(t->BuildOptimizedSort({}), "");
   const std::string filter = t->BuildOptimizedFilter("Cust.Name <> 'C'");
