@@ -9,6 +9,7 @@
 #include "core/KwState.h"
 #include "core/Paths.h"
 #include "core/TempFiles.h"
+#include "data/SelectedArea.h"
 #include "data/kwDataSource.h"
 #include "platform/rdd/Db.h"
 #include "platform/runtime/Error.h"
@@ -28,17 +29,6 @@ struct Column {
   rdd::FieldDef def;
   int area = 0;
   int position = 0;
-};
-
-class SelectedArea {
- public:
-  explicit SelectedArea(int area) : previous_(rdd::DbSelectArea(std::max(area, 0))) {}
-  ~SelectedArea() { rdd::DbSelectArea(previous_); }
-  SelectedArea(const SelectedArea&) = delete;
-  SelectedArea& operator=(const SelectedArea&) = delete;
-
- private:
-  int previous_;
 };
 
 const kwRDDField* FindField(const FieldList& fields, const std::string& name) {

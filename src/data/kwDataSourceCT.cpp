@@ -11,6 +11,7 @@
 #include "core/TempFiles.h"
 #include "data/AccessFunctions.h"
 #include "data/CrossTabAggregates.h"
+#include "data/SelectedArea.h"
 #include "data/TableOpen.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Pointer.h"
@@ -43,18 +44,6 @@ std::string Cut(std::string s, size_t width) {
   if (s.size() > width) s.resize(width);
   return s;
 }
-
-// Restores the selected work area on every path.
-class AreaGuard {
- public:
-  explicit AreaGuard(int area) : previous_(rdd::DbSelectArea(area)) {}
-  ~AreaGuard() { rdd::DbSelectArea(previous_); }
-  AreaGuard(const AreaGuard&) = delete;
-  AreaGuard& operator=(const AreaGuard&) = delete;
-
- private:
-  int previous_;
-};
 
 // The key blocks of the two orders read the table's columns by position from the area the
 // index evaluates them in.
@@ -189,7 +178,7 @@ kwDataSourceCT::kwDataSourceCT(rt::Args args) : kwDataSource(args) {
 
 kwDataSourceCT::~kwDataSourceCT() {
   if (const int area = TableArea()) {
-    AreaGuard guard(area);
+    SelectedArea guard(area);
     rdd::DbCloseArea();
   }
   EraseFiles();
@@ -252,7 +241,7 @@ bool kwDataSourceCT::_RefreshIndices() {
 void kwDataSourceCT::BuildOrders() {
   const int area = TableArea();
   if (!area || !ordered_) return;
-  AreaGuard guard(area);
+  SelectedArea guard(area);
   rdd::OrdListClear();
   // The orders are made anew: the bag reserved for them holds no tags yet, or old ones.
   std::remove(cTempIndexFile.c_str());
@@ -272,7 +261,7 @@ void kwDataSourceCT::ClearFill() {
   sumType_ = 0;
   raw_.clear();
   if (const int area = TableArea()) {
-    AreaGuard guard(area);
+    SelectedArea guard(area);
     rdd::DbZap();
   }
 }
@@ -292,7 +281,7 @@ void kwDataSourceCT::AppendRecord() {
   }
   const bool hasRaw = sumType_ && value.ValType() == sumType_;
 
-  AreaGuard guard(TableArea());
+  SelectedArea guard(TableArea());
   rdd::DbAppend();
   rdd::FieldPut(kCTFieldRow, rt::Value(Cut(rt::Transform(row, CROWPICTURE), kRowWidth)));
   rdd::FieldPut(kCTFieldColRec, rt::Value(NCOLREC));
@@ -320,7 +309,7 @@ bool kwDataSourceCT::PrepareData(bool currentOnly) {
   }
   // The orders are built once over the whole fill rather than kept up record by record.
   {
-    AreaGuard guard(TableArea());
+    SelectedArea guard(TableArea());
     rdd::OrdListClear();
   }
 
@@ -403,7 +392,7 @@ bool kwDataSourceCT::GoTop() {
     return false;
   }
   {
-    AreaGuard guard(area);
+    SelectedArea guard(area);
     rdd::DbGoTop();
     lEOF = rdd::Eof();
   }
@@ -422,7 +411,7 @@ bool kwDataSourceCT::SkipNext() {
     lEOF = true;
     return false;
   }
-  AreaGuard guard(area);
+  SelectedArea guard(area);
   const std::string row = RightTrimmed(rdd::FieldGet(kCTFieldRow).AsString());
   do {
     rdd::DbSkip(1);
@@ -435,7 +424,7 @@ bool kwDataSourceCT::SkipNext() {
 bool kwDataSourceCT::SkipPrior() {
   const int area = TableArea();
   if (!area) return false;
-  AreaGuard guard(area);
+  SelectedArea guard(area);
   if (rdd::Bof()) return false;
   SetKwertoState(4113);
   rdd::DbSkip(-1);
@@ -449,7 +438,7 @@ rt::Array kwDataSourceCT::GetBookMark() {
   const int area = TableArea();
   int64_t record = 0;
   if (area) {
-    AreaGuard guard(area);
+    SelectedArea guard(area);
     record = rdd::RecNo();
   }
   return rt::Array::Of({rt::Value(lBOF), rt::Value(lEOF), rt::Value(record)});
@@ -464,7 +453,7 @@ bool kwDataSourceCT::GotoBookMark(const rt::Value& markValue) {
       !mark.At(3).IsNumber())
     return false;
   const int64_t record = mark.At(3).AsLong();
-  AreaGuard guard(area);
+  SelectedArea guard(area);
   if (record < 0 || record > static_cast<int64_t>(rdd::LastRec()) + 1) return false;
   lBOF = mark.At(1).AsLogical();
   lEOF = mark.At(2).AsLogical();
@@ -475,7 +464,7 @@ bool kwDataSourceCT::GotoBookMark(const rt::Value& markValue) {
 bool kwDataSourceCT::Close() {
   kwDataSource::Close();
   if (const int area = TableArea()) {
-    AreaGuard guard(area);
+    SelectedArea guard(area);
     rdd::DbCloseArea();
   }
   EraseFiles();
@@ -495,7 +484,7 @@ rt::Value kwDataSourceCT::FieldGet(int32_t id) {
   auto tableText = [&](int field) {
     const int area = TableArea();
     if (!area) return std::string();
-    AreaGuard guard(area);
+    SelectedArea guard(area);
     return RightTrimmed(rdd::FieldGet(field).AsString());
   };
   switch (id) {
@@ -528,7 +517,7 @@ std::string kwDataSourceCT::_GetSumText() const {
 rt::Value kwDataSourceCT::RawValue() const {
   const int area = TableArea();
   if (!area) return {};
-  AreaGuard guard(area);
+  SelectedArea guard(area);
   const uint32_t record = rdd::Eof() ? 0 : rdd::RecNo();
   return record >= 1 && record <= raw_.size() ? raw_[record - 1] : rt::Value();
 }

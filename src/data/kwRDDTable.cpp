@@ -12,6 +12,7 @@
 #include "core/ReportFile.h"
 #include "core/TempFiles.h"
 #include "data/DataRoles.h"
+#include "data/SelectedArea.h"
 #include "data/TableOpen.h"
 #include "platform/rdd/DataServer.h"
 #include "platform/rdd/Db.h"
@@ -23,20 +24,6 @@
 namespace kw {
 
 namespace {
-
-// Selects an area for the guard's lifetime and the previous one again on every path. Area 0
-// selects the lowest free area, where every work-area call fails harmlessly, so an unconnected
-// table never touches the caller's area.
-class AreaGuard {
- public:
-  explicit AreaGuard(int area) : previous_(rdd::Select()) { rdd::DbSelectArea(std::max(area, 0)); }
-  ~AreaGuard() { rdd::DbSelectArea(previous_); }
-  AreaGuard(const AreaGuard&) = delete;
-  AreaGuard& operator=(const AreaGuard&) = delete;
-
- private:
-  int previous_;
-};
 
 bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
@@ -462,7 +449,7 @@ bool kwRDDTable::Use(const std::string& driverArg, const std::string& fileArg, b
 
 bool kwRDDTable::OpenIndex(const std::string& dataPath, const std::string& rptPath) {
   if (nArea <= 0) return false;
-  AreaGuard area(nArea);
+  SelectedArea area(nArea);
   rdd::OrdListClear();
   const std::string name = ParseName(cNtx);
   bool result = true;
@@ -496,7 +483,7 @@ bool kwRDDTable::UseIndex(const std::string& indexArg, bool quiet) {
   const std::string indexFile = indexArg;
   bool ok;
   {
-    AreaGuard area(nArea);
+    SelectedArea area(nArea);
     ok = rt::Guarded(
         [&] {
           if (indexFile.empty()) {
@@ -518,7 +505,7 @@ bool kwRDDTable::SetIndexTag(const std::string& tagArg, const std::string& index
   if (nArea <= 0) return false;
   const std::string tag = tagArg;
   const std::string indexFile = indexArg;
-  AreaGuard area(nArea);
+  SelectedArea area(nArea);
   return rt::Guarded(
       [&] {
         if (tag.empty()) {
@@ -543,7 +530,7 @@ bool kwRDDTable::SetIndexTag(const std::string& tagArg, const std::string& index
 bool kwRDDTable::SetDfltIndex() {
   const char* ext = Contains(cDriver, "CDX") ? "CDX" : Contains(cDriver, "MDX") ? "MDX" : nullptr;
   if (ext && nArea > 0) {
-    AreaGuard area(nArea);
+    SelectedArea area(nArea);
     // The production bag lies beside the table under its name; the name is resolved so that it
     // is written as the file system has it.
     const std::string file =
@@ -564,7 +551,7 @@ bool kwRDDTable::SetDfltIndex() {
 
 bool kwRDDTable::SaveTableEnv() {
   {
-    AreaGuard area(nArea);
+    SelectedArea area(nArea);
     nSavedRecNo = rdd::RecNo();
     nSavedOrder = static_cast<uint32_t>(std::max(rdd::IndexOrd(), 0));
     aSavedRelations.clear();
@@ -580,7 +567,7 @@ bool kwRDDTable::SaveTableEnv() {
 
 bool kwRDDTable::RestTableEnv() {
   if (nArea <= 0) return true;
-  AreaGuard area(nArea);
+  SelectedArea area(nArea);
   rdd::DbClearRelation();
   for (const auto& relation : aSavedRelations) {
     const std::string& text = relation.first;
@@ -609,7 +596,7 @@ bool kwRDDTable::Close(bool children) {
     if (lAppArea) {
       RestTableEnv();
     } else {
-      AreaGuard area(nArea);
+      SelectedArea area(nArea);
       rdd::DbCloseArea();
     }
   }
@@ -649,7 +636,7 @@ bool kwRDDTable::PrepareData(bool connect, const std::string& sortKey, bool uniq
   DeleteTempNtx();
   if (connect) {
     if (nArea > 0) {
-      AreaGuard area(nArea);
+      SelectedArea area(nArea);
       if (!lAppArea) rdd::DbClearFilter();
       rdd::DbGoTop();
     }
@@ -660,7 +647,7 @@ bool kwRDDTable::PrepareData(bool connect, const std::string& sortKey, bool uniq
     else
       CreateSortNTX(sortKey, unique);
     if (!lAppArea && nArea > 0) {
-      AreaGuard area(nArea);
+      SelectedArea area(nArea);
       const bool set = !filter.empty() && rt::Guarded(
                                               [&] {
                                                 rt::BlockRef block =
@@ -678,7 +665,7 @@ bool kwRDDTable::PrepareData(bool connect, const std::string& sortKey, bool uniq
 
 bool kwRDDTable::GoTop() {
   {
-    AreaGuard area(nArea);
+    SelectedArea area(nArea);
     if (nStartRec > 0) {
       // A start record the table does not have leaves it at its end instead of raising.
       if (!rt::Guarded([&] { return rdd::DbGoto(nStartRec); }, false, true))
@@ -694,7 +681,7 @@ bool kwRDDTable::GoTop() {
 }
 
 bool kwRDDTable::Eof() {
-  AreaGuard area(nArea);
+  SelectedArea area(nArea);
   if (!IsTrue(Run(bWhileBlk))) return true;
   return rdd::Eof();
 }
@@ -710,7 +697,7 @@ bool kwRDDTable::UpdateChildPos() {
 
 bool kwRDDTable::Seek(const rt::Value& key, bool soft) {
   {
-    AreaGuard area(nArea);
+    SelectedArea area(nArea);
     rdd::DbSeek(key, soft);
   }
   UpdateChildPos();
@@ -719,12 +706,12 @@ bool kwRDDTable::Seek(const rt::Value& key, bool soft) {
 
 bool kwRDDTable::SkipNext(bool save) {
   if (save) {
-    AreaGuard area(nArea);
+    SelectedArea area(nArea);
     nPrevRecNo = static_cast<int32_t>(rdd::RecNo());
   }
   if (SkipChildren(save)) return true;
   {
-    AreaGuard area(nArea);
+    SelectedArea area(nArea);
     rdd::DbSkip(1);
   }
   if (Eof()) return false;
@@ -752,7 +739,7 @@ bool kwRDDTable::SkipChildren(bool save) {
 
 bool kwRDDTable::GotoGhostRecord() {
   {
-    AreaGuard area(nArea);
+    SelectedArea area(nArea);
     rdd::DbGoBottom();
     rdd::DbSkip(1);
   }
@@ -762,7 +749,7 @@ bool kwRDDTable::GotoGhostRecord() {
 
 bool kwRDDTable::SaveRecordPos() {
   {
-    AreaGuard area(nArea);
+    SelectedArea area(nArea);
     nPrevRecNo = static_cast<int32_t>(rdd::RecNo());
   }
   for (const auto& child : children_) child->SaveRecordPos();
@@ -771,7 +758,7 @@ bool kwRDDTable::SaveRecordPos() {
 
 bool kwRDDTable::SkipPrior() {
   {
-    AreaGuard area(nArea);
+    SelectedArea area(nArea);
     rt::Guarded([&] { return rdd::DbGoto(nPrevRecNo); }, false, true);
   }
   for (const auto& child : children_) child->SkipPrior();
@@ -781,7 +768,7 @@ bool kwRDDTable::SkipPrior() {
 rt::Array kwRDDTable::GetBookMark() {
   rt::Array mark = rt::Array::New();
   {
-    AreaGuard area(nArea);
+    SelectedArea area(nArea);
     mark.Add(rt::Value(rdd::RecNo()));
   }
   mark.Add(nPrevRecNo);
@@ -793,7 +780,7 @@ bool kwRDDTable::GotoBookMark(const rt::Value& markValue) {
   if (!markValue.IsArray()) return false;
   const rt::Array mark = markValue.AsArray();
   if (mark.Len() >= 1 && mark.At(1).IsNumber()) {
-    AreaGuard area(nArea);
+    SelectedArea area(nArea);
     rt::Guarded([&] { return rdd::DbGoto(mark.At(1).AsLong()); }, false, true);
   }
   if (mark.Len() >= 2 && mark.At(2).IsNumber()) nPrevRecNo = mark.At(2).AsLong();
@@ -803,7 +790,7 @@ bool kwRDDTable::GotoBookMark(const rt::Value& markValue) {
 }
 
 rt::Value kwRDDTable::FieldGet(int32_t position) {
-  AreaGuard area(nArea);
+  SelectedArea area(nArea);
   if (position == 0) return rt::Value(rdd::RecNo());
   return rdd::FieldGet(position);
 }
@@ -817,7 +804,7 @@ bool kwRDDTable::CreateSortNTX(const std::string& key, bool unique) {
     return true;
   }
   if (nArea <= 0) return true;
-  AreaGuard area(nArea);
+  SelectedArea area(nArea);
   cTempNtx = NewTempIndexName();
   rdd::OrdCreate(cTempNtx, ParseWoExt(cTempNtx), key, {}, unique);
   return true;
@@ -838,13 +825,13 @@ bool kwRDDTable::CreateRelationshipNTX() {
       return false;
     }
     {
-      AreaGuard area(nArea);
+      SelectedArea area(nArea);
       cTempNtx = NewTempIndexName();
       if (!cTempNtx.empty()) rdd::OrdCreate(cTempNtx, {}, key);
     }
     if (!cTempNtx.empty()) SetIndexTag(ParseWoExt(cTempNtx), cTempNtx);
   }
-  AreaGuard area(nArea);
+  SelectedArea area(nArea);
   rdd::DbGoTop();
   return true;
 }
@@ -852,7 +839,7 @@ bool kwRDDTable::CreateRelationshipNTX() {
 bool kwRDDTable::DeleteTempNtx() {
   if (cTempNtx.empty()) return true;
   if (nArea > 0) {
-    AreaGuard area(nArea);
+    SelectedArea area(nArea);
     rdd::OrdListClear(cTempNtx);
   }
   kwDeleteFile(cTempNtx);
@@ -871,7 +858,7 @@ std::string kwRDDTable::BuildOptimizedFilter(const std::string& filter) {
     ShowErrorDialog(NewErrorObject(4199, {}), false);
     return {};
   }
-  AreaGuard area(nArea);
+  SelectedArea area(nArea);
   const bool passed = rt::Guarded(
       [&] {
         rt::BlockRef block = rt::MacroCompile("{|| " + result + "}");
@@ -897,7 +884,7 @@ std::string kwRDDTable::BuildOptimizedSort(const std::vector<kwSortOrder>& sortO
                            [&](const auto& f) { return rt::Upper(f->cAbsName) == wanted; });
     if (it == fields.end()) return {};
     const kwRDDField& field = **it;
-    AreaGuard area(static_cast<int>(field.nArea));
+    SelectedArea area(static_cast<int>(field.nArea));
     const int pos = static_cast<int>(field.nPosition);
     const rt::Value type = rdd::DbFieldInfo(rdd::DBS_TYPE, pos);
     const std::string part = SortKeyExpression(
@@ -943,7 +930,7 @@ bool kwRDDTable::AutoSelectRelation() {
 
 bool kwRDDTable::AddFields2List(FieldList& list) const {
   if (nArea <= 0) return false;
-  AreaGuard area(nArea);
+  SelectedArea area(nArea);
   const int count = rdd::FCount();
   for (int n = 1; n <= count; ++n) {
     const std::string name = rdd::FieldName(n);
@@ -984,7 +971,7 @@ bool kwRDDTable::InitExpressions(ExpressionCompiler& section) {
     bWhileBlk = section.ExpBlk(cWhileExp);
     rt::Value value;
     if (!bWhileBlk.IsNil()) {
-      AreaGuard area(nArea);
+      SelectedArea area(nArea);
       value = Run(bWhileBlk);
     }
     if (bWhileBlk.IsNil() || !value.IsLogical()) {
