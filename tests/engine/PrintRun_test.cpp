@@ -320,7 +320,9 @@ TEST(PrintRun, ReachableByName) {
   s.catalogue = printers.catalogue.get();
   auto device = std::make_shared<PtrDevice>(nullptr, &owner, std::move(s));
   device->SetPrinterByName(gdi::PrinterCatalogue::kPdfPrinterName);
-  const std::string pdf = (std::filesystem::temp_directory_path() / "kw_runs_byname.pdf").string();
+  const std::string pdf = (std::filesystem::temp_directory_path() /
+                           ("kw_runs_byname_" + std::to_string(getpid()) + ".pdf"))
+                              .string();
   const rt::Value self{rt::ObjectRef(device)};
   rt::IVarPut(self, rt::Symbol("PageNums"), rt::Value(true));
   rt::IVarPut(self, rt::Symbol("FromPage"), rt::Value(2));

@@ -121,7 +121,9 @@ class PageLoop : public ::testing::Test {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    pdf = (std::filesystem::temp_directory_path() / ("kw_pageloop_" + name + ".pdf")).string();
+    pdf = (std::filesystem::temp_directory_path() /
+           ("kw_pageloop_" + std::to_string(getpid()) + "_" + name + ".pdf"))
+              .string();
   }
   void TearDown() override {
     for (auto& s : report->aSections) s->Destroy();

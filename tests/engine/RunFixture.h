@@ -2,6 +2,8 @@
 // a run window that logs what the device tells it, and a device on the built-in PDF printer.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -243,7 +245,11 @@ struct RunDevice {
     s.dialog = dialog.Fn();
     device = std::make_unique<PtrDevice>(nullptr, owner, std::move(s));
     device->SetPrinterByName(gdi::PrinterCatalogue::kPdfPrinterName);
-    pdf = (std::filesystem::temp_directory_path() / ("kw_runs_" + name + ".pdf")).string();
+    static int counter = 0;
+    pdf =
+        (std::filesystem::temp_directory_path() / ("kw_runs_" + std::to_string(getpid()) + "_" +
+                                                   std::to_string(++counter) + "_" + name + ".pdf"))
+            .string();
     std::remove(pdf.c_str());
   }
   ~RunDevice() { std::remove(pdf.c_str()); }

@@ -2,6 +2,8 @@
 // through its receiver, and the module's version and entry point.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -30,10 +32,18 @@ std::string Capture(const std::string& command) {
   return out;
 }
 
-std::string TempPdf(const char* name) {
-  return (std::filesystem::temp_directory_path() / (std::string("kw_xp_") + name + ".pdf"))
-      .string();
-}
+// A PDF path of this process's own (test processes run side by side), erased at scope end.
+struct TempPdf {
+  explicit TempPdf(const char* name) {
+    static int counter = 0;
+    path =
+        (std::filesystem::temp_directory_path() / ("kw_xp_" + std::to_string(getpid()) + "_" +
+                                                   std::to_string(++counter) + "_" + name + ".pdf"))
+            .string();
+  }
+  ~TempPdf() { std::remove(path.c_str()); }
+  std::string path;
+};
 
 TEST(ExportTypes, TypesAreMadeByName) {
   EXPECT_TRUE(xp::CreateExportFromType("pdf"));
@@ -76,7 +86,8 @@ TEST(ExportTypes, TheDialogChoosesTheType) {
 }
 
 TEST(PdfExport, WritesThePagesItReceives) {
-  const std::string path = TempPdf("pages");
+  const TempPdf file("pages");
+  const std::string& path = file.path;
   std::remove(path.c_str());
   xp::PdfExport pdf;
   xp::ExportDocument doc;
@@ -114,7 +125,8 @@ TEST(PdfExport, WritesThePagesItReceives) {
 }
 
 TEST(PdfExport, AbortLeavesNoFileAndCallsOutsideAPageFail) {
-  const std::string path = TempPdf("abort");
+  const TempPdf file("abort");
+  const std::string& path = file.path;
   std::remove(path.c_str());
   xp::PdfExport pdf;
   pdf.SetFileName(path);
