@@ -143,7 +143,9 @@ bool Dispatch(gdi::DC& dc, gdi::HandleTable& table, const gdi::MetaRecord& r,
 // than a record. 50 ms keeps the export box painted and its Cancel button as quick to answer.
 constexpr std::chrono::milliseconds kPumpInterval{50};
 
-void PumpOnBudget() {
+// `hostBlock`, when given, is the error block the host's handlers run under (the replay has
+// its own installed meanwhile).
+void PumpOnBudget(const rt::BlockRef* hostBlock) {
   using Clock = std::chrono::steady_clock;
   // Even reading the clock costs more than a record; it is read every 64 records.
   static unsigned records = 0;
@@ -152,11 +154,50 @@ void PumpOnBudget() {
   const Clock::time_point now = Clock::now();
   if (now - last < kPumpInterval) return;
   last = now;
-  gui::ApplicationExec(gui::EXECWHILEEVENT);
+  if (hostBlock) {
+    rt::ErrorBlockGuard host(*hostBlock);
+    gui::ApplicationExec(gui::EXECWHILEEVENT);
+  } else {
+    gui::ApplicationExec(gui::EXECWHILEEVENT);
+  }
 }
 
 void ReportToPrevious(const rt::BlockRef& previous, rt::Value error) {
   if (previous) previous->Eval(rt::Args(&error, 1));
+}
+
+enum class Step { kGo, kStop, kFailed };
+
+// One record's receiver call, with the trapping error block installed by the caller: a runtime
+// error (or an exception) lands in `broken`. kGo also when the record is to be played.
+Step Handle(gdi::DC& dc, gdi::HandleTable& table, const gdi::MetaRecord& record,
+            xp::ExportReceiver& receiver, rt::Value& broken, bool* bitmap) {
+  *bitmap = false;
+  try {
+    if (record.type() == gdi::EMR_STRETCHDIBITS) {
+      *bitmap = true;
+      const gdi::RECT b = record.rect(8);
+      const uint32_t offBmi = record.u32(48);
+      const uint64_t bytes = uint64_t{record.u32(52)} + record.u32(60);
+      // The box's extent is taken in 64 bits: a damaged record may hold edges whose difference
+      // leaves the 32-bit range, and such a bitmap is skipped.
+      const int64_t w = int64_t{b.right} - b.left;
+      const int64_t h = int64_t{b.bottom} - b.top;
+      const bool sized = w >= INT32_MIN && w <= INT32_MAX && h >= INT32_MIN && h <= INT32_MAX;
+      if (sized && bytes <= record.size() && record.fits(offBmi, static_cast<size_t>(bytes)))
+        receiver.StretchDIB(b.left, b.top, static_cast<int32_t>(w), static_cast<int32_t>(h),
+                            record.i32(40), record.i32(44), record.data() + offBmi,
+                            static_cast<uint32_t>(bytes));
+      return Step::kGo;
+    }
+    return Dispatch(dc, table, record, receiver) ? Step::kGo : Step::kStop;
+  } catch (rt::BreakException& e) {
+    broken = std::move(e.value());
+  } catch (const std::exception& e) {
+    broken =
+        rt::Value(rt::ObjectRef(rt::MakeError(rt::EG_UNSUPPORTED, "kwMFExportCallback", e.what())));
+  }
+  return Step::kFailed;
 }
 
 }  // namespace
@@ -185,44 +226,21 @@ int kwMFExportCallback(gdi::DC* dc, gdi::HandleTable& table, const gdi::MetaReco
   if (!dc) return 0;
   const rt::BlockRef previous = rt::ErrorBlock();
   rt::Value broken;
-  bool failed = false;
-  bool go = true;
+  bool bitmap = false;
+  Step step;
   {
     rt::ErrorBlockGuard trap(rt::TrapErrorBlock());
-    try {
-      if (record.type() == gdi::EMR_STRETCHDIBITS) {
-        const gdi::RECT b = record.rect(8);
-        const uint32_t offBmi = record.u32(48);
-        const uint64_t bytes = uint64_t{record.u32(52)} + record.u32(60);
-        // The box's extent is taken in 64 bits: a damaged record may hold edges whose difference
-        // leaves the 32-bit range, and such a bitmap is skipped.
-        const int64_t w = int64_t{b.right} - b.left;
-        const int64_t h = int64_t{b.bottom} - b.top;
-        const bool sized = w >= INT32_MIN && w <= INT32_MAX && h >= INT32_MIN && h <= INT32_MAX;
-        if (sized && bytes <= record.size() && record.fits(offBmi, static_cast<size_t>(bytes)))
-          receiver.StretchDIB(b.left, b.top, static_cast<int32_t>(w), static_cast<int32_t>(h),
-                              record.i32(40), record.i32(44), record.data() + offBmi,
-                              static_cast<uint32_t>(bytes));
-        // Bitmaps are not played into the measuring context, and their answer is not read.
-        return 1;
-      }
-      go = Dispatch(*dc, table, record, receiver);
-    } catch (rt::BreakException& e) {
-      broken = std::move(e.value());
-      failed = true;
-    } catch (const std::exception& e) {
-      broken = rt::Value(
-          rt::ObjectRef(rt::MakeError(rt::EG_UNSUPPORTED, "kwMFExportCallback", e.what())));
-      failed = true;
-    }
+    step = Handle(*dc, table, record, receiver, broken, &bitmap);
   }
-  if (failed) {
+  if (step == Step::kFailed) {
     ReportToPrevious(previous, std::move(broken));
     return 0;
   }
-  if (!go) return 0;
+  // Bitmaps are not played into the measuring context, and their answer is not read.
+  if (bitmap) return 1;
+  if (step == Step::kStop) return 0;
   gdi::PlayEnhMetaFileRecord(*dc, table, record);
-  PumpOnBudget();
+  PumpOnBudget(nullptr);
   return 1;
 }
 
@@ -233,15 +251,37 @@ bool ReplayPage(const gdi::EnhMetaFile& page, const gdi::DC& printer,
   const int saved = measure->SaveDC();
   const gdi::HBITMAP bitmap = gdi::CreateCompatibleBitmap(100, 100);
   const gdi::HGDIOBJ oldBitmap = bitmap ? measure->SelectObject(bitmap) : gdi::HGDIOBJ{};
-  const bool ok =
-      gdi::EnumEnhMetaFile(measure.get(), page,
-                           [&receiver](gdi::DC* dc, gdi::HandleTable& table,
-                                       const gdi::MetaRecord& record, int nHandles) {
-                             return kwMFExportCallback(dc, table, record, nHandles, receiver) != 0;
-                           });
+  // The steps of kwMFExportCallback, with the page's error block read once: between records the
+  // block in force is always the one of the page's start. The trapping block is put back before
+  // every record, as a receiver's handler may have installed another one and left it.
+  const rt::BlockRef previous = rt::ErrorBlock();
+  const rt::BlockRef trap = rt::TrapErrorBlock();
+  rt::Value broken;
+  bool failed = false;
+  bool ok;
+  {
+    rt::ErrorBlockGuard restore(previous);
+    ok = gdi::EnumEnhMetaFileWith(
+        measure.get(), page,
+        [&](gdi::DC* dc, gdi::HandleTable& table, const gdi::MetaRecord& record, int) {
+          rt::SetErrorBlock(trap);
+          bool isBitmap = false;
+          const Step step = Handle(*dc, table, record, receiver, broken, &isBitmap);
+          if (step == Step::kFailed) {
+            failed = true;
+            return false;
+          }
+          if (isBitmap) return true;
+          if (step == Step::kStop) return false;
+          gdi::PlayEnhMetaFileRecord(*dc, table, record);
+          PumpOnBudget(&previous);
+          return true;
+        });
+  }
   if (oldBitmap) measure->SelectObject(oldBitmap);
   if (saved > 0) measure->RestoreDC(-1);
   if (bitmap) gdi::DeleteObject(bitmap);
+  if (failed) ReportToPrevious(previous, std::move(broken));
   return ok;
 }
 

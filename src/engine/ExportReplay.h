@@ -17,7 +17,8 @@ int kwMFExportCallback(gdi::DC* dc, gdi::HandleTable& table, const gdi::MetaReco
                        int nHandles, xp::ExportReceiver& receiver);
 
 // Replays a whole page: a measuring context like `printer` with a 100 x 100 bitmap, every record
-// through kwMFExportCallback. True when the replay went through to the end.
+// through the steps of kwMFExportCallback. True when the replay went through to the end; an
+// error goes to the error block in force once the page's state is let go.
 bool ReplayPage(const gdi::EnhMetaFile& page, const gdi::DC& printer, xp::ExportReceiver& receiver);
 
 // The 8-bit text of a wide text record: through the symbol code page when the first character

@@ -215,6 +215,38 @@ TEST(ExportReplay, ReceiverErrorGoesToThePreviousHandlerAndStopsThePage) {
   EXPECT_TRUE(ReplayPage(*mf, *r.printer, r.receiver)) << "the next page replays as usual";
 }
 
+// A receiver whose handler code installs its own error block at a move and leaves it there.
+class BlockLeavingReceiver : public LogReceiver {
+ public:
+  rt::BlockRef left = rt::MakeBlock([this](rt::Args) {
+    ++leftGot;
+    return rt::Value();
+  });
+  int leftGot = 0;
+  void MoveTo(int32_t x, int32_t y) override {
+    LogReceiver::MoveTo(x, y);
+    rt::SetErrorBlock(left);
+  }
+};
+
+TEST(ExportReplay, BlockLeftInstalledByTheReceiverCatchesNoLaterError) {
+  test::SpyHandler spy;
+  gdi::MetafileDC page;
+  page.MoveToEx(1, 1);
+  page.ExtTextOut(10, 10, 0, nullptr, "Hi", 2, nullptr);
+  page.LineTo(5, 5);
+  auto mf = page.Close();
+  ASSERT_TRUE(mf);
+  Replay r;
+  BlockLeavingReceiver receiver;
+  receiver.failInText = true;
+  EXPECT_FALSE(ReplayPage(*mf, *r.printer, receiver));
+  EXPECT_EQ(receiver.leftGot, 0) << "the error would have been lost in the receiver's block";
+  EXPECT_EQ(spy.got.size(), 1u);
+  EXPECT_EQ(rt::ErrorBlock(), spy.block) << "the page's handler is in force again";
+  EXPECT_EQ(receiver.calls, std::vector<std::string>{"MoveTo 1 1"});
+}
+
 TEST(ExportReplay, RecordedTextObjectReachesTheReceiverInOrder) {
   gdi::MetafileDC page;
   gdi::HFONT font = gdi::CreateFont(-12, 0, 0, 0, gdi::FW_NORMAL, 0, 0, 0, gdi::ANSI_CHARSET, 0, 0,

@@ -827,21 +827,30 @@ int DC::DrawText(const char* s, int n, RECT* rect, std::uint32_t format) {
   return total;
 }
 
-DeviceTextRun DC::layoutText(int x, int y, std::uint32_t options, const RECT* rect, const char* s,
-                             int n, const int* dx, double* advance, RECT* logicalBounds) {
-  DeviceTextRun run;
+const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const RECT* rect,
+                                    const char* s, int n, const int* dx, double* advance,
+                                    RECT* logicalBounds) {
+  DeviceTextRun& run = run_;
   const FontInstance* f = currentFont();
   run.font = f;
   run.color = st_.textColor;
   run.text.assign(s, s + n);
+  run.opaque = false;
+  run.box[0] = run.box[1] = run.box[2] = run.box[3] = POINT{};
+  run.boxColor = 0;
+  run.bars.clear();
+  run.clipRect.reset();
   const TEXTMETRIC& tm = f->metrics();
-  double theta = f->description().lfEscapement / 10.0 * kPi / 180.0;
-  double cs = std::cos(theta), sn = std::sin(theta);
+  const int escapement = f->description().lfEscapement;
+  // Level text (nearly all of it) needs no trigonometry: cos 0 and sin 0 are exactly 1 and 0.
+  double theta = escapement == 0 ? 0.0 : escapement / 10.0 * kPi / 180.0;
+  double cs = escapement == 0 ? 1.0 : std::cos(theta), sn = escapement == 0 ? 0.0 : std::sin(theta);
   // Logical directions: along the text and "down" (towards the descent). Logical y grows down.
   double dirX = cs, dirY = -sn, downX = sn, downY = cs;
 
   // Advances: the given spacing, else the font's, plus justification on break characters.
-  std::vector<double> adv(static_cast<std::size_t>(n));
+  std::vector<double>& adv = adv_;
+  adv.resize(static_cast<std::size_t>(n));
   const auto* p = reinterpret_cast<const std::uint8_t*>(s);
   double perBreak = st_.justCount > 0 ? static_cast<double>(st_.justExtra) / st_.justCount : 0;
   double total = 0;
@@ -886,7 +895,7 @@ DeviceTextRun DC::layoutText(int x, int y, std::uint32_t options, const RECT* re
   run.emX = f->emHeight() * f->widthFactor() * std::fabs(sx_);
   run.emY = f->emHeight() * std::fabs(sy_);
   // The visual angle in device space (y down), so anisotropic scaling bends it correctly.
-  run.angle = std::atan2(sn * std::fabs(sy_), cs * std::fabs(sx_));
+  run.angle = escapement == 0 ? 0.0 : std::atan2(sn * std::fabs(sy_), cs * std::fabs(sx_));
 
   // The text cell as a quadrilateral in logical coordinates.
   double upA = tm.tmAscent, dnD = tm.tmDescent;
@@ -960,7 +969,7 @@ bool DC::ExtTextOut(int x, int y, std::uint32_t options, const RECT* rect, const
                     const int* dx) {
   if (n < 0 || (!s && n > 0) || !currentFont()) return false;
   if (n == 0 && !((options & ETO_OPAQUE) && rect)) return true;
-  DeviceTextRun run = layoutText(x, y, options, rect, s, n, dx, nullptr, nullptr);
+  const DeviceTextRun& run = layoutText(x, y, options, rect, s, n, dx, nullptr, nullptr);
   DeviceText(run, drawState());
   return true;
 }

@@ -274,9 +274,11 @@ class DC {
   POINT toDevice(int x, int y) const;
   RECT toDeviceBox(int l, int t, int r, int b) const;  // normalised, exclusive edges
   // The device run for text at (x, y) with the current alignment; also answers the advance in
-  // logical units. Used by ExtTextOut and by recording targets for their bounds.
-  DeviceTextRun layoutText(int x, int y, std::uint32_t options, const RECT* rect, const char* s,
-                           int n, const int* dx, double* advance, RECT* logicalBounds);
+  // logical units. Used by ExtTextOut and by recording targets for their bounds. The run lives
+  // in the DC and is overwritten by the next layout (its storage is reused from call to call).
+  const DeviceTextRun& layoutText(int x, int y, std::uint32_t options, const RECT* rect,
+                                  const char* s, int n, const int* dx, double* advance,
+                                  RECT* logicalBounds);
   // Resets everything to the defaults of a new DC (new page of a document).
   void resetState();
 
@@ -313,6 +315,8 @@ class DC {
   std::vector<State> saved_;
   double sx_ = 1, sy_ = 1;  // device per logical
   std::optional<Region> effective_;
+  DeviceTextRun run_;        // the last layout
+  std::vector<double> adv_;  // its advances
 };
 
 }  // namespace gdi

@@ -13,6 +13,14 @@ class MeasureDC : public DC {
  public:
   explicit MeasureDC(const DeviceCaps& caps) : DC(caps) {}
 
+  // Nothing is drawn, so only text that moves the current position is laid out; the answer is
+  // the one drawing would give.
+  bool ExtTextOut(int x, int y, std::uint32_t options, const RECT* rect, const char* s, int n,
+                  const int* dx) override {
+    if (GetTextAlign() & TA_UPDATECP) return DC::ExtTextOut(x, y, options, rect, s, n, dx);
+    return n >= 0 && (s || n == 0) && currentFont();
+  }
+
  protected:
   void DeviceShape(const gdi::DeviceShape&, const DrawState&) override {}
   void DevicePolyline(const POINT*, int, const DrawState&) override {}

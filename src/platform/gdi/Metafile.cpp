@@ -480,7 +480,7 @@ void mapBoundsOnto(DC& dc, const ENHMETAHEADER& h, const RECT* dest) {
 }  // namespace
 
 bool PlayEnhMetaFile(DC& dc, const EnhMetaFile& mf, const RECT* dest) {
-  return EnumEnhMetaFile(
+  return EnumEnhMetaFileWith(
       &dc, mf,
       [](DC* d, HandleTable& t, const MetaRecord& r, int) {
         PlayEnhMetaFileRecord(*d, t, r);
@@ -489,24 +489,25 @@ bool PlayEnhMetaFile(DC& dc, const EnhMetaFile& mf, const RECT* dest) {
       dest);
 }
 
-bool EnumEnhMetaFile(DC* dc, const EnhMetaFile& mf, const EnhMetaFileProc& proc, const RECT* dest) {
-  HandleTable table(std::max<std::size_t>(mf.header().nHandles, 1));
-  int level = 0;
-  if (dc) {
-    level = dc->SaveDC();
-    // The clip in force now stays under whatever clipping the page does.
-    dc->SetMetaRgn();
-    mapBoundsOnto(*dc, mf.header(), dest);
-  }
-  bool ok = true;
-  for (std::size_t i = 0; i < mf.recordCount(); ++i) {
-    if (!proc(dc, table, mf.record(i), static_cast<int>(table.size()))) {
-      ok = false;
-      break;
-    }
-  }
+namespace detail {
+
+int BeginEnum(DC* dc, const EnhMetaFile& mf, const RECT* dest) {
+  if (!dc) return 0;
+  const int level = dc->SaveDC();
+  // The clip in force now stays under whatever clipping the page does.
+  dc->SetMetaRgn();
+  mapBoundsOnto(*dc, mf.header(), dest);
+  return level;
+}
+
+void EndEnum(DC* dc, int level) {
   if (dc) dc->RestoreDC(level);
-  return ok;
+}
+
+}  // namespace detail
+
+bool EnumEnhMetaFile(DC* dc, const EnhMetaFile& mf, const EnhMetaFileProc& proc, const RECT* dest) {
+  return EnumEnhMetaFileWith(dc, mf, proc, dest);
 }
 
 }  // namespace gdi

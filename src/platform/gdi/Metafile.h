@@ -183,4 +183,29 @@ using EnhMetaFileProc =
 bool EnumEnhMetaFile(DC* dc, const EnhMetaFile& mf, const EnhMetaFileProc& proc,
                      const RECT* dest = nullptr);
 
+namespace detail {
+// The set-up and the end of an enumeration onto dc (null: nothing); BeginEnum answers the level
+// EndEnum restores.
+int BeginEnum(DC* dc, const EnhMetaFile& mf, const RECT* dest);
+void EndEnum(DC* dc, int level);
+}  // namespace detail
+
+// EnumEnhMetaFile with any callable of the same signature, called directly: for replays that
+// run a page's records by the thousand, where a call through std::function per record shows.
+template <class Proc>
+bool EnumEnhMetaFileWith(DC* dc, const EnhMetaFile& mf, Proc&& proc, const RECT* dest = nullptr) {
+  HandleTable table(mf.header().nHandles > 0 ? mf.header().nHandles : 1);
+  const int level = detail::BeginEnum(dc, mf, dest);
+  bool ok = true;
+  const int nHandles = static_cast<int>(table.size());
+  for (std::size_t i = 0; i < mf.recordCount(); ++i) {
+    if (!proc(dc, table, mf.record(i), nHandles)) {
+      ok = false;
+      break;
+    }
+  }
+  detail::EndEnum(dc, level);
+  return ok;
+}
+
 }  // namespace gdi

@@ -35,7 +35,7 @@ MetafileDC::MetafileDC() : MetafileDC(screenCaps()) {}
 MetafileDC::MetafileDC(const DeviceCaps& reference)
     : DC(reference), w_(std::make_unique<Writer>()) {
   // The header is written in full at Close; its place is kept now.
-  w_->bytes().resize(kEmfHeaderSize, 0);
+  w_->zeros(kEmfHeaderSize);
   slotUsed_.push_back(true);  // index 0 stands for the metafile itself
   AddDeleteObserver(this);
 }
@@ -69,7 +69,7 @@ std::unique_ptr<EnhMetaFile> MetafileDC::Close() {
   closed_ = true;
   RemoveDeleteObserver(this);
 
-  std::vector<std::uint8_t>& b = w.bytes();
+  std::vector<std::uint8_t> b = w.take();
   detail::EmfWriter h;
   h.begin(EMR_HEADER);
   h.rect(bounds_);
@@ -103,10 +103,9 @@ std::unique_ptr<EnhMetaFile> MetafileDC::Close() {
   h.i32(mmW * 1000);
   h.i32(mmH * 1000);
   h.end();
-  std::copy(h.bytes().begin(), h.bytes().end(), b.begin());
-  auto mf = EnhMetaFile::FromBytes(std::move(b));
-  w_->bytes().clear();
-  return mf;
+  const std::vector<std::uint8_t>& head = h.bytes();
+  std::copy(head.begin(), head.end(), b.begin());
+  return EnhMetaFile::FromBytes(std::move(b));
 }
 
 std::int64_t MetafileDC::objectIndex(HGDIOBJ h) {
@@ -512,7 +511,7 @@ bool MetafileDC::ExtTextOut(int x, int y, std::uint32_t options, const RECT* rec
     double adv = 0;
     // One layout gives the record's bounds and then the page's, as drawing the text on the base
     // context would (which lays it out again from the same position to the same run).
-    const DeviceTextRun run = layoutText(x, y, options, rect, s, n, dx, &adv, &lb);
+    const DeviceTextRun& run = layoutText(x, y, options, rect, s, n, dx, &adv, &lb);
     POINT ref = (GetTextAlign() & TA_UPDATECP) ? cp : POINT{x, y};
     Writer& w = *w_;
     w.begin(EMR_EXTTEXTOUTA);
@@ -653,10 +652,12 @@ void MetafileDC::DeviceText(const DeviceTextRun& run, const DrawState&) {
     minX = std::min(minX, x), maxX = std::max(maxX, x);
     minY = std::min(minY, y), maxY = std::max(maxY, y);
   };
-  double cs = std::cos(run.angle), sn = std::sin(run.angle);
+  const bool level = run.angle == 0;
+  double cs = level ? 1.0 : std::cos(run.angle), sn = level ? 0.0 : std::sin(run.angle);
+  const double em = std::max(run.font->emHeight(), 1e-9);
   for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
     const DeviceGlyph& g = run.glyphs[i];
-    double adv = run.font->advance(g.ch) * run.emX / std::max(run.font->emHeight(), 1e-9);
+    double adv = run.font->advance(g.ch) * run.emX / em;
     double ex = g.x + cs * adv, ey = g.y - sn * adv;
     add(g.x - sn * asc, g.y - cs * asc);
     add(g.x + sn * desc, g.y + cs * desc);

@@ -604,7 +604,8 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
     doc_->UseFont(font);
     doc_->MarkUsed(font, run.text);
     setFill(run.color);
-    const double cs = std::cos(run.angle), sn = std::sin(run.angle);
+    const bool level = run.angle == 0;
+    const double cs = level ? 1.0 : std::cos(run.angle), sn = level ? 0.0 : std::sin(run.angle);
     double a = run.emX * cs, b = -run.emX * sn, c = -run.emY * sn, d = -run.emY * cs;
     if (run.font->syntheticItalic()) {
       const double k = 0.2;  // about 11 degrees of slant

@@ -343,3 +343,34 @@ TEST(TextDrawing, ClippedAndOpaqueRectangles) {
 
 }  // namespace
 }  // namespace gdi
+
+namespace gdi {
+namespace {
+
+// Each output draws with its own options only: a clip box, a background box and an underline
+// of one call do not carry over to the next.
+TEST(TextDrawing, OptionsOfOneOutputDoNotCarryToTheNext) {
+  auto dc = test::Image(200, 80);
+  HFONT under = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 1, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  HFONT plain = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  dc->SelectObject(under);
+  dc->SetBkColor(test::kRed);
+  RECT box{10, 5, 40, 30};
+  dc->ExtTextOut(10, 5, ETO_CLIPPED | ETO_OPAQUE, &box, "WWWW", 4, nullptr);
+  ASSERT_EQ(test::InkBox(*dc), box);
+  const int red = test::CountColor(*dc, test::kRed);
+  dc->SelectObject(plain);
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextAlign(TA_BASELINE);
+  dc->TextOut(100, 60, "ii", 2);
+  RECT ink = test::InkBox(*dc);
+  EXPECT_GT(ink.right, 100) << "the second text is not clipped to the first one's box";
+  EXPECT_LE(ink.bottom, 61) << "nor underlined";
+  EXPECT_EQ(test::CountColor(*dc, test::kRed), red) << "nor filled";
+  dc->SelectObject(GetStockObject(SYSTEM_FONT));
+  DeleteObject(under);
+  DeleteObject(plain);
+}
+
+}  // namespace
+}  // namespace gdi

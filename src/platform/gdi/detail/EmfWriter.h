@@ -1,6 +1,7 @@
 #pragma once
 // Little-endian record builder for page metafiles.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,32 +11,54 @@
 
 namespace gdi::detail {
 
+// A page holds thousands of small records: fields are stored with one copy each into a buffer
+// that grows by doubling, not byte by byte.
 class EmfWriter {
  public:
-  std::vector<std::uint8_t>& bytes() { return buf_; }
+  EmfWriter() { buf_.reserve(kInitialCapacity); }
+
+  // The bytes written so far (the buffer is trimmed to them).
+  std::vector<std::uint8_t>& bytes() {
+    buf_.resize(n_);
+    return buf_;
+  }
+  // Hands the bytes over; the writer is empty afterwards.
+  std::vector<std::uint8_t> take() {
+    buf_.resize(n_);
+    n_ = 0;
+    start_ = 0;
+    std::vector<std::uint8_t> out;
+    out.swap(buf_);
+    return out;
+  }
+  // Zero bytes appended (a place kept for a header written later).
+  void zeros(std::size_t n) {
+    std::uint8_t* p = grow(n);
+    std::memset(p, 0, n);
+  }
   std::uint32_t records() const { return records_; }
 
   // Starts a record; fields follow with the put calls; end() fixes the size.
   void begin(std::uint32_t type) {
-    start_ = buf_.size();
-    u32(type);
-    u32(0);
+    start_ = n_;
+    std::uint8_t* p = grow(8);
+    std::memcpy(p, &type, 4);
+    std::memset(p + 4, 0, 4);
   }
   void end() {
-    while ((buf_.size() - start_) % 4) buf_.push_back(0);
-    std::uint32_t size = static_cast<std::uint32_t>(buf_.size() - start_);
+    pad4();
+    std::uint32_t size = static_cast<std::uint32_t>(n_ - start_);
     std::memcpy(buf_.data() + start_ + 4, &size, 4);
     ++records_;
   }
-  std::size_t recordOffset() const { return buf_.size() - start_; }
-  void u8(std::uint8_t v) { buf_.push_back(v); }
+  std::size_t recordOffset() const { return n_ - start_; }
+  void u8(std::uint8_t v) { *grow(1) = v; }
   void u16(std::uint16_t v) {
-    buf_.push_back(static_cast<std::uint8_t>(v));
-    buf_.push_back(static_cast<std::uint8_t>(v >> 8));
+    std::uint8_t* p = grow(2);
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
   }
-  void u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) buf_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
+  void u32(std::uint32_t v) { put32(grow(4), v); }
   void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
   void f32(float v) {
     std::uint32_t u;
@@ -43,17 +66,18 @@ class EmfWriter {
     u32(u);
   }
   void rect(const RECT& r) {
-    i32(r.left);
-    i32(r.top);
-    i32(r.right);
-    i32(r.bottom);
+    std::uint8_t* p = grow(16);
+    put32(p, static_cast<std::uint32_t>(r.left));
+    put32(p + 4, static_cast<std::uint32_t>(r.top));
+    put32(p + 8, static_cast<std::uint32_t>(r.right));
+    put32(p + 12, static_cast<std::uint32_t>(r.bottom));
   }
   void raw(const void* p, std::size_t n) {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    buf_.insert(buf_.end(), b, b + n);
+    if (n) std::memcpy(grow(n), p, n);
   }
   void pad4() {
-    while ((buf_.size() - start_) % 4) buf_.push_back(0);
+    const std::size_t pad = (4 - (n_ - start_) % 4) % 4;
+    if (pad) std::memset(grow(pad), 0, pad);
   }
   // Overwrites a 32-bit field at an offset from the current record's start.
   void patch32(std::size_t offset, std::uint32_t v) {
@@ -61,7 +85,25 @@ class EmfWriter {
   }
 
  private:
+  static constexpr std::size_t kInitialCapacity = 16384;
+
+  static void put32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+  }
+  // Room for n more bytes; answers where they go. The vector's size runs ahead of n_ so that
+  // most appends touch no allocator and no size bookkeeping of the vector.
+  std::uint8_t* grow(std::size_t n) {
+    if (buf_.size() - n_ < n) buf_.resize(std::max(buf_.size() * 2, n_ + n + kInitialCapacity));
+    std::uint8_t* p = buf_.data() + n_;
+    n_ += n;
+    return p;
+  }
+
   std::vector<std::uint8_t> buf_;
+  std::size_t n_ = 0;
   std::size_t start_ = 0;
   std::uint32_t records_ = 0;
 };
