@@ -43,18 +43,15 @@ const kwRDDField* FindField(const FieldList& fields, const std::string& name) {
 rdd::FieldDef KeyColumn(const kwRDDField& field, const std::string& name) {
   SelectedArea area(static_cast<int>(field.nArea));
   const int pos = static_cast<int>(field.nPosition);
-  rdd::FieldDef def;
-  def.name = name;
   const std::string type = rdd::DbFieldInfo(rdd::DBS_TYPE, pos).AsString();
-  def.type =
-      type.empty() ? 'C' : static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
-  def.length = rdd::DbFieldInfo(rdd::DBS_LEN, pos).AsLong();
-  def.decimals = rdd::DbFieldInfo(rdd::DBS_DEC, pos).AsLong();
+  rdd::FieldDef def = SortKeyField(
+      name,
+      type.empty() ? 'C' : static_cast<char>(std::toupper(static_cast<unsigned char>(type[0]))),
+      rdd::DbFieldInfo(rdd::DBS_LEN, pos).AsLong(), rdd::DbFieldInfo(rdd::DBS_DEC, pos).AsLong());
   if (def.type == 'M') {
     def.type = 'C';
     def.length = 80;
   }
-  if (def.type == 'F') def.type = 'N';
   return def;
 }
 

@@ -243,15 +243,35 @@ uint32_t NextTokenPos(const std::string& text, uint32_t pos, uint32_t len) {
   return len + 1;
 }
 
-std::string SortKeyExpression(const std::string& name, char type, int length, int decimals) {
+rdd::FieldDef SortKeyField(const std::string& name, char type, int length, int decimals) {
   switch (type) {
+    case 'V':
+      return {name, 'C', length, 0};
+    case 'F':
+      return {name, 'N', length, decimals};
+    // The binary numbers as numeric text of the widest value they can hold: an integer's eleven
+    // characters, a currency's sign, fifteen digits and four decimals.
+    case 'I':
+      return {name, 'N', 11, 0};
+    case 'Y':
+      return {name, 'N', 21, 4};
+    case 'T':  // read as its date
+      return {name, 'D', 8, 0};
+    default:
+      return {name, type, length, decimals};
+  }
+}
+
+std::string SortKeyExpression(const std::string& name, char type, int length, int decimals) {
+  const rdd::FieldDef key = SortKeyField(name, type, length, decimals);
+  switch (key.type) {
     case 'C':
-      return length <= 80 ? "upper(" + name + ")" : "upper(left(" + name + ",80))";
+      return key.length <= 80 ? "upper(" + name + ")" : "upper(left(" + name + ",80))";
     case 'N':
       // Not Str: its right-aligned text puts every negative value after the positive ones and
       // orders the negatives by magnitude.
-      return "kwNum2Str(" + name + "," + std::to_string(std::max(length, 2)) + "," +
-             std::to_string(decimals) + ")";
+      return "kwNum2Str(" + name + "," + std::to_string(std::max(key.length, 2)) + "," +
+             std::to_string(key.decimals) + ")";
     case 'D':
       return "dtos(" + name + ")";
     case 'L':

@@ -14,6 +14,7 @@
 
 #include "data/kwRDDField.h"
 #include "data/kwSortOrder.h"
+#include "platform/rdd/DbfField.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Value.h"
 
@@ -50,9 +51,14 @@ bool IsProductionIndex(const std::string& driver, const std::string& table,
 // len-1] only (len is clamped to the text's size).
 uint32_t NextTokenPos(const std::string& text, uint32_t pos, uint32_t len);
 
-// The index key of one field: upper(NAME) for text up to 80 characters, upper(left(NAME,80))
-// above and for memos, kwNum2Str(NAME,w,d) with w = max(len, 2) (a text whose byte order is the
-// numeric order, negatives first), dtos(NAME), iif(NAME,'1','2'); "" for other types.
+// The column a sort key of a field of this type is made from: FoxPro's float and variable text
+// as numeric and character columns, its integer and currency as numeric columns wide enough for
+// every value, its date-time as a date; other types as they are.
+rdd::FieldDef SortKeyField(const std::string& name, char type, int length, int decimals);
+// The index key of one field (after SortKeyField): upper(NAME) for text up to 80 characters,
+// upper(left(NAME,80)) above and for memos, kwNum2Str(NAME,w,d) with w = max(len, 2) (a text
+// whose byte order is the numeric order, negatives first), dtos(NAME), iif(NAME,'1','2'); "" for
+// other types.
 std::string SortKeyExpression(const std::string& name, char type, int length, int decimals);
 
 // Translates full field names of `fields` in text into the fields' own names. maxPoints 1 is the

@@ -1,12 +1,14 @@
 // The data of a section: reading its record, sort keys as text, filtering (compiled or handed to
 // the driver), the optimised sort, stepping with the cancel check, and the host's overrides.
 #include <algorithm>
+#include <functional>
 
 #include "DataTestEnv.h"
 #include "core/LanguageLibrary.h"
 #include "core/ReportFile.h"
 #include "data/DataRoles.h"
 #include "data/kwDataSource.h"
+#include "platform/rdd/TestFiles.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Text.h"
 
@@ -339,6 +341,78 @@ TEST_F(DataSource, NumericKeysSortInNumericOrder) {
     fs::remove(path);
     fs::remove(dir_ / "amounts.cdx");
   }
+}
+
+// The binary numbers, floats, date-times and variable texts of a FoxPro table sort too, by an
+// index on the root table and by the foreign sort, in the order of their values.
+TEST_F(DataSource, FoxProFieldTypesSortInValueOrder) {
+  using rddtest::LE;
+  struct Row {
+    int32_t i;
+    int64_t y;  // currency in ten-thousandths
+    const char* f;
+    rt::Date t;
+    const char* v;
+  };
+  const Row rows[] = {
+      {12, 15000, "   12.50", rt::Date::FromYmd(2024, 3, 1), "pear"},
+      {-3, -2500, "   -3.75", rt::Date::FromYmd(1999, 12, 31), "Apple"},
+      {250, 1000000, "    0.00", rt::Date::FromYmd(2024, 2, 29), "fig"},
+      {-2147483647, -9000000, "  -10.00", rt::Date::FromYmd(2000, 1, 1), "Kiwi"},
+      {0, 0, "    7.00", rt::Date::FromYmd(1900, 1, 1), "date"},
+  };
+  const std::vector<rddtest::RawField> fields = {
+      {"I", 'I', 4}, {"Y", 'Y', 8, 4}, {"F", 'F', 8, 2}, {"T", 'T', 8}, {"V", 'V', 6}};
+  std::vector<std::string> records;
+  for (const Row& r : rows)
+    records.push_back(LE(static_cast<uint32_t>(r.i), 4) + LE(static_cast<uint64_t>(r.y), 8) + r.f +
+                      LE(static_cast<uint32_t>(r.t.julian), 4) + LE(0, 4) +
+                      (r.v + std::string(6, ' ')).substr(0, 6));
+  // Each column's values in the order the sort is to give them, as text.
+  struct Case {
+    const char* column;
+    std::function<bool(const Row&, const Row&)> before;
+    std::function<rt::Value(const Row&)> value;
+    std::function<std::string(const rt::Value&)> text;
+  };
+  const auto number = [](const rt::Value& v) { return std::to_string(v.AsDouble()); };
+  const Case cases[] = {
+      {"I", [](const Row& a, const Row& b) { return a.i < b.i; },
+       [](const Row& r) { return rt::Value(r.i); }, number},
+      {"Y", [](const Row& a, const Row& b) { return a.y < b.y; },
+       [](const Row& r) { return rt::Value(static_cast<double>(r.y) / 10000.0); }, number},
+      {"F", [](const Row& a, const Row& b) { return std::stod(a.f) < std::stod(b.f); },
+       [](const Row& r) { return rt::Value(std::stod(r.f)); }, number},
+      {"T", [](const Row& a, const Row& b) { return a.t.julian < b.t.julian; },
+       [](const Row& r) { return rt::Value(r.t); },
+       [](const rt::Value& v) { return std::to_string(v.AsDate().julian); }},
+      {"V", [](const Row& a, const Row& b) { return rt::Upper(a.v) < rt::Upper(b.v); },
+       [](const Row& r) { return rt::Value(r.v); },
+       [](const rt::Value& v) { return rt::AllTrim(v.AsString()); }},
+  };
+  const std::string path = (dir_ / "kinds.dbf").string();
+  for (const Case& c : cases)
+    for (bool optSort : {true, false}) {
+      const std::string what = std::string(c.column) + (optSort ? ", index" : ", foreign sort");
+      rddtest::WriteFile(path, rddtest::RawDbf(0x30, fields, records, {}, 0x03, 263));
+      std::vector<Row> sorted(std::begin(rows), std::end(rows));
+      std::stable_sort(sorted.begin(), sorted.end(), c.before);
+      const int column = static_cast<int>(std::string("IYFTV").find(c.column[0])) + 1;
+      std::vector<std::string> expected;
+      for (const Row& r : sorted) expected.push_back(c.text(c.value(r)));
+
+      auto ds = Make("", true, {{std::string("Cust.") + c.column, false}}, optSort, "DBFCDX", path);
+      std::vector<std::string> printed;
+      if (ds->PrepareData(false)) do
+          printed.push_back(c.text(ds->oPrimary->FieldGet(column)));
+        while (ds->SkipNext() && printed.size() < 20);
+      EXPECT_EQ(printed, expected) << what;
+      EXPECT_TRUE(errorDialogs_.empty()) << what;
+      errorDialogs_.clear();
+      ds->Close();
+      fs::remove(path);
+      fs::remove(dir_ / "kinds.cdx");
+    }
 }
 
 TEST_F(DataSource, StepsKeepBofAndEof) {
