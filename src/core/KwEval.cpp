@@ -19,9 +19,12 @@ void Describe(rt::ClassInfo& c) {
   });
 }
 
+// The evaluator is asked for around every expression of every record: a plain global, without
+// the guard of a function-local static.
+constinit std::shared_ptr<KwEval> gInstance;
+
 std::shared_ptr<KwEval>& Instance() {
-  static std::shared_ptr<KwEval> instance;
-  return instance;
+  return gInstance;
 }
 
 }  // namespace
@@ -36,7 +39,12 @@ rt::Value KwEval::Eval(const rt::Value& block) {
 std::string KwEval::EvalTransform(const rt::Value& block, const std::string& picture) {
   if (!block.IsBlock() || !block.AsBlock()) return {};
   rt::Value v = block.AsBlock()->Eval();
-  return picture.empty() ? rt::AsText(v) : rt::Transform(v, picture);
+  if (picture.empty()) {
+    // A text is answered as it is: moved out, not copied.
+    if (std::string* text = v.StringPtr()) return std::move(*text);
+    return rt::AsText(v);
+  }
+  return rt::Transform(v, picture);
 }
 
 KwEval& InitKwEvalObject() {

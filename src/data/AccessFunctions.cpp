@@ -1,5 +1,6 @@
 #include "data/AccessFunctions.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -107,8 +108,16 @@ rt::Value kwFieldGet(int32_t area, int32_t pos) {
 }
 
 rt::Value kwVarValue(int64_t section, int64_t pos) {
-  rt::Value entry = RegisteredObject(section);
-  rt::Value args[] = {rt::Value(static_cast<double>(section)), rt::Value(static_cast<double>(pos))};
+  // The entry is read in place: copying it would count a reference up and down on every read.
+  const rt::Array& registered = RegisteredObjects();
+  const rt::Value& entry =
+      registered.IsNull() || section < 1 || static_cast<uint64_t>(section) > registered.Len()
+          ? rt::NilValue()
+          : registered.Items()[static_cast<size_t>(section - 1)];
+  auto args = [&] {
+    return std::array<rt::Value, 2>{rt::Value(static_cast<double>(section)),
+                                    rt::Value(static_cast<double>(pos))};
+  };
   // Every variable of every record comes here: the cast of the last section asked for is kept,
   // tied to that very object (a new object at the same address does not match its owner).
   static std::weak_ptr<rt::Object> lastObject;
@@ -127,10 +136,10 @@ rt::Value kwVarValue(int64_t section, int64_t pos) {
       lastScope = scope;
     }
   }
-  if (!scope) return rt::RaiseBoundError("KWVARVALUE", args);
+  if (!scope) return rt::RaiseBoundError("KWVARVALUE", args());
   const auto& vars = scope->Variables();
   if (pos < 1 || static_cast<uint64_t>(pos) > vars.size() || !vars[pos - 1])
-    return rt::RaiseBoundError("KWVARVALUE", args);
+    return rt::RaiseBoundError("KWVARVALUE", args());
   return vars[static_cast<size_t>(pos - 1)]->uValue;
 }
 

@@ -113,14 +113,10 @@ std::optional<std::string> ExecuteTransformCodeBlock(const rt::Value& block,
   if (block.IsNil()) return std::nullopt;
   KwEval& evaluator = EvalObject();
   rt::EvalDepthGuard depth;
-  bool failed = false;
-  rt::Value v = rt::Sequence([&] { return rt::Value(evaluator.EvalTransform(block, picture)); },
-                             [&](const rt::Value&) {
-                               failed = true;
-                               return rt::Value();
-                             });
-  if (failed || !v.IsString()) return std::nullopt;
-  return v.AsString();
+  std::optional<std::string> text;
+  rt::Sequence([&] { text = evaluator.EvalTransform(block, picture); },
+               [&](const rt::Value&) { text.reset(); });
+  return text;
 }
 
 kwField::kwField(gui::Point origin, gui::Dimension dimension) : kwRectangle(origin, dimension) {

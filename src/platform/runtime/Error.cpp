@@ -164,29 +164,30 @@ void Break(Value v) {
   throw BreakException(std::move(v));
 }
 
+namespace detail {
+constinit BlockRef gErrorBlock;
+constinit int gEvalDepth = 0;
+}  // namespace detail
+
 namespace {
-BlockRef& InstalledBlock() {
-  static BlockRef block;
-  return block;
-}
-int gEvalDepth = 0;
 int gHandlerDepth = 0;  // error blocks running, one inside the other
 constexpr int kMaxHandlerDepth = 8;
+
+class TrapBlock final : public CodeBlock {
+ public:
+  Value Eval(Args args) override { Break(args.empty() ? Value() : args[0]); }
+  const std::string& Text() const override { return text_; }
+
+ private:
+  std::string text_ = "{|e| Break(e)}";
+};
 }  // namespace
 
-BlockRef ErrorBlock() {
-  return InstalledBlock();
-}
-
-BlockRef SetErrorBlock(BlockRef block) {
-  BlockRef previous = std::move(InstalledBlock());
-  InstalledBlock() = std::move(block);
-  return previous;
-}
-
-BlockRef TrapErrorBlock() {
-  static const BlockRef trap = MakeBlock(
-      [](Args args) -> Value { Break(args.empty() ? Value() : args[0]); }, "{|e| Break(e)}");
+const BlockRef& TrapErrorBlock() {
+  // Never destroyed, so the reference may own nothing: installing the trap around every guarded
+  // field read then costs no reference counting.
+  static TrapBlock& block = *new TrapBlock;
+  static const BlockRef trap(BlockRef(), &block);
   return trap;
 }
 
@@ -194,7 +195,7 @@ Value RaiseError(const ErrorRef& error) {
   Value e = error ? Value(ObjectRef(error)) : Value();
   if (error) ++error->tries;
   // Hold the block while it runs: the handler may install another one.
-  BlockRef block = InstalledBlock();
+  BlockRef block = detail::gErrorBlock;
   // A handler that keeps failing inside itself would recurse until the stack runs out; past a
   // few nested errors the error goes straight to the recover point instead.
   if (!block || gHandlerDepth >= kMaxHandlerDepth) Break(std::move(e));
@@ -240,15 +241,6 @@ void RaiseArrayBoundError(size_t index1, size_t len) {
   ErrorRef e = MakeError(EG_BOUND, "array access", {}, args);
   // An element reference cannot be substituted: the error ends the operation.
   RaiseFatal(e);
-}
-
-// ---- Evaluation depth -------------------------------------------------------------------------
-
-int EvalDepth() {
-  return gEvalDepth;
-}
-int SetEvalDepth(int depth) {
-  return std::exchange(gEvalDepth, depth);
 }
 
 }  // namespace rt

@@ -123,13 +123,25 @@ class BreakException {
 // Leaves to the innermost recover point with the value (BREAK(v)).
 [[noreturn]] void Break(Value v = {});
 
+namespace detail {
+// The installed error block and the depth of guarded evaluations. Evaluation runs on one thread;
+// the guards below read and write these inline because they run around every expression.
+extern constinit BlockRef gErrorBlock;
+extern constinit int gEvalDepth;
+}  // namespace detail
+
 // The installed error block (null when none) and installing one; answers the previous block.
-BlockRef ErrorBlock();
-BlockRef SetErrorBlock(BlockRef block);
+inline BlockRef ErrorBlock() {
+  return detail::gErrorBlock;
+}
+inline BlockRef SetErrorBlock(BlockRef block) {
+  return std::exchange(detail::gErrorBlock, std::move(block));
+}
 
 // The standard trapping block {|e| Break(e)}: every error raised under it breaks with the error
-// object to the innermost recover point.
-BlockRef TrapErrorBlock();
+// object to the innermost recover point. It lives as long as the process, so copies of it count
+// no references.
+const BlockRef& TrapErrorBlock();
 
 // Raises the error: evaluates the installed error block with the error and answers what the
 // block answers (a default or substitute value). With no block installed the error breaks to the
@@ -190,16 +202,20 @@ class ErrorBlockGuard {
 };
 
 // The process-wide evaluation depth: how many guarded evaluations are under way.
-int EvalDepth();
+inline int EvalDepth() {
+  return detail::gEvalDepth;
+}
 // Sets the depth and answers the previous one.
-int SetEvalDepth(int depth);
+inline int SetEvalDepth(int depth) {
+  return std::exchange(detail::gEvalDepth, depth);
+}
 
 // Raises the evaluation depth by one for the guard's lifetime; the saved depth is back on every
 // path.
 class EvalDepthGuard {
  public:
-  EvalDepthGuard() : saved_(SetEvalDepth(EvalDepth() + 1)) {}
-  ~EvalDepthGuard() { SetEvalDepth(saved_); }
+  EvalDepthGuard() : saved_(detail::gEvalDepth++) {}
+  ~EvalDepthGuard() { detail::gEvalDepth = saved_; }
   EvalDepthGuard(const EvalDepthGuard&) = delete;
   EvalDepthGuard& operator=(const EvalDepthGuard&) = delete;
 

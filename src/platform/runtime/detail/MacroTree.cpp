@@ -142,6 +142,7 @@ class LiteralNode final : public Node {
  public:
   explicit LiteralNode(Value v) : Node(1), value_(std::move(v)) {}
   Value Eval(Frame&) const override { return value_; }
+  const Value* Constant() const override { return &value_; }
 
  private:
   Value value_;
@@ -150,29 +151,35 @@ class LiteralNode final : public Node {
 // Literals of the plain types are built directly, without a generic copy of a value.
 class LongLiteralNode final : public Node {
  public:
-  explicit LongLiteralNode(int32_t n) : Node(1), n_(n) {}
+  explicit LongLiteralNode(int32_t n) : Node(1), n_(n), value_(n) {}
   Value Eval(Frame&) const override { return Value(n_); }
+  const Value* Constant() const override { return &value_; }
 
  private:
   int32_t n_;
+  Value value_;
 };
 
 class FloatLiteralNode final : public Node {
  public:
-  explicit FloatLiteralNode(Float x) : Node(1), x_(x) {}
+  explicit FloatLiteralNode(Float x) : Node(1), x_(x), value_(x) {}
   Value Eval(Frame&) const override { return Value(x_); }
+  const Value* Constant() const override { return &value_; }
 
  private:
   Float x_;
+  Value value_;
 };
 
 class LogicalLiteralNode final : public Node {
  public:
-  explicit LogicalLiteralNode(bool b) : Node(1), b_(b) {}
+  explicit LogicalLiteralNode(bool b) : Node(1), b_(b), value_(b) {}
   Value Eval(Frame&) const override { return Value(b_); }
+  const Value* Constant() const override { return &value_; }
 
  private:
   bool b_;
+  Value value_;
 };
 
 class LocalNode final : public TargetNode {
@@ -471,6 +478,22 @@ class CallNode final : public Node {
   std::vector<NodePtr> args_;
 };
 
+// A call whose arguments are all literals (kwFieldGet(1,4), the references the report compiler
+// writes): the arguments are built once, when compiling, and passed as they are on every call.
+class ConstArgsCallNode final : public Node {
+ public:
+  ConstArgsCallNode(NativeFunction fn, std::string name, std::vector<Value> args, int height)
+      : Node(height), fn_(fn), name_(std::move(name)), args_(std::move(args)) {}
+  Value Eval(Frame&) const override {
+    return CallGuarded(name_, [&] { return fn_(Args(args_.data(), args_.size())); });
+  }
+
+ private:
+  NativeFunction fn_;
+  std::string name_;
+  std::vector<Value> args_;
+};
+
 class SendNode final : public Node {
  public:
   SendNode(NodePtr receiver, Symbol message, std::vector<NodePtr> args)
@@ -656,7 +679,16 @@ Value CombineForAssign(AssignOp op, const Value& old, const Value& rhs) {
 }
 
 NodePtr MakeLiteral(Value v) {
-  return std::make_unique<LiteralNode>(std::move(v));
+  switch (v.type()) {
+    case Type::Long:
+      return std::make_unique<LongLiteralNode>(v.AsLong());
+    case Type::Float:
+      return std::make_unique<FloatLiteralNode>(*v.FloatPtr());
+    case Type::Logical:
+      return std::make_unique<LogicalLiteralNode>(v.AsLogical());
+    default:
+      return std::make_unique<LiteralNode>(std::move(v));
+  }
 }
 NodePtr MakeLocal(int level, int index) {
   return std::make_unique<LocalNode>(level, index);
@@ -730,6 +762,14 @@ NodePtr MakeIIf(NodePtr cond, NodePtr then, NodePtr otherwise) {
   return std::make_unique<IIfNode>(std::move(cond), std::move(then), std::move(otherwise));
 }
 NodePtr MakeCall(NativeFunction fn, std::string name, std::vector<NodePtr> args) {
+  if (!args.empty() &&
+      std::all_of(args.begin(), args.end(), [](const NodePtr& n) { return n && n->Constant(); })) {
+    std::vector<Value> values;
+    values.reserve(args.size());
+    for (const NodePtr& n : args) values.push_back(*n->Constant());
+    return std::make_unique<ConstArgsCallNode>(fn, std::move(name), std::move(values),
+                                               MaxHeight(args) + 1);
+  }
   return std::make_unique<CallNode>(fn, std::move(name), std::move(args));
 }
 NodePtr MakeSend(NodePtr receiver, Symbol message, std::vector<NodePtr> args) {

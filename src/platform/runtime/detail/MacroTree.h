@@ -41,6 +41,8 @@ class Node {
   Node& operator=(const Node&) = delete;
 
   virtual Value Eval(Frame& f) const = 0;
+  // The value of a literal, which every evaluation answers unchanged; null for other nodes.
+  virtual const Value* Constant() const { return nullptr; }
   // How deep evaluation recurses below and including this node.
   int Height() const { return height_; }
 
