@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the DBF header and record reader: open, then read every column of
-// every record (memo columns without a memo file fail the open, which is fine).
+// every record (memo columns without a memo file fail the open, which is fine), then records in
+// a jumping order.
 #include <unistd.h>
 
 #include <cstdint>
@@ -35,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       rt::Value v;
       (void)table->Get(i, v);
     }
+  }
+  // Out of the file's order, as index walks and seeks read it.
+  for (uint32_t i = 0; i < count; ++i) {
+    (void)table->Load(1 + static_cast<uint32_t>((uint64_t{i} * 7919) % count));
+    rt::Value v;
+    if (!table->fields().empty()) (void)table->Get(0, v);
   }
   return 0;
 }

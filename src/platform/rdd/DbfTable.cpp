@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "platform/rdd/FileNames.h"
 
@@ -18,8 +20,43 @@ namespace rdd {
 namespace {
 
 constexpr size_t kWindowBytes = 256 * 1024;
-// What a read of one record out of the file's order takes in (at least the record itself).
+// What a read of one record out of the file's order takes in (at least the record itself), when
+// the table is too large for the block cache.
 constexpr size_t kJumpBytes = 256;
+// Tables up to this size keep every block that reads out of the file's order take in, so that
+// walking an index or seeking reads each part of the file once.
+constexpr uint64_t kCacheBytes = 64 * 1024 * 1024;
+constexpr size_t kBlockBytes = 16 * 1024;
+// Appended records an exclusive open gathers before writing them.
+constexpr size_t kAppendBytes = 256 * 1024;
+
+// Reads up to length bytes at offset; answers how many it got (fewer at the end of the file or
+// on an error).
+size_t ReadAt(int fd, char* data, size_t length, uint64_t offset) {
+  size_t got = 0;
+  while (got < length) {
+    ssize_t r = ::pread(fd, data + got, length - got, static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+// Writes all length bytes at offset; false (errno set) when it cannot.
+bool WriteAt(int fd, const char* data, size_t length, uint64_t offset) {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t r = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
 
 uint16_t GetLE16(const unsigned char* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -173,11 +210,64 @@ bool IsDtosText(const std::string& s) {
 
 }  // namespace
 
+struct DbfTable::Share {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  std::vector<DbfTable*> tables;
+
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::vector<Share*>& All() {
+    static std::vector<Share*> all;
+    return all;
+  }
+};
+
 DbfTable::~DbfTable() {
   if (fd_ >= 0) {
     (void)Flush();
     ::close(fd_);
   }
+  Unregister();
+}
+
+void DbfTable::Register(uint64_t device, uint64_t inode) {
+  std::lock_guard<std::mutex> lock(Share::Mutex());
+  for (Share* s : Share::All()) {
+    if (s->device == device && s->inode == inode) {
+      s->tables.push_back(this);
+      share_ = s;
+      return;
+    }
+  }
+  auto* s = new Share{device, inode, {this}};
+  Share::All().push_back(s);
+  share_ = s;
+}
+
+void DbfTable::Unregister() {
+  if (!share_) return;
+  std::lock_guard<std::mutex> lock(Share::Mutex());
+  auto& tables = share_->tables;
+  tables.erase(std::remove(tables.begin(), tables.end(), this), tables.end());
+  if (tables.empty()) {
+    auto& all = Share::All();
+    all.erase(std::remove(all.begin(), all.end(), share_), all.end());
+    delete share_;
+  }
+  share_ = nullptr;
+}
+
+// Tables are used from one thread each; tables on one file from the same thread.
+std::vector<DbfTable*> DbfTable::Peers() const {
+  if (!share_ || share_->tables.size() < 2) return {};
+  std::lock_guard<std::mutex> lock(Share::Mutex());
+  std::vector<DbfTable*> peers;
+  for (DbfTable* t : share_->tables)
+    if (t != this) peers.push_back(t);
+  return peers;
 }
 
 int DbfTable::FieldIndex(std::string_view name) const {
@@ -238,6 +328,9 @@ Status DbfTable::Open(const std::string& path, const OpenOptions& options,
     if (!FileExists(memoPath)) return t->Fail("open", "its memo file " + memoPath + " is missing");
     if (Status s = MemoFile::Open(memoPath, kind, options.readOnly, t->memo_); !s) return s;
   }
+  t->diskCount_ = t->recCount_;
+  t->perBlock_ = static_cast<uint32_t>(std::max<size_t>(1, kBlockBytes / t->recordLength_));
+  t->Register(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
   t->Load(0).ok();
   out = std::move(t);
   return Status::Ok();
@@ -364,6 +457,8 @@ Status DbfTable::ParseHeader(const std::vector<unsigned char>& h, uint64_t fileS
 
 uint32_t DbfTable::RefreshRecCount() {
   if (!shared_ || fd_ < 0) return recCount_;
+  // Records another table of this process appended and still holds go to the file first.
+  for (DbfTable* peer : Peers()) (void)peer->WriteAppended();
   unsigned char c[4];
   struct stat st;
   if (::pread(fd_, c, 4, 4) != 4 || ::fstat(fd_, &st) != 0) return recCount_;
@@ -373,36 +468,100 @@ uint32_t DbfTable::RefreshRecCount() {
                        : 0;
   if (count > whole) count = static_cast<uint32_t>(whole);
   if (count != recCount_) {
-    recCount_ = count;
+    if (count < recCount_) ForgetBlocks();
+    recCount_ = diskCount_ = count;
     windowCount_ = 0;
   }
   return recCount_;
 }
 
+uint32_t DbfTable::Refresh() {
+  if (shared_) std::fill(blockCounts_.begin(), blockCounts_.end(), 0u);
+  return RefreshRecCount();
+}
+
+bool DbfTable::Cached() const {
+  return static_cast<uint64_t>(recCount_) * recordLength_ <= kCacheBytes;
+}
+
+const char* DbfTable::Held(uint32_t recno) const {
+  if (recno > diskCount_)
+    return appended_.data() + static_cast<size_t>(recno - diskCount_ - 1) * recordLength_;
+  if (windowCount_ > 0 && recno >= windowFirst_ && recno - windowFirst_ < windowCount_)
+    return window_.data() + static_cast<size_t>(recno - windowFirst_) * recordLength_;
+  const uint32_t b = (recno - 1) / perBlock_, at = (recno - 1) % perBlock_;
+  if (b < blockCounts_.size() && at < blockCounts_[b])
+    return blocks_[b].get() + static_cast<size_t>(at) * recordLength_;
+  return nullptr;
+}
+
+void DbfTable::ForgetBlocks() {
+  blocks_.clear();
+  blockCounts_.clear();
+}
+
+void DbfTable::Overwritten(uint32_t recno, const char* bytes) {
+  if (recno == 0 || recno > diskCount_) return;
+  // The window and a block may both hold it.
+  if (windowCount_ > 0 && recno >= windowFirst_ && recno - windowFirst_ < windowCount_)
+    std::memcpy(window_.data() + static_cast<size_t>(recno - windowFirst_) * recordLength_, bytes,
+                recordLength_);
+  const uint32_t b = (recno - 1) / perBlock_, at = (recno - 1) % perBlock_;
+  if (b < blockCounts_.size() && at < blockCounts_[b])
+    std::memcpy(blocks_[b].get() + static_cast<size_t>(at) * recordLength_, bytes, recordLength_);
+}
+
+void DbfTable::Truncated() {
+  windowCount_ = 0;
+  ForgetBlocks();
+}
+
+Status DbfTable::ReadBlock(uint32_t recno) {
+  const uint32_t b = (recno - 1) / perBlock_;
+  const uint32_t first = b * perBlock_ + 1;
+  const uint32_t count = std::min(perBlock_, diskCount_ - first + 1);
+  if (blocks_.size() <= b) {
+    blocks_.resize(b + 1);
+    blockCounts_.resize(b + 1, 0);
+  }
+  if (!blocks_[b]) blocks_[b].reset(new char[static_cast<size_t>(perBlock_) * recordLength_]);
+  const size_t got = ReadAt(fd_, blocks_[b].get(), static_cast<size_t>(count) * recordLength_,
+                            headerLength_ + static_cast<uint64_t>(first - 1) * recordLength_);
+  const auto whole = static_cast<uint32_t>(got / recordLength_);
+  blockCounts_[b] = whole;
+  if (first + whole <= recno)
+    return Fail("read", "record " + std::to_string(recno) + " cannot be read");
+  return Status::Ok();
+}
+
 Status DbfTable::ReadWindow(uint32_t recno) {
   uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kWindowBytes / recordLength_));
   const uint32_t end = windowFirst_ + windowCount_;
+  const bool cached = Cached();
+  if (!cached && !blocks_.empty()) ForgetBlocks();
   // A scan (the next records after or before the window, or the first read) gets a whole window;
-  // a jump (index order, a seek, a go-to) reads only the few records around its target, so
-  // reading in another order than the file's costs what it reads, not a window per record.
-  // Near means within the window's own length of it.
-  const bool scan = windowCount_ == 0 || (recno >= end && recno - end < windowCount_) ||
-                    (recno < windowFirst_ && windowFirst_ - recno <= windowCount_);
+  // a jump (index order, a seek, a go-to) reads a block into the cache, or for a table too large
+  // for it only the few records around its target, so reading in another order than the file's
+  // costs what it reads, not a window per record. Without the cache, near means within the
+  // window's own length of it; with it, only the step to the next or previous record is a scan.
+  bool backward, scan;
+  if (cached) {
+    backward = windowCount_ > 0 && recno + 1 == current_;
+    scan = windowCount_ == 0 || backward || recno == current_ + 1;
+  } else {
+    backward = windowCount_ > 0 && recno < windowFirst_;
+    scan = windowCount_ == 0 || (recno >= end && recno - end < windowCount_) ||
+           (backward && windowFirst_ - recno <= windowCount_);
+  }
+  if (!scan && cached) return ReadBlock(recno);
   if (!scan) per = static_cast<uint32_t>(std::max<size_t>(1, kJumpBytes / recordLength_));
   uint32_t first = recno;
   // Moving backwards, keep the record at the window's end so a backward scan reads once too.
-  if (scan && windowCount_ > 0 && recno < windowFirst_ && recno + 1 > per) first = recno + 1 - per;
-  if (scan && windowCount_ > 0 && recno < windowFirst_ && recno + 1 <= per) first = 1;
-  uint32_t count = std::min(per, recCount_ - first + 1);
+  if (scan && backward) first = recno + 1 > per ? recno + 1 - per : 1;
+  uint32_t count = std::min(per, diskCount_ - first + 1);
   window_.resize(static_cast<size_t>(count) * recordLength_);
-  uint64_t off = headerLength_ + static_cast<uint64_t>(first - 1) * recordLength_;
-  size_t want = window_.size(), got = 0;
-  while (got < want) {
-    ssize_t r = ::pread(fd_, window_.data() + got, want - got, static_cast<off_t>(off + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<size_t>(r);
-  }
+  const size_t got = ReadAt(fd_, window_.data(), window_.size(),
+                            headerLength_ + static_cast<uint64_t>(first - 1) * recordLength_);
   uint32_t whole = static_cast<uint32_t>(got / recordLength_);
   if (first + whole <= recno) {
     windowCount_ = 0;
@@ -422,17 +581,18 @@ Status DbfTable::Load(uint32_t recno) {
     record_ = blank_;
     return Status::Ok();
   }
-  if (windowCount_ == 0 || recno < windowFirst_ || recno >= windowFirst_ + windowCount_) {
-    if (Status s = ReadWindow(recno); !s) {
+  const char* bytes = Held(recno);
+  if (!bytes) {
+    Status s = ReadWindow(recno);
+    if (s) bytes = Held(recno);
+    if (!bytes) {
       current_ = recCount_ + 1;
       ghost_ = true;
       record_ = blank_;
-      return s;
+      return s ? Fail("read", "record " + std::to_string(recno) + " cannot be read") : s;
     }
   }
-  std::memcpy(record_.data(),
-              window_.data() + static_cast<size_t>(recno - windowFirst_) * recordLength_,
-              recordLength_);
+  std::memcpy(record_.data(), bytes, recordLength_);
   current_ = recno;
   ghost_ = false;
   return Status::Ok();
@@ -712,14 +872,31 @@ Status DbfTable::SetDeleted(bool deleted) {
 Status DbfTable::WriteRecord() {
   dirty_ = false;
   if (ghost_ || readOnly_) return Status::Ok();
-  uint64_t off = headerLength_ + static_cast<uint64_t>(current_ - 1) * recordLength_;
-  if (::pwrite(fd_, record_.data(), recordLength_, static_cast<off_t>(off)) != recordLength_)
-    return Fail("write", std::strerror(errno));
-  if (windowCount_ > 0 && current_ >= windowFirst_ && current_ < windowFirst_ + windowCount_)
-    std::memcpy(window_.data() + static_cast<size_t>(current_ - windowFirst_) * recordLength_,
+  if (current_ > diskCount_) {
+    std::memcpy(appended_.data() + static_cast<size_t>(current_ - diskCount_ - 1) * recordLength_,
                 record_.data(), recordLength_);
+    return Status::Ok();
+  }
+  uint64_t off = headerLength_ + static_cast<uint64_t>(current_ - 1) * recordLength_;
+  if (!WriteAt(fd_, record_.data(), recordLength_, off)) return Fail("write", std::strerror(errno));
+  Overwritten(current_, record_.data());
+  for (DbfTable* peer : Peers()) peer->Overwritten(current_, record_.data());
   headerDirty_ = true;
   return Status::Ok();
+}
+
+Status DbfTable::WriteAppended() {
+  if (appended_.empty() || fd_ < 0) return Status::Ok();
+  appended_.push_back(0x1A);
+  const bool ok = WriteAt(fd_, appended_.data(), appended_.size(),
+                          headerLength_ + static_cast<uint64_t>(diskCount_) * recordLength_);
+  const int err = errno;
+  appended_.pop_back();
+  if (!ok) return Fail("append", std::strerror(err));
+  appended_.clear();
+  diskCount_ = recCount_;
+  // The count follows the records it counts.
+  return WriteHeader();
 }
 
 Status DbfTable::WriteHeader() {
@@ -732,8 +909,15 @@ Status DbfTable::WriteHeader() {
   h[0] = static_cast<unsigned char>(tm.tm_year % 256);
   h[1] = static_cast<unsigned char>(tm.tm_mon + 1);
   h[2] = static_cast<unsigned char>(tm.tm_mday);
-  PutLE32(h + 3, recCount_);
-  if (::pwrite(fd_, h, 7, 1) != 7) return Fail("write", std::strerror(errno));
+  PutLE32(h + 3, diskCount_);
+  if (!WriteAt(fd_, reinterpret_cast<const char*>(h), 7, 1))
+    return Fail("write", std::strerror(errno));
+  return Status::Ok();
+}
+
+Status DbfTable::StoreRecord() {
+  if (shared_) return Flush();
+  if (dirty_) return WriteRecord();
   return Status::Ok();
 }
 
@@ -741,6 +925,7 @@ Status DbfTable::Flush() {
   if (readOnly_ || fd_ < 0) return Status::Ok();
   if (dirty_)
     if (Status s = WriteRecord(); !s) return s;
+  if (!appended_.empty()) return WriteAppended();
   if (headerDirty_) return WriteHeader();
   return Status::Ok();
 }
@@ -751,29 +936,37 @@ Status DbfTable::Append() {
     if (Status s = WriteRecord(); !s) return s;
   if (shared_) RefreshRecCount();
   if (recCount_ == 0xFFFFFFFEu) return Fail("append", "the table is full");
-  uint32_t recno = recCount_ + 1;
-  uint64_t off = headerLength_ + static_cast<uint64_t>(recno - 1) * recordLength_;
-  std::vector<char> buf(blank_);
-  buf.push_back(0x1A);
-  if (::pwrite(fd_, buf.data(), buf.size(), static_cast<off_t>(off)) !=
-      static_cast<ssize_t>(buf.size()))
-    return Fail("append", std::strerror(errno));
-  recCount_ = recno;
+  const uint32_t recno = recCount_ + 1;
+  if (shared_) {
+    uint64_t off = headerLength_ + static_cast<uint64_t>(recno - 1) * recordLength_;
+    std::vector<char> buf(blank_);
+    buf.push_back(0x1A);
+    if (!WriteAt(fd_, buf.data(), buf.size(), off)) return Fail("append", std::strerror(errno));
+    recCount_ = diskCount_ = recno;
+  } else {
+    // Nobody else writes an exclusive table: its new records go to the file in runs.
+    if (appended_.size() + recordLength_ > kAppendBytes)
+      if (Status s = WriteAppended(); !s) return s;
+    appended_.insert(appended_.end(), blank_.begin(), blank_.end());
+    recCount_ = recno;
+  }
   record_ = blank_;
   current_ = recno;
   ghost_ = false;
-  // The count goes to the header at once, so that readers see the new record.
-  return WriteHeader();
+  // A shared table's count goes to the header at once, so that readers see the new record.
+  return shared_ ? WriteHeader() : Status::Ok();
 }
 
 Status DbfTable::Zap() {
   if (readOnly_ || shared_) return Fail("zap", "the table must be open exclusively for writing");
   dirty_ = false;
   if (::ftruncate(fd_, headerLength_) != 0) return Fail("zap", std::strerror(errno));
+  appended_.clear();
+  recCount_ = diskCount_ = 0;
+  Truncated();
+  for (DbfTable* peer : Peers()) peer->Truncated();
   char eof = 0x1A;
   if (::pwrite(fd_, &eof, 1, headerLength_) != 1) return Fail("zap", std::strerror(errno));
-  recCount_ = 0;
-  windowCount_ = 0;
   if (memo_)
     if (Status s = memo_->Reset(); !s) return s;
   if (Status s = WriteHeader(); !s) return s;

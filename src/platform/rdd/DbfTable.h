@@ -74,6 +74,9 @@ class DbfTable {
   // appended once it goes top, bottom or past the end it knew; a record still being written reads
   // as the bytes that are there.
   uint32_t RefreshRecCount();
+  // RefreshRecCount, and (shared opens) forgets the records kept from reads out of the file's
+  // order, so that a new pass reads what other programs changed meanwhile.
+  uint32_t Refresh();
 
   // Makes record recno current (1..recCount); any other number gives the ghost record (blank
   // fields, not deleted). Writes back a changed current record first.
@@ -101,9 +104,14 @@ class DbfTable {
   Status Put(size_t field, const rt::Value& v);
   // Sets or clears the deletion mark of the current record.
   Status SetDeleted(bool deleted);
-  // Adds a blank record at the end and makes it current.
+  // Adds a blank record at the end and makes it current. Exclusive opens gather appended records
+  // in memory and write them in runs (at the latest on Flush or close); shared opens write each
+  // record and the count at once, so that other programs see it.
   Status Append();
-  // Writes a changed current record and the header.
+  // Stores a changed current record: shared opens write it and the header; exclusive opens write
+  // it (or keep it with the appended records not yet written) and leave the header to Flush.
+  Status StoreRecord();
+  // Writes a changed current record, the appended records not yet written and the header.
   Status Flush();
   // Removes every record (and empties the memo file). Needs an exclusive, writable open.
   Status Zap();
@@ -111,11 +119,29 @@ class DbfTable {
   Status SetProductionFlag(bool on);
 
  private:
+  // The tables of this process open on one file: what one writes, the others read.
+  struct Share;
+
   DbfTable() = default;
   Status ParseHeader(const std::vector<unsigned char>& header, uint64_t fileSize);
   Status ReadWindow(uint32_t recno);
+  // The bytes of record recno (1..recCount) from the appended records, the window or the block
+  // cache; nullptr when none holds it.
+  const char* Held(uint32_t recno) const;
+  bool Cached() const;
+  Status ReadBlock(uint32_t recno);
+  void ForgetBlocks();
+  // Another table on the file wrote record recno: copies held here take the new bytes.
+  void Overwritten(uint32_t recno, const char* bytes);
+  // Another table on the file emptied or shrank it.
+  void Truncated();
   Status WriteRecord();
+  Status WriteAppended();
   Status WriteHeader();
+  void Register(uint64_t device, uint64_t inode);
+  void Unregister();
+  // The other tables of this process open on the same file.
+  std::vector<DbfTable*> Peers() const;
   Status ReadMemo(const DbfField& f, std::string& out);
   Status PutMemo(const DbfField& f, std::string_view value);
   bool IsNull(const DbfField& f) const;
@@ -150,6 +176,16 @@ class DbfTable {
   std::vector<char> window_;
   uint32_t windowFirst_ = 0;
   uint32_t windowCount_ = 0;
+  // Reads out of the file's order (index order, seeks, go-to) keep the blocks of records they
+  // read while the whole table fits the cache; block b holds records b * perBlock_ + 1 on, as
+  // many as blockCounts_[b] (0: not read).
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<uint32_t> blockCounts_;
+  uint32_t perBlock_ = 1;
+  // Appended records not yet in the file (exclusive opens): records diskCount_ + 1 .. recCount_.
+  std::vector<char> appended_;
+  uint32_t diskCount_ = 0;
+  Share* share_ = nullptr;
 };
 
 }  // namespace rdd

@@ -190,7 +190,7 @@ Status WorkArea::Moved() {
 
 Status WorkArea::GoTop() {
   if (Status s = FinishChange(); !s) return s;
-  if (table_->shared()) table_->RefreshRecCount();
+  table_->Refresh();
   bool landed;
   Status s = ForwardToVisible(RawFirst(), landed);
   eof_ = !landed;
@@ -202,7 +202,7 @@ Status WorkArea::GoTop() {
 
 Status WorkArea::GoBottom() {
   if (Status s = FinishChange(); !s) return s;
-  if (table_->shared()) table_->RefreshRecCount();
+  table_->Refresh();
   bool landed;
   Status s = BackwardToVisible(RawLast(), landed);
   eof_ = !landed;
@@ -415,7 +415,7 @@ Status WorkArea::FinishChange() {
   if (!changing_) return Status::Ok();
   changing_ = false;
   uint32_t recno = table_->current();
-  Status s = table_->Flush();
+  Status s = table_->StoreRecord();
   for (auto& bag : bags_)
     for (auto& order : bag->Orders()) {
       order->AfterChange(recno);

@@ -8,6 +8,7 @@
 
 #include "TestFiles.h"
 #include "platform/rdd/FileNames.h"
+#include "platform/runtime/Text.h"
 
 namespace rdd {
 namespace {
@@ -17,11 +18,13 @@ using rddtest::RawDbf;
 using rddtest::RawField;
 using rddtest::ScratchDir;
 
-std::unique_ptr<DbfTable> OpenOrDie(const std::string& path, bool readOnly = true) {
+// Read-only opens are shared, writable ones exclusive unless asked otherwise.
+std::unique_ptr<DbfTable> OpenOrDie(const std::string& path, bool readOnly = true,
+                                    bool shared = false) {
   std::unique_ptr<DbfTable> t;
   DbfTable::OpenOptions o;
   o.readOnly = readOnly;
-  o.shared = readOnly;
+  o.shared = readOnly || shared;
   Status s = DbfTable::Open(path, o, t);
   EXPECT_TRUE(s.ok()) << s.Message();
   return t;
@@ -574,6 +577,119 @@ TEST(DbfTableTest, MovingBackwardsReadsEveryRecord) {
     rt::Value v;
     ASSERT_TRUE(t->Get(0, v).ok());
     EXPECT_EQ(v.AsLong(), static_cast<int32_t>(target));
+  }
+}
+
+}  // namespace
+}  // namespace rdd
+
+namespace rdd {
+namespace {
+
+uint32_t HeaderCount(const std::string& bytes) {
+  const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
+  return u[4] | (u[5] << 8) | (u[6] << 16) | (static_cast<uint32_t>(u[7]) << 24);
+}
+
+// An exclusive open gathers appended records in memory; whichever way they leave it, the file
+// then holds every record, its count and the end mark, and readers see the values written.
+TEST(DbfTableTest, GatheredAppendsReachTheFile) {
+  struct Case {
+    const char* name;
+    const char* how;  // "flush", "close", "reader": a shared table of this process refreshes
+  };
+  const Case kCases[] = {{"flush", "flush"}, {"close", "close"}, {"reader", "reader"}};
+  // More than one run of gathered records (4-byte records, 256 KiB per run).
+  const uint32_t total = 70000;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string path = dir / "g.dbf";
+    ASSERT_TRUE(DbfTable::Create(path, {{"A", 'C', 3, 0}}, MemoKind::None).ok());
+    auto reader = OpenOrDie(path, true);
+    auto writer = OpenOrDie(path, false);
+    for (uint32_t i = 1; i <= total; ++i) {
+      ASSERT_TRUE(writer->Append().ok());
+      ASSERT_TRUE(writer->Put(0, rt::Value(std::to_string(i % 1000))).ok());
+    }
+    if (std::string(c.how) == "flush") {
+      ASSERT_TRUE(writer->Flush().ok());
+    }
+    if (std::string(c.how) == "close") writer.reset();
+    if (std::string(c.how) == "reader") {
+      ASSERT_TRUE(writer->StoreRecord().ok());
+      EXPECT_EQ(reader->RefreshRecCount(), total);
+      for (uint32_t r : {1u, 65536u, 65537u, total}) {
+        ASSERT_TRUE(reader->Load(r).ok()) << r;
+        rt::Value v;
+        ASSERT_TRUE(reader->Get(0, v).ok());
+        EXPECT_EQ(rt::AllTrim(v.AsString()), std::to_string(r % 1000)) << r;
+      }
+    }
+    std::string bytes = rddtest::ReadFile(path);
+    const size_t headerLength = 32 + 32 + 1;
+    ASSERT_EQ(bytes.size(), headerLength + total * 4 + 1);
+    EXPECT_EQ(HeaderCount(bytes), total);
+    EXPECT_EQ(bytes.back(), '\x1A');
+    EXPECT_EQ(bytes.substr(headerLength + (total - 1) * 4, 4), std::string(" ") + "0  ");
+  }
+}
+
+// Tables of this process open on one file read what another wrote, whether they hold the record
+// in their scan window or in the blocks kept from reads out of the file's order.
+TEST(DbfTableTest, WritesReachOtherTablesOnTheSameFile) {
+  ScratchDir dir;
+  const std::string path = dir / "c.dbf";
+  ASSERT_TRUE(DbfTable::Create(path, {{"A", 'C', 200, 0}}, MemoKind::None).ok());
+  const uint32_t total = 3000;  // more than a window of 201-byte records
+  {
+    auto t = OpenOrDie(path, false);
+    for (uint32_t i = 1; i <= total; ++i) {
+      ASSERT_TRUE(t->Append().ok());
+      ASSERT_TRUE(t->Put(0, rt::Value("old")).ok());
+    }
+  }
+  auto writer = OpenOrDie(path, false, true);  // as another program's
+  ASSERT_TRUE(writer);
+  auto reader = OpenOrDie(path, true);
+  const uint32_t kRecords[] = {5, 2500, 1200};  // in the window, in a block, in both
+  for (uint32_t r : {1u, 2500u, 1200u}) ASSERT_TRUE(reader->Load(r).ok());
+  for (uint32_t r : kRecords) {
+    ASSERT_TRUE(writer->Load(r).ok());
+    ASSERT_TRUE(writer->Put(0, rt::Value("new " + std::to_string(r))).ok());
+    ASSERT_TRUE(writer->Flush().ok());
+  }
+  for (uint32_t r : kRecords) {
+    ASSERT_TRUE(reader->Load(r).ok());
+    EXPECT_EQ(rt::AllTrim(std::string(reader->Raw(0))), "new " + std::to_string(r)) << r;
+  }
+}
+
+// Zapping and refilling a table through an exclusive open: a shared reader of this process that
+// held the old records reads the new ones.
+TEST(DbfTableTest, ZapReachesOtherTablesOnTheSameFile) {
+  ScratchDir dir;
+  const std::string path = dir / "z.dbf";
+  ASSERT_TRUE(DbfTable::Create(path, {{"A", 'C', 200, 0}}, MemoKind::None).ok());
+  auto writer = OpenOrDie(path, false);
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_TRUE(writer->Append().ok());
+    ASSERT_TRUE(writer->Put(0, rt::Value("old")).ok());
+  }
+  ASSERT_TRUE(writer->Flush().ok());
+  auto reader = OpenOrDie(path, true);
+  ASSERT_TRUE(reader->Load(1).ok());
+  ASSERT_TRUE(reader->Load(2500).ok());
+  ASSERT_TRUE(writer->Zap().ok());
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_TRUE(writer->Append().ok());
+    ASSERT_TRUE(writer->Put(0, rt::Value("zapped")).ok());
+  }
+  ASSERT_TRUE(writer->Flush().ok());
+  EXPECT_EQ(reader->Refresh(), 3000u);
+  for (uint32_t r : {1u, 2500u}) {
+    ASSERT_TRUE(reader->Load(r).ok());
+    EXPECT_EQ(rt::AllTrim(std::string(reader->Raw(0))), "zapped") << r;
   }
 }
 

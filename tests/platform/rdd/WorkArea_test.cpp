@@ -12,6 +12,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/RuntimeFunctions.h"
 #include "platform/runtime/Settings.h"
+#include "platform/runtime/Text.h"
 
 namespace rdd {
 namespace {
@@ -692,6 +693,40 @@ TEST_F(WorkAreaTest, TemporaryOrderOverAllRecords) {
   EXPECT_EQ(RecNo(), 2u);
   DbSkip(1);
   EXPECT_TRUE(Eof());
+}
+
+// Two areas on one table: what one writes (in place or appended), the other reads, also where
+// it read the record before out of the file's order.
+TEST_F(WorkAreaTest, WritesThroughOneAreaReachAnother) {
+  for (bool sharedWriter : {true, false}) {
+    SCOPED_TRACE(sharedWriter ? "shared writer" : "exclusive writer");
+    const std::string file = dir_ / (sharedWriter ? "two_s" : "two_x");
+    ASSERT_TRUE(DbCreate(file, std::vector<FieldDef>{{"NAME", 'C', 200, 0}}, "DBFNTX"));
+    ASSERT_TRUE(DbUseArea(true, "DBFNTX", file, "W", sharedWriter, false));
+    for (int i = 1; i <= 3000; ++i) {
+      ASSERT_TRUE(DbAppend());
+      ASSERT_TRUE(FieldPut(1, rt::Value("old")));
+    }
+    ASSERT_TRUE(DbCommit());
+    ASSERT_TRUE(DbUseArea(true, "DBFNTX", file, "R", true, true));
+    ASSERT_TRUE(DbGoto(2500));
+    EXPECT_EQ(rt::AllTrim(FieldGet(1).AsString()), "old");
+
+    ASSERT_TRUE(DbSelectArea("W"));
+    ASSERT_TRUE(DbGoto(2500));
+    ASSERT_TRUE(FieldPut(1, rt::Value("new")));
+    ASSERT_TRUE(DbAppend());
+    ASSERT_TRUE(FieldPut(1, rt::Value("added")));
+    ASSERT_TRUE(DbSkip(0));
+
+    ASSERT_TRUE(DbSelectArea("R"));
+    ASSERT_TRUE(DbGoto(2500));
+    EXPECT_EQ(rt::AllTrim(FieldGet(1).AsString()), "new");
+    ASSERT_TRUE(DbGoBottom());
+    EXPECT_EQ(RecNo(), 3001u);
+    EXPECT_EQ(rt::AllTrim(FieldGet(1).AsString()), "added");
+    WorkAreas::Global().CloseAll();
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // hold full keys with big-endian record number and child offset; each key is the highest of its
 // child.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/rdd/detail/IndexBag.h"
 #include "platform/rdd/detail/IndexBytes.h"
@@ -45,12 +46,12 @@ class CdxReader : public NodeReader {
         *error = file_.Path() + ": damaged index node at " + std::to_string(ref) + ": " + what;
       return false;
     };
-    std::string page;
+    std::string& page = page_;
     if (ref < kPage || !file_.Read(ref, kPage, page)) return fail("outside the file");
     const uint32_t attr = GetLe(page, 0, 2);
     const uint32_t n = GetLe(page, 2, 2);
     const auto keyLen = static_cast<size_t>(keyLength_);
-    node = Node{};
+    node.Reset(keyLen, 0);
     if (attr & 2) {
       const int recBits = static_cast<unsigned char>(page[20]);
       const int dupBits = static_cast<unsigned char>(page[21]);
@@ -67,35 +68,37 @@ class CdxReader : public NodeReader {
       const char pad = PadByte(desc_);
       size_t end = kPage;
       const size_t floor = 24 + n * static_cast<size_t>(hold);
-      std::string prev;
-      node.keys.reserve(n);
-      node.recnos.reserve(n);
+      // Each key is rebuilt in place behind the previous one, whose first bytes it shares.
+      node.keyBytes.resize(n * keyLen);
+      node.recnos.resize(n);
+      char* out = node.keyBytes.data();
       for (size_t i = 0; i < n; ++i) {
         uint64_t item = GetLe64(page, 24 + i * static_cast<size_t>(hold), hold);
         auto recno = static_cast<uint32_t>(item & recMask);
         auto dup = static_cast<size_t>((item >> recBits) & dupMask);
         auto trail = static_cast<size_t>((item >> (recBits + dupBits)) & trailMask);
-        if (dup + trail > keyLen || dup > prev.size()) return fail("bad key compression");
+        if (dup + trail > keyLen || (i == 0 && dup > 0)) return fail("bad key compression");
         size_t fresh = keyLen - dup - trail;
         if (end < floor + fresh) return fail("keys overlap");
         end -= fresh;
-        std::string key = prev.substr(0, dup);
-        key.append(page, end, fresh);
-        key.append(trail, pad);
-        node.recnos.push_back(recno);
-        node.keys.push_back(key);
-        prev = std::move(key);
+        char* key = out + i * keyLen;
+        if (dup > 0) std::memcpy(key, key - keyLen, dup);
+        std::memcpy(key + dup, page.data() + end, fresh);
+        std::memset(key + dup + fresh, pad, trail);
+        node.recnos[i] = recno;
       }
+      node.count = n;
       return true;
     }
     const size_t item = keyLen + 8;
     if (n == 0 || n * item > kInteriorData) return fail("key count out of range");
+    node.Reset(keyLen, n);
+    node.children.reserve(n);
     for (size_t i = 0; i < n; ++i) {
       size_t at = 12 + i * item;
       uint32_t child = GetBe32(page, at + keyLen + 4);
       if (child < kPage || child > file_.Size() || child == ref) return fail("bad child pointer");
-      node.keys.emplace_back(page, at, keyLen);
-      node.recnos.push_back(GetBe32(page, at + keyLen));
+      node.Add(std::string_view(page).substr(at, keyLen), GetBe32(page, at + keyLen));
       node.children.push_back(child);
     }
     return true;
@@ -106,6 +109,7 @@ class CdxReader : public NodeReader {
   uint64_t root_;
   int keyLength_;
   KeyDesc desc_;
+  mutable std::string page_;  // the page being parsed, kept to spare an allocation per read
 };
 
 // Lays out the nodes of one tree: compact leaves packed as full as they go, then the interior

@@ -10,15 +10,45 @@ constexpr size_t kMaxDepth = 32;
 constexpr size_t kMaxCachedNodes = 4096;
 }  // namespace
 
+Node::Node(std::initializer_list<std::string_view> keys, std::vector<uint32_t> recnosIn,
+           std::vector<uint64_t> childrenIn) {
+  Reset(keys.size() ? keys.begin()->size() : 0, keys.size());
+  size_t i = 0;
+  for (std::string_view k : keys) Add(k, i < recnosIn.size() ? recnosIn[i++] : 0);
+  children = std::move(childrenIn);
+}
+
+void Node::Reset(size_t length, size_t n) {
+  keyLength = length;
+  count = 0;
+  keyBytes.clear();
+  keyBytes.reserve(length * n);
+  recnos.clear();
+  recnos.reserve(n);
+  children.clear();
+}
+
+void Node::Add(std::string_view key, uint32_t recno) {
+  keyBytes.append(key.substr(0, keyLength));
+  keyBytes.append(keyLength - std::min(keyLength, key.size()), '\0');
+  recnos.push_back(recno);
+  ++count;
+}
+
 uint32_t EntryList::MaxRecno() const {
   uint32_t m = 0;
   for (uint32_t r : recnos) m = std::max(m, r);
   return m;
 }
 
+void TreeCursor::ForgetNodes() {
+  cache_.clear();
+  lru_.clear();
+}
+
 bool TreeCursor::Fail(const std::string& message) {
   stack_.clear();
-  cache_.clear();  // read afresh next time: the file may have been in the middle of a change
+  ForgetNodes();  // read afresh next time: the file may have been in the middle of a change
   if (fault_ && fault_->empty()) *fault_ = reader_.FileName() + ": " + message;
   return false;
 }
@@ -28,19 +58,26 @@ bool TreeCursor::Load(uint64_t ref, std::shared_ptr<const Node>& node) {
   // changes to the tree's top (and its damage) rather than a remembered copy.
   const bool root = ref == reader_.Root();
   if (auto it = root ? cache_.end() : cache_.find(ref); it != cache_.end()) {
-    node = it->second;
+    lru_.splice(lru_.begin(), lru_, it->second);
+    node = it->second->node;
     return true;
   }
   auto fresh = std::make_shared<Node>();
   std::string error;
   if (!reader_.Read(ref, *fresh, &error)) {
     stack_.clear();
-    cache_.clear();
+    ForgetNodes();
     if (fault_ && fault_->empty()) *fault_ = error;
     return false;
   }
-  if (cache_.size() >= kMaxCachedNodes) cache_.clear();
-  if (!root) cache_.emplace(ref, fresh);
+  if (!root) {
+    if (cache_.size() >= kMaxCachedNodes) {
+      cache_.erase(lru_.back().ref);
+      lru_.pop_back();
+    }
+    lru_.push_front(Cached{ref, fresh});
+    cache_.emplace(ref, lru_.begin());
+  }
   node = std::move(fresh);
   return true;
 }
@@ -53,7 +90,7 @@ bool TreeCursor::Push(std::shared_ptr<const Node> node, size_t idx, bool onEntry
   if (node->IsLeaf()) {
     if (height_ < 0) height_ = static_cast<int>(depth);
     if (static_cast<int>(depth) != height_) return Fail("index leaves at different depths");
-    if (node->keys.empty() && depth > 0) return Fail("empty index node");
+    if (node->count == 0 && depth > 0) return Fail("empty index node");
   } else if (node->children.empty()) {
     return Fail("index node without children");
   }
@@ -66,12 +103,12 @@ bool TreeCursor::Descend(uint64_t ref, bool leftmost) {
     std::shared_ptr<const Node> node;
     if (!Load(ref, node)) return false;
     if (node->IsLeaf()) {
-      if (node->keys.empty()) {
+      if (node->count == 0) {
         if (!stack_.empty()) return Fail("empty index node");
         stack_.clear();
         return false;  // an empty tree
       }
-      size_t idx = leftmost ? 0 : node->keys.size() - 1;
+      size_t idx = leftmost ? 0 : node->count - 1;
       return Push(std::move(node), idx, true);
     }
     size_t idx = leftmost ? 0 : node->children.size() - 1;
@@ -104,7 +141,7 @@ bool TreeCursor::Last() {
 bool TreeCursor::ClimbNext() {
   while (!stack_.empty()) {
     Frame& f = stack_.back();
-    if (reader_.InteriorEntries() && f.idx < f.node->keys.size()) {
+    if (reader_.InteriorEntries() && f.idx < f.node->count) {
       f.onEntry = true;
       return true;
     }
@@ -136,7 +173,7 @@ bool TreeCursor::Next() {
   if (stack_.empty() || !Step()) return false;
   Frame& f = stack_.back();
   if (f.node->IsLeaf()) {
-    if (++f.idx < f.node->keys.size()) return true;
+    if (++f.idx < f.node->count) return true;
     stack_.pop_back();
     return ClimbNext();
   }
@@ -167,20 +204,26 @@ bool TreeCursor::Bound(const Probe& probe, bool upper) {
   for (;;) {
     std::shared_ptr<const Node> node;
     if (!Load(ref, node)) return false;
-    const auto& keys = node->keys;
-    auto it = std::partition_point(keys.begin(), keys.end(), [&](const std::string& k) {
-      int c = CompareProbe(desc_, k, probe);
-      return upper ? c <= 0 : c < 0;
-    });
-    size_t idx = static_cast<size_t>(it - keys.begin());
+    const Node& n = *node;
+    size_t lo = 0, hi = n.count;  // the first key not below the probe (upper: above it)
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      const int c = CompareProbe(desc_, n.Key(mid), probe);
+      if (upper ? c <= 0 : c < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    const size_t idx = lo;
     if (node->IsLeaf()) {
-      if (keys.empty()) {
+      if (n.count == 0) {
         if (!stack_.empty()) return Fail("empty index node");
         return false;
       }
-      if (idx < keys.size()) return Push(std::move(node), idx, true);
+      if (idx < n.count) return Push(std::move(node), idx, true);
       // Everything here sorts below the probe: the answer follows this leaf.
-      if (!Push(std::move(node), keys.size() - 1, true)) return false;
+      const size_t last = n.count - 1;
+      if (!Push(std::move(node), last, true)) return false;
       return Next();
     }
     if (idx >= node->children.size()) {
@@ -197,7 +240,7 @@ bool TreeCursor::Bound(const Probe& probe, bool upper) {
 
 std::string_view TreeCursor::Key() const {
   const Frame& f = stack_.back();
-  return f.node->keys[f.idx];
+  return f.node->Key(f.idx);
 }
 
 uint32_t TreeCursor::Recno() const {

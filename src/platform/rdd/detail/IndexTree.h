@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <list>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,12 +19,27 @@ namespace rdd::detail {
 // One node as read from a file: keys in ascending order with their record numbers; children
 // empty for a leaf. B+ trees (CDX, MDX) hold entries in their leaves only and one child per key
 // (the child's highest key; MDX adds a last child without a key); B-trees (NTX) hold entries
-// in every node and keys + 1 children.
+// in every node and keys + 1 children. The keys (all of one length) lie side by side.
 struct Node {
-  std::vector<std::string> keys;
+  Node() = default;
+  // A node of keys of one length (the first key's).
+  Node(std::initializer_list<std::string_view> keys, std::vector<uint32_t> recnos,
+       std::vector<uint64_t> children);
+
+  size_t keyLength = 0;
+  size_t count = 0;  // keys
+  std::string keyBytes;
   std::vector<uint32_t> recnos;
   std::vector<uint64_t> children;
+
   bool IsLeaf() const { return children.empty(); }
+  std::string_view Key(size_t i) const {
+    return std::string_view(keyBytes.data() + i * keyLength, keyLength);
+  }
+  // Starts an empty node for keys of that length, with room for n of them.
+  void Reset(size_t length, size_t n);
+  // Adds a key (of keyLength bytes) and its record number.
+  void Add(std::string_view key, uint32_t recno);
 };
 
 // Reads the nodes of one tag's tree.
@@ -92,7 +109,14 @@ class TreeCursor : public EntryCursor {
   std::vector<Frame> stack_;
   int height_ = -1;
   uint64_t walked_ = 0;  // Next / Prev steps since the last walk from the root
-  std::unordered_map<uint64_t, std::shared_ptr<const Node>> cache_;
+  // Nodes read, the most recently used first.
+  struct Cached {
+    uint64_t ref;
+    std::shared_ptr<const Node> node;
+  };
+  std::list<Cached> lru_;
+  std::unordered_map<uint64_t, std::list<Cached>::iterator> cache_;
+  void ForgetNodes();
 };
 
 // Entries held in memory.

@@ -49,7 +49,7 @@ class MdxReader : public NodeReader {
         *error = file_.Path() + ": damaged index block " + std::to_string(page) + ": " + what;
       return false;
     };
-    std::string block;
+    std::string& block = blockData_;
     if (page * kUnit < kFileHeader || page > file_.Size() / kUnit ||
         !file_.Read(page * kUnit, block_, block)) {
       return fail("outside the file");
@@ -57,14 +57,13 @@ class MdxReader : public NodeReader {
     const size_t item = ItemLength(keyLength_);
     const size_t n = GetLe(block, 0, 4);
     if (n > MaxKeys(keyLength_, block_)) return fail("key count out of range");
-    node = Node{};
+    node.Reset(keyLength_, n);
     const size_t tail = 8 + n * item;
     const uint32_t right = tail + 4 <= block_ ? GetLe(block, tail, 4) : 0;
     for (size_t i = 0; i < n; ++i) {
       size_t at = 8 + i * item;
       uint32_t number = GetLe(block, at, 4);
-      node.keys.emplace_back(block, at + 4, keyLength_);
-      node.recnos.push_back(right ? 0 : number);
+      node.Add(std::string_view(block).substr(at + 4, keyLength_), right ? 0 : number);
       if (right) node.children.push_back(number);
     }
     if (right) node.children.push_back(right);
@@ -81,6 +80,7 @@ class MdxReader : public NodeReader {
   uint64_t root_;
   size_t keyLength_;
   size_t block_;
+  mutable std::string blockData_;  // the block being parsed, kept to spare an allocation per read
 };
 
 void PutDate(std::string& s, size_t at) {

@@ -42,14 +42,12 @@ class NtxReader : public NodeReader {
         *error = file_.Path() + ": damaged index page at " + std::to_string(ref) + ": " + what;
       return false;
     };
-    std::string page;
+    std::string& page = page_;
     if (ref < kPage || !file_.Read(ref, kPage, page)) return fail("outside the file");
     const uint32_t n = GetLe(page, 0, 2);
     if (n > maxItems_) return fail("key count out of range");
     const size_t item = keyLength_ + 8;
-    node = Node{};
-    node.keys.reserve(n);
-    node.recnos.reserve(n);
+    node.Reset(keyLength_, n);
     bool leaf = true;
     for (size_t i = 0; i <= n; ++i) {
       size_t at = GetLe(page, 2 + 2 * i, 2);
@@ -60,10 +58,8 @@ class NtxReader : public NodeReader {
         if (child < kPage || child > file_.Size() || child == ref) return fail("bad child pointer");
         node.children.push_back(child);
       }
-      if (i < n) {
-        node.recnos.push_back(GetLe(page, at + 4, 4));
-        node.keys.emplace_back(page, at + 8, keyLength_);
-      }
+      if (i < n)
+        node.Add(std::string_view(page).substr(at + 8, keyLength_), GetLe(page, at + 4, 4));
     }
     return true;
   }
@@ -73,6 +69,7 @@ class NtxReader : public NodeReader {
   uint64_t root_;
   size_t keyLength_;
   uint32_t maxItems_;
+  mutable std::string page_;  // the page being parsed, kept to spare an allocation per read
 };
 
 class NtxDriver : public FormatDriver {
