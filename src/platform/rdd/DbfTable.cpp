@@ -300,6 +300,15 @@ Status DbfTable::Open(const std::string& path, const OpenOptions& options,
 
   struct stat st;
   if (::fstat(t->fd_, &st) != 0) return Status::Fail("open", path, std::strerror(errno), errno);
+  t->Register(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+  // Records another table of this process appended and still holds go to the file first.
+  bool grew = false;
+  for (DbfTable* peer : t->Peers()) {
+    grew = grew || !peer->appended_.empty();
+    (void)peer->WriteAppended();
+  }
+  if (grew && ::fstat(t->fd_, &st) != 0)
+    return Status::Fail("open", path, std::strerror(errno), errno);
   uint64_t fileSize = static_cast<uint64_t>(st.st_size);
   if (fileSize < 32 + 1) return t->Fail("open", "not a DBF table (file too short)");
   unsigned char head[32];
@@ -330,7 +339,6 @@ Status DbfTable::Open(const std::string& path, const OpenOptions& options,
   }
   t->diskCount_ = t->recCount_;
   t->perBlock_ = static_cast<uint32_t>(std::max<size_t>(1, kBlockBytes / t->recordLength_));
-  t->Register(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
   t->Load(0).ok();
   out = std::move(t);
   return Status::Ok();

@@ -596,9 +596,11 @@ uint32_t HeaderCount(const std::string& bytes) {
 TEST(DbfTableTest, GatheredAppendsReachTheFile) {
   struct Case {
     const char* name;
-    const char* how;  // "flush", "close", "reader": a shared table of this process refreshes
+    // "flush", "close", "reader": a shared table of this process refreshes, "open": one opens
+    const char* how;
   };
-  const Case kCases[] = {{"flush", "flush"}, {"close", "close"}, {"reader", "reader"}};
+  const Case kCases[] = {
+      {"flush", "flush"}, {"close", "close"}, {"reader", "reader"}, {"open", "open"}};
   // More than one run of gathered records (4-byte records, 256 KiB per run).
   const uint32_t total = 70000;
   for (const Case& c : kCases) {
@@ -616,6 +618,10 @@ TEST(DbfTableTest, GatheredAppendsReachTheFile) {
       ASSERT_TRUE(writer->Flush().ok());
     }
     if (std::string(c.how) == "close") writer.reset();
+    if (std::string(c.how) == "open") {
+      ASSERT_TRUE(writer->StoreRecord().ok());
+      EXPECT_EQ(OpenOrDie(path, true)->recCount(), total);
+    }
     if (std::string(c.how) == "reader") {
       ASSERT_TRUE(writer->StoreRecord().ok());
       EXPECT_EQ(reader->RefreshRecCount(), total);
