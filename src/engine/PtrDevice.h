@@ -361,6 +361,8 @@ class PtrDevice : public OutputDevice {
   void SetNextPageNumber(int32_t n) { nextPage_ = n; }
   void SetLastPageNumber(int32_t n) { lastPage_ = n; }
   int32_t TotalPageCount() const { return totalPageCount_; }
+  // True while DetermineLastPage runs the report through to count its pages.
+  bool CountingPages() const { return countingPages_; }
   void SetTotalPageCount(int32_t n) { totalPageCount_ = n; }
   bool InPrint() const { return inPrint_; }
   bool InPreview() const override { return inPreview_; }

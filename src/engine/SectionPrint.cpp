@@ -65,6 +65,15 @@ void Flatten(const rt::Value& v, std::vector<int64_t>& out) {
   }
 }
 
+bool GroupListHolds(const std::vector<GroupRef>& groups) {
+  const rt::Array& list = GroupList();
+  if (list.IsNull() || list.Len() != groups.size()) return false;
+  const std::vector<rt::Value>& items = list.Items();
+  for (size_t i = 0; i < groups.size(); ++i)
+    if (!items[i].IsObject() || items[i].AsObject() != groups[i]) return false;
+  return true;
+}
+
 int32_t FooterHeight(const KwReport& report) {
   const kwBand* footer = BandOf(report.oFooterBand);
   return footer ? footer->nCanvasHeight : 0;
@@ -84,10 +93,18 @@ bool kwSection::SetReportVariables() {
   SetCurrentPageCount(device ? device->TotalPageCount() : 0);
   SetReportEnd(oKwReport->lEOF);
   SetSectionEnd(lSectionEOF);
-  rt::Array groups = rt::Array::New();
-  for (const GroupRef& g : aGroups) groups.Add(rt::Value(rt::ObjectRef(g)));
-  SetCurrentGroups(groups);
-  if (oKwReport->oPrinter) SetCurrentDevice(rt::Value(rt::ObjectRef(oKwReport->oPrinter)));
+  // Asked for several times per record: the group list is made again only when it no longer
+  // holds exactly this section's groups, and the device set only when it is another.
+  if (!GroupListHolds(aGroups)) {
+    rt::Array groups = rt::Array::New();
+    for (const GroupRef& g : aGroups) groups.Add(rt::Value(rt::ObjectRef(g)));
+    SetCurrentGroups(groups);
+  }
+  if (oKwReport->oPrinter) {
+    const rt::Value& device = ReportState().device;
+    if (!device.IsObject() || device.AsObject() != oKwReport->oPrinter)
+      SetCurrentDevice(rt::Value(rt::ObjectRef(oKwReport->oPrinter)));
+  }
   return true;
 }
 

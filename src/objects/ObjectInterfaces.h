@@ -34,6 +34,8 @@ class DrawDevice {
   virtual gdi::DC* ScreenDeviceContext() const = 0;
   // The printable width in logical pixels.
   virtual int32_t LogPrintAreaWidth() const = 0;
+  // True while the pages are only counted: nothing drawn is kept, only the room objects take.
+  virtual bool CountingPages() const { return false; }
 };
 
 // A device made of contexts someone else owns (tests, measuring callers, adapters).
@@ -54,7 +56,7 @@ class FixedDrawDevice : public DrawDevice {
 };
 
 // Adapts any device class that offers the four accessors by those names (the engine's output
-// device does) without this folder depending on it.
+// device does, and CountingPages too) without this folder depending on it.
 template <class Device>
 class DrawDeviceOf : public DrawDevice {
  public:
@@ -63,6 +65,12 @@ class DrawDeviceOf : public DrawDevice {
   gdi::DC* PrinterDeviceContext() const override { return device_.PrinterDeviceContext(); }
   gdi::DC* ScreenDeviceContext() const override { return device_.ScreenDeviceContext(); }
   int32_t LogPrintAreaWidth() const override { return device_.LogPrintAreaWidth(); }
+  bool CountingPages() const override {
+    if constexpr (requires { device_.CountingPages(); })
+      return device_.CountingPages();
+    else
+      return false;
+  }
 
  private:
   const Device& device_;

@@ -10,6 +10,7 @@
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
 #include "core/Tokenizer.h"
+#include "objects/PureExpression.h"
 #include "objects/RTF.h"
 #include "platform/gdi/DC.h"
 #include "platform/runtime/Error.h"
@@ -248,6 +249,44 @@ void kwField::FillLayout(const DrawDevice& device, int32_t left, int32_t top, in
   s.run = &t.run;
 }
 
+void kwField::TakeValue(const rt::Value& text) {
+  if (EXPBLK.IsNil()) {
+    cLastText = kwLangString(kFieldNoValueText);
+    nLastPos = 0;
+    ORTF.reset();
+    return;
+  }
+  if (nLastPos >= 0) return;
+  nLastPos = 0;
+  if (!text.IsNil()) {
+    cLastText = text.IsString() ? text.AsString() : rt::AsText(text);
+  } else if (RTFSTREAM) {
+    const rt::Value v = ExecuteCodeBlock(EXPBLK);
+    cLastText = v.IsString() ? v.AsString() : std::string();
+  } else {
+    cLastText = ExecuteTransformCodeBlock(EXPBLK, PICTURE).value_or(std::string());
+  }
+  if (RTFSTREAM && !cLastText.empty() && !ORTF) {
+    ORTF = NewRichTextModel();
+    if (!ORTF || !ORTF->LoadRTFFromDynaString(cLastText)) {
+      cLastText = kwLangString(kFieldNoValueText);
+      ORTF.reset();
+    }
+  }
+}
+
+bool kwField::ValueIsPure() {
+  static const rt::BlockRef none;
+  const rt::BlockRef& block = EXPBLK.IsBlock() ? EXPBLK.AsBlock() : none;
+  // The block may be replaced by name at any time: the answer is kept with the block it was
+  // found for (held, so that no other block can take its place in memory).
+  if (block != pureBlock_) {
+    pureBlock_ = block;
+    pureValue_ = block && !block->Text().empty() && IsPureExpression(block->Text());
+  }
+  return pureValue_;
+}
+
 int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool print, int32_t bottom,
                        bool reprint, GDIObjectCache* cache, const rt::Value& text) {
   // A reprint pass exists to finish texts left over from the previous page; a field with nothing
@@ -255,31 +294,21 @@ int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
   if (reprint && (!VERTSHRINK || nLastPos < 0)) return 0;
   if (!print) return AbsTop();
 
+  const bool counting = device.CountingPages();
+  if (counting && !VERTSHRINK) {
+    // Counting pages: a field that cannot grow takes its own box whatever its text says, so
+    // nothing is laid out or drawn. Its value is still taken when taking it may change
+    // something, or when the next duplicate test compares with it.
+    if (!PRINTDUPS || !text.IsNil() || !ValueIsPure()) TakeValue(text);
+    nLastPos = -1;
+    ORTF.reset();
+    return AbsTop();
+  }
+
   const gui::BoundingBox kept = box_;
   const int32_t left = x + WinLeft(), top = y + WinTop();
 
-  if (EXPBLK.IsNil()) {
-    cLastText = kwLangString(kFieldNoValueText);
-    nLastPos = 0;
-    ORTF.reset();
-  } else if (nLastPos < 0) {
-    nLastPos = 0;
-    if (!text.IsNil()) {
-      cLastText = text.IsString() ? text.AsString() : rt::AsText(text);
-    } else if (RTFSTREAM) {
-      const rt::Value v = ExecuteCodeBlock(EXPBLK);
-      cLastText = v.IsString() ? v.AsString() : std::string();
-    } else {
-      cLastText = ExecuteTransformCodeBlock(EXPBLK, PICTURE).value_or(std::string());
-    }
-    if (RTFSTREAM && !cLastText.empty() && !ORTF) {
-      ORTF = NewRichTextModel();
-      if (!ORTF || !ORTF->LoadRTFFromDynaString(cLastText)) {
-        cLastText = kwLangString(kFieldNoValueText);
-        ORTF.reset();
-      }
-    }
-  }
+  TakeValue(text);
   const bool rich = ORTF != nullptr;
   const int32_t startPos = nLastPos;
 
@@ -305,7 +334,11 @@ int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
 
   const int32_t result =
       kwRectangle::Print(device, x, y, print, bottom, false, scratch.get(), rt::Value());
-  if (canLayout) {
+  if (canLayout && counting) {
+    // Laid out within the grown box as the drawing would be, for where the text goes on.
+    state.output = 0;
+    kwDrawText(state);
+  } else if (canLayout) {
     gdi::DC& dc = *state.target;
     TextStartComment(dc, ALIGNMENT, x + AbsLeft(), y + WinTop(), AbsWidth(), AbsHeight());
     kwDrawText(state);

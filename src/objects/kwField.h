@@ -106,7 +106,14 @@ class kwField : public kwRectangle {
   std::unique_ptr<RichTextModel> ORTF;
 
  private:
+  rt::BlockRef pureBlock_;  // the block pureValue_ was found for
+  bool pureValue_ = false;
   struct Layout;
+  // Takes the value to print when the text does not go on from the last print: the text given,
+  // else the expression's (formatted, or loaded as rich text), else text 4018.
+  void TakeValue(const rt::Value& text);
+  // True when evaluating the value block can change nothing but its answer.
+  bool ValueIsPure();
   void FillLayout(const DrawDevice& device, int32_t left, int32_t top, int32_t bottom,
                   GDIObjectCache* cache, Layout& layout, DrawTextState& state) const;
 };

@@ -16,7 +16,8 @@ int32_t kwLine::Print(const DrawDevice& device, int32_t x, int32_t y, bool print
                       int32_t /*bottom*/, bool reprint, GDIObjectCache* cache,
                       const rt::Value& /*text*/) {
   if (reprint) return 0;
-  if (!print) return AbsTop();
+  // Counting pages keeps no drawing.
+  if (!print || device.CountingPages()) return AbsTop();
   gdi::DC* dc = device.DeviceContext();
   if (!dc) return AbsTop();
   ScratchCache scratch(cache);

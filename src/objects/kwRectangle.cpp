@@ -336,7 +336,8 @@ int32_t kwRectangle::Print(const DrawDevice& device, int32_t x, int32_t y, bool 
                            int32_t /*bottom*/, bool reprint, GDIObjectCache* cache,
                            const rt::Value& /*text*/) {
   if (reprint) return 0;
-  if (!print) return AbsTop();
+  // Counting pages keeps no drawing: the box only takes its room.
+  if (!print || device.CountingPages()) return AbsTop();
   ScratchCache scratch(cache);
   if (gdi::DC* dc = device.DeviceContext()) DrawBox(*dc, x, y, scratch.get());
   return AbsTop();

@@ -114,7 +114,8 @@ void kwText::FillLayout(const DrawDevice& device, int32_t x, int32_t y, GDIObjec
 int32_t kwText::Print(const DrawDevice& device, int32_t x, int32_t y, bool print, int32_t bottom,
                       bool reprint, GDIObjectCache* cache, const rt::Value& text) {
   if (reprint) return 0;
-  if (!print) return AbsTop();
+  // A text object never grows: counting pages it only takes its box.
+  if (!print || device.CountingPages()) return AbsTop();
   ScratchCache scratch(cache);
   kwRectangle::Print(device, x, y, print, bottom, reprint, scratch.get(), text);
   gdi::DC* dc = device.DeviceContext();

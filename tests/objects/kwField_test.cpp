@@ -364,6 +364,72 @@ TEST(kwFieldGrow, TextThatDoesNotFitGoesOnOnTheNextPages) {
   EXPECT_EQ(dc.Drawn(), "next|");
 }
 
+// --- Counting pages ---
+
+// The test contexts as the page count's device: nothing drawn on it is kept.
+class CountingDevice : public kw::FixedDrawDevice {
+ public:
+  using FixedDrawDevice::FixedDrawDevice;
+  bool CountingPages() const override { return true; }
+};
+
+// Counting pages a field that cannot grow lays out and draws nothing and answers its box; its
+// value is only taken when taking it may change something (a block the system cannot read, a
+// user function) or when the next duplicate test needs it. A growing field is measured as when
+// it prints, so that it takes the same room and goes on at the same place.
+TEST(kwFieldCount, CountingEvaluatesOnlyWhatMayChangeSomething) {
+  LogDC dc;
+  CountingDevice counting(&dc, &dc, nullptr);
+  LogDC printed;
+  kw::FixedDrawDevice printing(&printed, &printed, nullptr);
+  struct Case {
+    const char* name;
+    const char* text;  // the block's source text; "" for a block made in C++
+    bool dups;
+    bool grows;
+    int evaluations;
+  };
+  const Case kCases[] = {
+      {"pure", "{ || LTrim(Str(kwFieldGet(1,2))) }", true, false, 0},
+      {"made in C++", "", true, false, 1},
+      {"user function", "{ || Tick() }", true, false, 1},
+      {"assignment", "{ || n := kwFieldGet(1,2) }", true, false, 1},
+      {"duplicates suppressed", "{ || kwFieldGet(1,2) }", false, false, 1},
+      {"grows", "{ || kwFieldGet(1,2) }", true, true, 1},
+  };
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "word" + std::to_string(i) + " ";
+  for (const Case& c : kCases) {
+    dc.calls.clear();
+    printed.calls.clear();
+    int evaluations = 0;
+    auto f = MakeField();
+    f->PRINTDUPS = c.dups;
+    f->VERTSHRINK = c.grows;
+    f->EXPBLK = rt::Value(rt::MakeBlock(
+        [&](rt::Args) {
+          ++evaluations;
+          return rt::Value(text);
+        },
+        c.text));
+    const int32_t counted = f->Print(counting, 0, 0, true, 100, false, nullptr, {});
+    EXPECT_EQ(evaluations, c.evaluations) << c.name;
+    EXPECT_EQ(dc.Drawn(), "") << c.name;
+    EXPECT_TRUE(dc.Named("GdiComment").empty()) << c.name;
+    // The same room, and the same place to go on from, as printing the value.
+    const int32_t continuedAt = f->LastPos();
+    auto same = MakeField();
+    same->VERTSHRINK = c.grows;
+    same->EXPBLK = f->EXPBLK;
+    EXPECT_EQ(counted, same->Print(printing, 0, 0, true, 100, false, nullptr, {})) << c.name;
+    EXPECT_EQ(continuedAt, same->LastPos()) << c.name;
+    EXPECT_EQ(c.grows, continuedAt > 0) << c.name;
+    if (!c.dups) {
+      EXPECT_FALSE(f->Ok2Print()) << "the counted value is the last printed";
+    }
+  }
+}
+
 // A rich-text model over a fixed plain text, standing in for the reader.
 class FakeRich : public kw::RichTextModel {
  public:
