@@ -253,18 +253,20 @@ bool ReplayPage(const gdi::EnhMetaFile& page, const gdi::DC& printer,
   const gdi::HGDIOBJ oldBitmap = bitmap ? measure->SelectObject(bitmap) : gdi::HGDIOBJ{};
   // The steps of kwMFExportCallback, with the page's error block read once: between records the
   // block in force is always the one of the page's start. The trapping block is put back before
-  // every record, as a receiver's handler may have installed another one and left it.
+  // every record when the receiver runs host code, which may have installed another one and
+  // left it.
   const rt::BlockRef previous = rt::ErrorBlock();
   const rt::BlockRef trap = rt::TrapErrorBlock();
+  const bool hostCode = receiver.RunsHostCode();
   rt::Value broken;
   bool failed = false;
   bool ok;
   {
-    rt::ErrorBlockGuard restore(previous);
+    rt::ErrorBlockGuard restore(trap);
     ok = gdi::EnumEnhMetaFileWith(
         measure.get(), page,
         [&](gdi::DC* dc, gdi::HandleTable& table, const gdi::MetaRecord& record, int) {
-          rt::SetErrorBlock(trap);
+          if (hostCode) rt::SetErrorBlock(trap);
           bool isBitmap = false;
           const Step step = Handle(*dc, table, record, receiver, broken, &isBitmap);
           if (step == Step::kFailed) {

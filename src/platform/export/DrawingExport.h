@@ -24,6 +24,7 @@ class DrawingExport : public ExportObject, protected ExportReceiver {
   // Lets go of the replay's objects (they go with the page).
   static void ReleaseObjects(gdi::DC& dc);
 
+  bool RunsHostCode() const override { return false; }
   void MoveTo(int32_t x, int32_t y) override;
   void LineTo(int32_t x, int32_t y) override;
   void SetPen(gdi::HGDIOBJ pen) override;

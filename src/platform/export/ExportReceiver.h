@@ -15,6 +15,10 @@ class ExportReceiver {
  public:
   virtual ~ExportReceiver() = default;
 
+  // True when the calls may run the host's code, which may install an error block of its own
+  // and leave it in force; the replay then puts its trapping block back before every record.
+  virtual bool RunsHostCode() const { return true; }
+
   // Answers of the calls marked "used" decide whether the page's replay goes on (true) or stops;
   // the others are not read. A receiver may raise a runtime error: it stops the page's replay and
   // goes to the error handler that was in force.

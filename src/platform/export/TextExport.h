@@ -37,6 +37,7 @@ class TextExport final : public ExportObject, private ExportReceiver {
     std::string text;
   };
 
+  bool RunsHostCode() const override { return false; }
   bool ExtTextOut(gdi::DC& dc, int32_t top, int32_t left, const std::string& text) override;
 
   bool started_ = false, inPage_ = false;

@@ -842,23 +842,15 @@ const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const R
   run.clipRect.reset();
   const TEXTMETRIC& tm = f->metrics();
   const int escapement = f->description().lfEscapement;
-  // Level text (nearly all of it) needs no trigonometry: cos 0 and sin 0 are exactly 1 and 0.
-  double theta = escapement == 0 ? 0.0 : escapement / 10.0 * kPi / 180.0;
-  double cs = escapement == 0 ? 1.0 : std::cos(theta), sn = escapement == 0 ? 0.0 : std::sin(theta);
+  double cs, sn;
+  textDirection(*f, &cs, &sn);
   // Logical directions: along the text and "down" (towards the descent). Logical y grows down.
   double dirX = cs, dirY = -sn, downX = sn, downY = cs;
 
-  // Advances: the given spacing, else the font's, plus justification on break characters.
   std::vector<double>& adv = adv_;
   adv.resize(static_cast<std::size_t>(n));
   const auto* p = reinterpret_cast<const std::uint8_t*>(s);
-  double perBreak = st_.justCount > 0 ? static_cast<double>(st_.justExtra) / st_.justCount : 0;
-  double total = 0;
-  for (int i = 0; i < n; ++i) {
-    adv[i] = dx ? dx[i] : f->advance(p[i]);
-    if (perBreak != 0 && p[i] == tm.tmBreakChar) adv[i] += perBreak;
-    total += adv[i];
-  }
+  const double total = textAdvances(*f, p, n, dx, adv.data());
   if (advance) *advance = total;
 
   std::uint32_t align = st_.textAlign;
@@ -954,11 +946,55 @@ const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const R
   if (f->description().lfUnderline) addBar(f->underlineOffset(), f->underlineThickness());
   if (f->description().lfStrikeOut) addBar(-f->strikeoutOffset(), f->strikeoutThickness());
 
-  if (align & TA_UPDATECP) {
-    double sign = (align & TA_CENTER) == TA_CENTER ? 0 : (align & TA_RIGHT) ? -1 : 1;
-    st_.pos = POINT{roundi(rx + dirX * total * sign), roundi(ry + dirY * total * sign)};
-  }
+  if (align & TA_UPDATECP) moveAlongText(total, cs, sn);
   return run;
+}
+
+void DC::textDirection(const FontInstance& f, double* cs, double* sn) {
+  const int escapement = f.description().lfEscapement;
+  // Level text (nearly all of it) needs no trigonometry: cos 0 and sin 0 are exactly 1 and 0.
+  if (escapement == 0) {
+    *cs = 1.0;
+    *sn = 0.0;
+    return;
+  }
+  const double theta = escapement / 10.0 * kPi / 180.0;
+  *cs = std::cos(theta);
+  *sn = std::sin(theta);
+}
+
+double DC::textAdvances(const FontInstance& f, const std::uint8_t* p, int n, const int* dx,
+                        double* adv) const {
+  // The given spacing, else the font's, plus justification on break characters.
+  const double perBreak =
+      st_.justCount > 0 ? static_cast<double>(st_.justExtra) / st_.justCount : 0;
+  const int breakChar = f.metrics().tmBreakChar;
+  double total = 0;
+  for (int i = 0; i < n; ++i) {
+    double a = dx ? dx[i] : f.advance(p[i]);
+    if (perBreak != 0 && p[i] == breakChar) a += perBreak;
+    if (adv) adv[i] = a;
+    total += a;
+  }
+  return total;
+}
+
+void DC::moveAlongText(double total, double cs, double sn) {
+  const std::uint32_t align = st_.textAlign;
+  const double rx = st_.pos.x, ry = st_.pos.y;
+  const double dirX = cs, dirY = -sn;
+  double sign = (align & TA_CENTER) == TA_CENTER ? 0 : (align & TA_RIGHT) ? -1 : 1;
+  st_.pos = POINT{roundi(rx + dirX * total * sign), roundi(ry + dirY * total * sign)};
+}
+
+bool DC::advanceTextPosition(const char* s, int n, const int* dx) {
+  const FontInstance* f = currentFont();
+  if (n < 0 || (!s && n > 0) || !f) return false;
+  if (!(st_.textAlign & TA_UPDATECP) || n == 0) return true;
+  double cs, sn;
+  textDirection(*f, &cs, &sn);
+  moveAlongText(textAdvances(*f, reinterpret_cast<const std::uint8_t*>(s), n, dx, nullptr), cs, sn);
+  return true;
 }
 
 bool DC::TextOut(int x, int y, const char* s, int n) {

@@ -279,6 +279,9 @@ class DC {
   const DeviceTextRun& layoutText(int x, int y, std::uint32_t options, const RECT* rect,
                                   const char* s, int n, const int* dx, double* advance,
                                   RECT* logicalBounds);
+  // What ExtTextOut does to the state without drawing: the current position moves along the
+  // text under TA_UPDATECP. Answers what ExtTextOut would answer.
+  bool advanceTextPosition(const char* s, int n, const int* dx);
   // Resets everything to the defaults of a new DC (new page of a document).
   void resetState();
 
@@ -309,6 +312,13 @@ class DC {
   bool drawShape(DeviceShape::Kind kind, int l, int t, int r, int b, int a1, int a2, int x1, int y1,
                  int x2, int y2);
   double justifyExtra(const char* s, int n) const;
+  // The text direction of a font's escapement (cosine, sine).
+  static void textDirection(const FontInstance& f, double* cs, double* sn);
+  // The advances of the bytes in logical units into `adv` (may be null); answers their sum.
+  double textAdvances(const FontInstance& f, const std::uint8_t* p, int n, const int* dx,
+                      double* adv) const;
+  // The current position after a text of `total` advance drawn from it.
+  void moveAlongText(double total, double cs, double sn);
 
   DeviceCaps caps_;
   State st_;

@@ -13,12 +13,10 @@ class MeasureDC : public DC {
  public:
   explicit MeasureDC(const DeviceCaps& caps) : DC(caps) {}
 
-  // Nothing is drawn, so only text that moves the current position is laid out; the answer is
-  // the one drawing would give.
-  bool ExtTextOut(int x, int y, std::uint32_t options, const RECT* rect, const char* s, int n,
+  // Nothing is drawn: text is not laid out, only measured where it moves the current position.
+  bool ExtTextOut(int, int, std::uint32_t, const RECT*, const char* s, int n,
                   const int* dx) override {
-    if (GetTextAlign() & TA_UPDATECP) return DC::ExtTextOut(x, y, options, rect, s, n, dx);
-    return n >= 0 && (s || n == 0) && currentFont();
+    return advanceTextPosition(s, n, dx);
   }
 
  protected:

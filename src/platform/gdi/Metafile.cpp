@@ -384,11 +384,15 @@ bool PlayEnhMetaFileRecord(DC& dc, HandleTable& t, const MetaRecord& r) {
       std::uint32_t n = r.u32(44), offStr = r.u32(48), opts = r.u32(52), offDx = r.u32(72);
       std::uint64_t strBytes = std::uint64_t{n} * (wide ? 2 : 1);
       if (n > (1u << 20) || !r.fits(offStr, strBytes)) return false;
-      std::string text(n, '\0');
-      for (std::uint32_t i = 0; i < n; ++i)
-        text[i] =
-            wide ? static_cast<char>(toCp1252(static_cast<std::uint16_t>(r.i16(offStr + 2 * i))))
-                 : static_cast<char>(r.data()[offStr + i]);
+      // 8-bit text is passed from the record as it lies; wide text is converted.
+      std::string text;
+      const char* chars = reinterpret_cast<const char*>(r.data() + offStr);
+      if (wide) {
+        text.resize(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+          text[i] = static_cast<char>(toCp1252(static_cast<std::uint16_t>(r.i16(offStr + 2 * i))));
+        chars = text.data();
+      }
       std::vector<int> dx;
       if (offDx != 0) {
         if (!r.fits(offDx, std::uint64_t{n} * 4)) return false;
@@ -398,7 +402,7 @@ bool PlayEnhMetaFileRecord(DC& dc, HandleTable& t, const MetaRecord& r) {
       RECT rc = r.rect(56);
       bool useRect = (opts & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
       dc.ExtTextOut(r.i32(36), r.i32(40), opts & (ETO_OPAQUE | ETO_CLIPPED),
-                    useRect ? &rc : nullptr, text.data(), static_cast<int>(n),
+                    useRect ? &rc : nullptr, chars, static_cast<int>(n),
                     dx.empty() ? nullptr : dx.data());
       return true;
     }

@@ -5,9 +5,11 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/gdi/detail/PdfTrueType.h"
 
@@ -49,6 +51,20 @@ bool Deflate(std::string_view data, int level, std::string& out) {
   return true;
 }
 
+// The same with a stream kept from call to call: setting a stream up costs more than
+// compressing a small page. The bytes are those of Deflate.
+bool DeflateWith(z_stream& z, std::string_view data, std::string& out) {
+  if (data.size() > (uLong{1} << 30) || deflateReset(&z) != Z_OK) return false;
+  out.resize(compressBound(uLong(data.size())));
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = uInt(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) return false;
+  out.resize(size_t(z.total_out));
+  return true;
+}
+
 std::string ErrnoText(int e) {
   return e ? std::string(": ") + std::strerror(e) : std::string();
 }
@@ -62,6 +78,76 @@ struct PdfDocument::Font {
   bool symbolic = false;
   bool used[256] = {};
   uint32_t dictId = 0;
+};
+
+// One thread for the document that compresses each finished page's contents while the next
+// page is drawn: one page at a time, handed over and taken back in order. It touches nothing
+// but the bytes it is given.
+class PdfDocument::Worker {
+ public:
+  explicit Worker(int level) : level_(level), thread_([this] { Run(); }) {}
+  ~Worker() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // Takes the contents (`data` is left empty, with the storage of an earlier page). The
+  // result of the page before must have been taken.
+  void Submit(std::string& data) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      input_.swap(data);
+      data.swap(spare_);
+      data.clear();
+      job_ = true;
+    }
+    cv_.notify_all();
+  }
+  // Waits for the page handed over last.
+  Compressed Take() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [this] { return done_; });
+    done_ = false;
+    return std::move(result_);
+  }
+
+ private:
+  void Run() {
+    z_stream z{};
+    const bool ready = deflateInit(&z, level_) == Z_OK;
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [this] { return stop_ || job_; });
+      if (stop_) break;
+      job_ = false;
+      std::string in;
+      in.swap(input_);
+      lock.unlock();
+      Compressed c;
+      c.flate = ready && DeflateWith(z, in, c.body);
+      if (!c.flate) c.body = in;
+      lock.lock();
+      result_ = std::move(c);
+      spare_.swap(in);
+      done_ = true;
+      cv_.notify_all();
+    }
+    if (ready) deflateEnd(&z);
+  }
+
+  const int level_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::string input_, spare_;
+  Compressed result_;
+  bool job_ = false, done_ = false, stop_ = false;
+  std::thread thread_;  // last: started once the rest is set up
 };
 
 PrintResult<std::unique_ptr<PdfDocument>> PdfDocument::Create(const std::string& path,
@@ -101,8 +187,8 @@ PdfDocument::~PdfDocument() {
 }
 
 void PdfDocument::Abort() {
-  if (pending_.valid()) pending_.wait();
-  pending_ = {};
+  if (pending_) (void)worker_->Take();
+  pending_ = false;
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
@@ -129,7 +215,7 @@ void PdfDocument::write(std::string_view bytes) {
 }
 
 void PdfDocument::beginObject(uint32_t id) {
-  if (pending_.valid()) writePending();
+  if (pending_) writePending();
   offsets_[id] = pos_;
   char buf[32];
   auto r = std::to_chars(buf, buf + 20, id);
@@ -159,7 +245,8 @@ void PdfDocument::writeStreamObject(uint32_t id, std::string_view body, bool fla
 }
 
 void PdfDocument::writePending() {
-  Compressed c = pending_.get();  // leaves pending_ empty, so the object below does not wait
+  pending_ = false;  // first, so that the object below does not wait
+  Compressed c = worker_->Take();
   writeStreamObject(pendingId_, c.body, c.flate, "");
 }
 
@@ -327,15 +414,11 @@ gdi::Status PdfDocument::EndPage() {
   const uint32_t contents = reserve();
   bool handed = false;
   if (options_.compressOnWorker && options_.compress && !content_.str().empty()) {
-    if (pending_.valid()) writePending();
+    if (pending_) writePending();
     try {
-      pending_ = std::async(std::launch::async,
-                            [data = std::string(content_.str()), level = options_.compressLevel] {
-                              Compressed c;
-                              c.flate = Deflate(data, level, c.body);
-                              if (!c.flate) c.body = data;
-                              return c;
-                            });
+      if (!worker_) worker_ = std::make_unique<Worker>(options_.compressLevel);
+      worker_->Submit(content_.str());
+      pending_ = true;
       pendingId_ = contents;
       handed = true;
     } catch (const std::system_error&) {
@@ -429,7 +512,7 @@ gdi::Status PdfDocument::Finish() {
       return s;
     }
   }
-  if (pending_.valid()) writePending();
+  if (pending_) writePending();
   for (auto& f : fonts_) writeFont(*f);
 
   // Copies repeat page dictionaries over the same contents; nothing is drawn twice.

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -143,8 +142,10 @@ class PdfDocument {
     std::string body;
     bool flate = false;
   };
+  class Worker;
   uint32_t pendingId_ = 0;
-  std::future<Compressed> pending_;
+  bool pending_ = false;  // a page's contents are with the worker
+  std::unique_ptr<Worker> worker_;
   int copies_ = 1;
   bool collate_ = false;
   bool finished_ = false;
