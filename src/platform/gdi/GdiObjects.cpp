@@ -249,23 +249,26 @@ int GetObjectType(HGDIOBJ h) {
 }
 
 bool GetObject(HGDIOBJ h, LOGPEN* out) {
-  auto o = std::dynamic_pointer_cast<PenObject>(LookupObject(h));
-  if (!o) return false;
-  if (out) *out = o->pen;
+  // The kind decides the class (each kind has one final class); reports ask this per object.
+  const std::shared_ptr<GdiObject> o = LookupObject(h);
+  if (!o || o->type() != OBJ_PEN) return false;
+  if (out) *out = static_cast<const PenObject&>(*o).pen;
   return true;
 }
 
 bool GetObject(HGDIOBJ h, LOGBRUSH* out) {
-  auto o = std::dynamic_pointer_cast<BrushObject>(LookupObject(h));
-  if (!o) return false;
-  if (out) *out = o->brush;
+  // The kind decides the class (each kind has one final class); reports ask this per object.
+  const std::shared_ptr<GdiObject> o = LookupObject(h);
+  if (!o || o->type() != OBJ_BRUSH) return false;
+  if (out) *out = static_cast<const BrushObject&>(*o).brush;
   return true;
 }
 
 bool GetObject(HGDIOBJ h, LOGFONT* out) {
-  auto o = std::dynamic_pointer_cast<FontObject>(LookupObject(h));
-  if (!o) return false;
-  if (out) *out = o->font;
+  // The kind decides the class (each kind has one final class); reports ask this per object.
+  const std::shared_ptr<GdiObject> o = LookupObject(h);
+  if (!o || o->type() != OBJ_FONT) return false;
+  if (out) *out = static_cast<const FontObject&>(*o).font;
   return true;
 }
 

@@ -81,6 +81,8 @@ std::unique_ptr<EnhMetaFile> EnhMetaFile::FromBytes(std::vector<std::uint8_t> by
   if (bytes.size() < 88 || all.u32(0) != EMR_HEADER) return fail("not a page metafile");
   if (all.u32(40) != kEmfSignature) return fail("page metafile signature missing");
   std::unique_ptr<EnhMetaFile> mf(new EnhMetaFile());
+  // The header's count sizes the index; a damaged count can claim no more than the bytes hold.
+  mf->offsets_.reserve(std::min<std::size_t>(all.u32(52), bytes.size() / 8));
   std::size_t off = 0;
   bool eof = false;
   while (off < bytes.size()) {
