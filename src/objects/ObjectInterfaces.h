@@ -36,6 +36,10 @@ class DrawDevice {
   virtual int32_t LogPrintAreaWidth() const = 0;
   // True while the pages are only counted: nothing drawn is kept, only the room objects take.
   virtual bool CountingPages() const { return false; }
+  // Logical pixels to the inch of the report's coordinates, in which fonts sized in points and
+  // indents in twips are set (96 unless the device says otherwise).
+  virtual int32_t LogPixelsPerInchX() const { return 96; }
+  virtual int32_t LogPixelsPerInchY() const { return 96; }
 };
 
 // A device made of contexts someone else owns (tests, measuring callers, adapters).
@@ -56,7 +60,7 @@ class FixedDrawDevice : public DrawDevice {
 };
 
 // Adapts any device class that offers the four accessors by those names (the engine's output
-// device does, and CountingPages too) without this folder depending on it.
+// device does, and the optional ones too) without this folder depending on it.
 template <class Device>
 class DrawDeviceOf : public DrawDevice {
  public:
@@ -70,6 +74,18 @@ class DrawDeviceOf : public DrawDevice {
       return device_.CountingPages();
     else
       return false;
+  }
+  int32_t LogPixelsPerInchX() const override {
+    if constexpr (requires { device_.LogPixelsPerInchX(); })
+      return device_.LogPixelsPerInchX();
+    else
+      return DrawDevice::LogPixelsPerInchX();
+  }
+  int32_t LogPixelsPerInchY() const override {
+    if constexpr (requires { device_.LogPixelsPerInchY(); })
+      return device_.LogPixelsPerInchY();
+    else
+      return DrawDevice::LogPixelsPerInchY();
   }
 
  private:

@@ -51,6 +51,7 @@ void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
   if (!cache || !run) return;
   const DrawTextFont* entry = s.fonts;
   while (entry && entry->number != run->font) entry = entry->next;
+  if (!entry) entry = s.fallbackFont;
   if (entry) {
     const bool same =
         cache->font && cache->height == run->height && cache->bold == (run->bold != 0) &&

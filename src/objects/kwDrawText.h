@@ -69,7 +69,8 @@ struct DrawTextRun {
   int32_t orientation = 0;  // tenths of a degree; the current run's gives the call's rotation
 };
 
-// The state of one layout. The caller sets the fields up to ppiX; the engine owns the rest.
+// The state of one layout. The caller sets the fields up to fallbackFont; the engine owns the
+// rest.
 struct DrawTextState {
   const char* text = nullptr;
   int32_t length = 0;   // position of the last character to lay out
@@ -87,6 +88,9 @@ struct DrawTextState {
   GDIObjectCache* cache = nullptr;         // null: no font or colour is ever selected
   int32_t ppiY = 0;
   int32_t ppiX = 0;
+  // The font of a run whose font number is not in the table (the object's own); null: such a
+  // run keeps the font the contexts hold.
+  const DrawTextFont* fallbackFont = nullptr;
   // Engine fields.
   int32_t lineWidth = 0;
   int32_t reserved = 0;

@@ -204,13 +204,18 @@ void kwField::FillLayout(const DrawDevice& device, int32_t left, int32_t top, in
   s.bottom = VERTSHRINK ? bottom - HalfRounded(BOTTOMTHICKNESS)
                         : top + AbsHeight() - HalfRounded(BOTTOMTHICKNESS) - 3;
   s.current = nLastPos + 1;
+  // The field's own font: the plain text's, and a rich text's for runs whose font the
+  // document's table does not hold (a table entry without a family keyword is not kept).
+  t.font = DrawTextFont{};
+  t.font.charSet = 1;
+  std::memcpy(t.font.face.data(), FONTNAME.data(), std::min<size_t>(FONTNAME.size(), 31));
+  s.fallbackFont = &t.font;
   if (ORTF) {
     s.text = ORTF->TextBuffer();
     s.length = ORTF->TextBufferLength();
-    if (s.printer) {
-      s.ppiX = s.printer->GetDeviceCaps(88);
-      s.ppiY = s.printer->GetDeviceCaps(90);
-    }
+    // Point sizes and twips count in the report's logical pixels, not the printer's.
+    s.ppiX = device.LogPixelsPerInchX();
+    s.ppiY = device.LogPixelsPerInchY();
     s.fonts = ORTF->FontTable();
     t.color = DrawTextColor{};
     s.colors = ORTF->ColorTable() ? ORTF->ColorTable() : &t.color;
@@ -223,9 +228,6 @@ void kwField::FillLayout(const DrawDevice& device, int32_t left, int32_t top, in
   }
   s.text = cLastText.data();
   s.length = TrimmedLength(cLastText);
-  t.font = DrawTextFont{};
-  t.font.charSet = 1;
-  std::memcpy(t.font.face.data(), FONTNAME.data(), std::min<size_t>(FONTNAME.size(), 31));
   t.color = DrawTextColor{};
   if (FONTCOLOR)
     t.color = DrawTextColor{static_cast<uint8_t>(FONTCOLOR->red & 0xFF),

@@ -209,6 +209,24 @@ TEST(kwDrawText, FontsAreMadeOnlyWhenTheRunChanges) {
   kw::kwDrawText(l.s);
   EXPECT_EQ(l.cache->font, font);
   EXPECT_FALSE(l.cache->bold);
+  // With the object's own font given, such a run is drawn in that face with its own attributes.
+  kw::DrawTextFont own;
+  std::strcpy(own.face.data(), "Liberation Serif");
+  l.s.fallbackFont = &own;
+  l.s.current = 1;
+  l.s.run = &other;
+  kw::kwDrawText(l.s);
+  EXPECT_STREQ(l.cache->faceName.data(), "Liberation Serif");
+  EXPECT_TRUE(l.cache->bold);
+  gdi::LOGFONT selected;
+  ASSERT_TRUE(gdi::GetObject(l.target.GetCurrentObject(gdi::OBJ_FONT), &selected));
+  EXPECT_EQ(selected.lfFaceName, "Liberation Serif");
+  EXPECT_EQ(selected.lfWeight, gdi::FW_BOLD);
+  // A run whose font the table holds keeps its own.
+  l.s.current = 1;
+  l.s.run = &l.run;
+  kw::kwDrawText(l.s);
+  EXPECT_STREQ(l.cache->faceName.data(), "Courier New");
 }
 
 TEST(kwDrawText, ColourIndexFollowsTheTableAndBeyondItKeepsTheColour) {

@@ -9,6 +9,7 @@
 #include "ObjectsTestSupport.h"
 #include "core/ErrorReporting.h"
 #include "core/LanguageLibrary.h"
+#include "objects/GDIObjectCache.h"
 #include "platform/gdi/DC.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/CodeBlock.h"
@@ -475,6 +476,40 @@ TEST(kwFieldRich, RichTextIsLaidOutThroughItsModel) {
     }
   }
   kw::SetRichTextFactory(previous);
+}
+
+// A document whose font table entry carries no family keyword gives the reader no entry for
+// it: its runs are drawn in the field's own face, sized in the report's logical pixels (not the
+// printer's), with their own attributes.
+TEST(kwFieldRich, RunsWithoutATableFontTakeTheFieldsFace) {
+  LogDC dc;
+  auto printer = gdi::CreateInfoDC(600, 5000, 7000);
+  kw::FixedDrawDevice device(&dc, printer.get(), nullptr);
+  auto cache = kw::CreateGDICash();
+  // Whatever the contexts held before (a bold title) does not carry over.
+  gdi::LOGFONT title;
+  title.lfHeight = -24;
+  title.lfWeight = gdi::FW_BOLD;
+  title.lfFaceName = "Liberation Sans";
+  gdi::HFONT titleFont = gdi::CreateFontIndirect(title);
+  dc.SelectObject(titleFont);
+  Values values{{"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 memo {\\i text}}"}};
+  auto f = MakeField();
+  f->FONTNAME = "Liberation Serif";
+  f->RTFSTREAM = true;
+  f->EXPBLK = values.Block();
+  f->Print(device, 0, 0, true, 1000, false, cache.get(), {});
+  EXPECT_EQ(dc.Drawn(), "memo |text|");
+  gdi::LOGFONT last;
+  ASSERT_TRUE(gdi::GetObject(dc.GetCurrentObject(gdi::OBJ_FONT), &last));
+  EXPECT_EQ(last.lfFaceName, "Liberation Serif");
+  EXPECT_EQ(last.lfWeight, gdi::FW_NORMAL);
+  EXPECT_EQ(last.lfItalic, 255);
+  EXPECT_EQ(last.lfHeight, -13);  // 10 points at 96 to the inch
+  dc.SelectObject(gdi::GetStockObject(gdi::SYSTEM_FONT));
+  printer->SelectObject(gdi::GetStockObject(gdi::SYSTEM_FONT));
+  gdi::DeleteObject(titleFont);
+  kw::FreeGDICash(std::move(cache));
 }
 
 TEST(kwFieldRich, TheBuiltInReaderLaysOutADocumentsText) {

@@ -101,8 +101,9 @@ bool RTF::DrawText(const DrawDevice& device, const RtfDrawArgs& args) {
   s.paragraph = ParaProp();
   s.run = ChrProp();
   s.cache = cache;
-  s.ppiY = Caps(device, gdi::LOGPIXELSY, 96);
-  s.ppiX = Caps(device, gdi::LOGPIXELSX, 96);
+  // Point sizes and twips count in the report's logical pixels, not the printer's.
+  s.ppiY = device.LogPixelsPerInchY();
+  s.ppiX = device.LogPixelsPerInchX();
 
   if (s.text) {
     kwDrawText(s);
