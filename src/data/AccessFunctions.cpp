@@ -94,15 +94,22 @@ rt::Value FnNum2Str(rt::Args args) {
 rt::Value kwFieldGet(int32_t area, int32_t pos) {
   rt::WorkAreaAccess* areas = rt::GetWorkAreaAccess();
   if (!areas) return rt::Value();
-  int previous = areas->Selected();
+  const int previous = areas->Selected();
   // The read raises for a bad position; here a failed read is simply NIL, whatever error block
-  // is installed, and the caller's work area is selected again on every path.
-  rt::Value result = rt::Guarded(
-      [&]() -> rt::Value {
-        areas->Select(area);
-        return areas->FieldGet(area, pos);
-      },
-      rt::Value(), true);
+  // is installed, and the caller's work area is selected again on every path. This runs for
+  // every field of every record, so the guarded region is spelled out rather than built from
+  // rt::Guarded's layers, and the area is selected only when it is not selected already.
+  rt::Value result;
+  {
+    rt::EvalDepthGuard depth;
+    rt::ErrorBlockGuard trap(rt::TrapErrorBlock());
+    try {
+      if (area != previous || area <= 0) areas->Select(area);
+      result = areas->FieldGet(area, pos);
+    } catch (rt::BreakException&) {
+      result = rt::Value();
+    }
+  }
   areas->Select(previous);
   return result;
 }

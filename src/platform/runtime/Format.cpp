@@ -32,6 +32,40 @@ struct DecimalText {
 
 void ToDecimal(int64_t v, int decimals, DecimalText& out);
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common case without the scientific text: x is the double nearest to a decimal r / 10^d
+// of at most 15 significant digits (a price read as 41.25, a product like 412.5). Every such
+// double shows that decimal in its 15 significant digits, so the digits are r's own and
+// nothing needs rounding. Answers false for any other x, which then takes the general path.
+bool ShortDecimal(double x, int decimals, DecimalText& out) {
+  if (decimals <= 0 || decimals > 22) return false;
+  const double a = std::fabs(x);
+  const double p = kPowersOfTen[decimals];
+  const double scaled = a * p;
+  if (!(scaled < 1e15)) return false;
+  const int64_t r = std::llround(scaled);
+  // Both r and 10^d are exact doubles and the division is correctly rounded: equality means x
+  // is the double nearest to r / 10^d.
+  if (static_cast<double>(r) / p != a) return false;
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, r);
+  int len = static_cast<int>(res.ptr - buf);
+  // Below one the integer part is a single 0: pad r to d + 1 digits.
+  const int pad = std::max(decimals + 1 - len, 0);
+  std::memset(out.digits, '0', static_cast<size_t>(pad));
+  std::memcpy(out.digits + pad, buf, static_cast<size_t>(len));
+  out.intLen = pad + len - decimals;
+  out.fracLen = decimals;
+  out.finite = true;
+  out.exact = true;
+  out.zero = r == 0;
+  out.negative = x < 0 && r != 0;
+  return true;
+}
+
 // Rounds on the shortest faithful decimal form of x: 15 significant digits, which every double
 // reproduces, so values that print as 2.675 round as 2.675 would on paper. Whole numbers below
 // 2^53 are exact in binary and take the integer path, so none of their digits is lost.
@@ -40,6 +74,7 @@ void ToDecimal(double x, int decimals, DecimalText& out) {
     ToDecimal(static_cast<int64_t>(x), decimals, out);
     return;
   }
+  if (ShortDecimal(x, decimals, out)) return;
   decimals = std::clamp(decimals, -400, kMaxNumberWidth);
   int fracLen = std::max(decimals, 0);
   out.fracLen = fracLen;
@@ -280,16 +315,37 @@ bool IsDigitSlot(char c) {
   return c == '9' || c == '#' || c == '*' || c == '$';
 }
 
+// What a numeric template holds, found in one pass: whether it has digit positions at all, where
+// its decimal point is, and how many digit positions follow the point.
+struct TemplateShape {
+  bool digits = false;
+  size_t dot = std::string_view::npos;
+  int decimals = 0;
+};
+
+TemplateShape ShapeOf(std::string_view tmpl) {
+  TemplateShape shape;
+  for (size_t k = 0; k < tmpl.size(); ++k) {
+    const char c = tmpl[k];
+    if (IsDigitSlot(c)) {
+      shape.digits = true;
+      if (shape.dot != std::string_view::npos) ++shape.decimals;
+    } else if (c == '.' && shape.dot == std::string_view::npos) {
+      shape.dot = k;
+    }
+  }
+  return shape;
+}
+
 void ApplyScroll(std::string& s, const Picture& p) {
   if (p.scroll > 0 && s.size() > static_cast<size_t>(p.scroll))
     s.resize(static_cast<size_t>(p.scroll));
 }
 
 // Lays the digits into a numeric template. Answers false when they do not fit.
-bool FillNumericTemplate(std::string_view tmpl, const DecimalText& d, bool showMinus, char decChar,
-                         char thouChar, std::string& out) {
+bool FillNumericTemplate(std::string_view tmpl, size_t dot, const DecimalText& d, bool showMinus,
+                         char decChar, char thouChar, std::string& out) {
   out.assign(tmpl.size(), ' ');
-  size_t dot = tmpl.find('.');
   size_t intEnd = dot == std::string_view::npos ? tmpl.size() : dot;
   int di = d.intLen - 1;
   bool loneZero = d.intLen == 1 && d.IntDigits()[0] == '0';  // the number is below one
@@ -362,7 +418,7 @@ void OverflowTemplate(std::string_view tmpl, char decChar, std::string& out) {
   }
 }
 
-std::string TransformNumber(const Value& v, const Picture& p) {
+std::string TransformNumber(const Value& v, const Picture& p, const TemplateShape& shape) {
   bool european = p.flags & kEuropean;
   char decChar = european ? ',' : DecimalSep();
   char thouChar = european ? '.' : ThousandSep();
@@ -371,6 +427,7 @@ std::string TransformNumber(const Value& v, const Picture& p) {
   DecimalText d;
   std::string synth;
   std::string_view tmpl = p.tmpl;
+  size_t dot = shape.dot;
   if (tmpl.empty()) {
     // Functions only: the number as Str shows it by default, as a template of that shape.
     int width = 10, dec = 0;
@@ -381,22 +438,19 @@ std::string TransformNumber(const Value& v, const Picture& p) {
     intSlots = std::max(intSlots, need);
     synth.assign(static_cast<size_t>(intSlots), '9');
     if (dec > 0) {
+      dot = synth.size();
       synth += '.';
       synth.append(static_cast<size_t>(dec), '9');
     }
     tmpl = synth;
   } else {
-    size_t dot = tmpl.find('.');
-    int dec = 0;
-    if (dot != std::string_view::npos)
-      for (size_t k = dot + 1; k < tmpl.size(); ++k) dec += IsDigitSlot(tmpl[k]) ? 1 : 0;
-    ToDecimal(v, dec, d);
+    ToDecimal(v, shape.decimals, d);
   }
 
   std::string out;
   bool neg = d.negative;
   if (!d.finite ||
-      !FillNumericTemplate(tmpl, d, neg && !signByDecoration, decChar, thouChar, out)) {
+      !FillNumericTemplate(tmpl, dot, d, neg && !signByDecoration, decChar, thouChar, out)) {
     OverflowTemplate(tmpl, decChar, out);
     ApplyScroll(out, p);
     return out;
@@ -487,7 +541,45 @@ std::string DayFirst(std::string_view format) {
   return f;
 }
 
-void AppendPadded(std::string& out, int value, int width) {
+// Text built on the stack and turned into a string once: a date's digits are appended a few
+// characters at a time. Longer texts go on in a string.
+class ShortText {
+ public:
+  void append(size_t count, char c) {
+    if (Room(count)) {
+      std::memset(buf_ + n_, c, count);
+      n_ += count;
+    } else {
+      long_.append(count, c);
+    }
+  }
+  void append(const char* first, const char* last) {
+    const size_t count = static_cast<size_t>(last - first);
+    if (Room(count)) {
+      std::memcpy(buf_ + n_, first, count);
+      n_ += count;
+    } else {
+      long_.append(first, last);
+    }
+  }
+  void operator+=(char c) { append(1, c); }
+  std::string Take() { return spilled_ ? std::move(long_) : std::string(buf_, n_); }
+
+ private:
+  bool Room(size_t count) {
+    if (!spilled_ && count <= sizeof buf_ - n_) return true;
+    if (!spilled_) long_.assign(buf_, n_);
+    spilled_ = true;
+    return false;
+  }
+  char buf_[48];
+  size_t n_ = 0;
+  bool spilled_ = false;
+  std::string long_;
+};
+
+template <class Text>
+void AppendPadded(Text& out, int value, int width) {
   char buf[16];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
   int len = static_cast<int>(res.ptr - buf);
@@ -644,23 +736,47 @@ Value Round(const Value& number, int decimals) {
 
 // ---- Dates ------------------------------------------------------------------------------------
 
-std::string EffectiveDateFormat() {
+namespace {
+
+// EffectiveDateFormat for the settings in force, worked out again only when the date format or
+// the century changed since the last call: every printed date asks for it.
+const std::string& CurrentDateFormat() {
+  struct Cache {
+    std::string source;
+    bool century = false;
+    bool valid = false;
+    std::string format;
+  };
+  thread_local Cache cache;
   const std::string& f = DateFormat();
+  const bool century = Century();
+  if (cache.valid && cache.century == century && cache.source == f) return cache.format;
   size_t y = f.find_first_of("Yy");
-  if (y == std::string::npos) return f;
-  size_t end = f.find_first_not_of("Yy", y);
-  if (end == std::string::npos) end = f.size();
-  std::string out = f.substr(0, y);
-  out += Century() ? "YYYY" : "YY";
-  out.append(f, end, std::string::npos);
-  return out;
+  if (y == std::string::npos) {
+    cache.format = f;
+  } else {
+    size_t end = f.find_first_not_of("Yy", y);
+    if (end == std::string::npos) end = f.size();
+    cache.format = f.substr(0, y);
+    cache.format += century ? "YYYY" : "YY";
+    cache.format.append(f, end, std::string::npos);
+  }
+  cache.source = f;
+  cache.century = century;
+  cache.valid = true;
+  return cache.format;
+}
+
+}  // namespace
+
+std::string EffectiveDateFormat() {
+  return CurrentDateFormat();
 }
 
 std::string FormatDate(Date d, std::string_view format) {
   int year = 0, month = 0, day = 0;
   d.ToYmd(year, month, day);
-  std::string out;
-  out.reserve(format.size());
+  ShortText out;
   for (size_t i = 0; i < format.size();) {
     char u = UpperAscii(format[i]);
     if (u != 'D' && u != 'M' && u != 'Y') {
@@ -686,11 +802,11 @@ std::string FormatDate(Date d, std::string_view format) {
       AppendPadded(out, year % mod, run);
     }
   }
-  return out;
+  return out.Take();
 }
 
 std::string DToC(Date d) {
-  return FormatDate(d, EffectiveDateFormat());
+  return FormatDate(d, CurrentDateFormat());
 }
 
 Date ParseDate(std::string_view text, std::string_view format) {
@@ -784,7 +900,7 @@ Date ParseDate(std::string_view text, std::string_view format) {
 }
 
 Date CToD(std::string_view text) {
-  return ParseDate(text, EffectiveDateFormat());
+  return ParseDate(text, CurrentDateFormat());
 }
 
 std::string DToS(Date d) {
@@ -837,17 +953,18 @@ std::string Transform(const Value& v, std::string_view picture) {
   Picture p = ParsePicture(picture);
   switch (v.type()) {
     case Type::Long:
-    case Type::Float:
+    case Type::Float: {
       // A template without digit positions ("XXXX", "!!") shows the number's plain text in it.
-      if (!p.tmpl.empty() &&
-          std::none_of(p.tmpl.begin(), p.tmpl.end(), [](char c) { return IsDigitSlot(c); }))
-        return TransformText(AsText(v), p);
-      return TransformNumber(v, p);
+      const TemplateShape shape = ShapeOf(p.tmpl);
+      if (!p.tmpl.empty() && !shape.digits) return TransformText(AsText(v), p);
+      return TransformNumber(v, p, shape);
+    }
     case Type::String:
       return TransformText(v.AsString(), p);
     case Type::Date: {
-      std::string format = EffectiveDateFormat();
-      if (p.flags & kEuropean) format = DayFirst(format);
+      std::string_view format = CurrentDateFormat();
+      std::string dayFirst;
+      if (p.flags & kEuropean) format = dayFirst = DayFirst(format);
       Picture asText = p;
       asText.flags &= ~kUpper;
       return TransformText(FormatDate(v.AsDate(), format), asText);

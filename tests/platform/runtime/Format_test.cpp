@@ -61,6 +61,34 @@ TEST_F(FormatTest, StrWidthDecimalsRoundingAndOverflow) {
   for (const auto& c : cases) EXPECT_EQ(Str(c.n, c.w, c.d), c.expected) << c.expected;
 }
 
+// A number read from text (a price of 41.25) shows its own digits; the doubles next to it take
+// the general path and, at up to 12 significant digits, show the same text at every number of
+// decimals, rounding included.
+TEST_F(FormatTest, ShortDecimalsShowTheirDigitsLikeTheirNeighbours) {
+  uint32_t seed = 11;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (int i = 0; i < 20000; ++i) {
+    const int d = 1 + static_cast<int>(next() % 6);
+    const int digits = 1 + static_cast<int>(next() % 12);
+    int64_t r = 0;
+    for (int k = 0; k < digits; ++k) r = r * 10 + next() % 10;
+    const bool negative = r != 0 && next() % 2;
+    std::string expected = std::to_string(r);
+    if (expected.size() <= static_cast<size_t>(d))
+      expected.insert(0, static_cast<size_t>(d) + 1 - expected.size(), '0');
+    expected.insert(expected.size() - static_cast<size_t>(d), ".");
+    if (negative) expected.insert(0, "-");
+    expected.insert(0, 20 - expected.size(), ' ');
+    const double x = (negative ? -1.0 : 1.0) * static_cast<double>(r) / std::pow(10.0, d);
+    EXPECT_EQ(Str(F(x), 20, d), expected);
+    for (int shown = std::max(d - 2, 0); shown <= d + 2; ++shown) {
+      const std::string text = Str(F(x), 20, shown);
+      EXPECT_EQ(Str(F(std::nextafter(x, 1e300)), 20, shown), text) << expected << " " << shown;
+      EXPECT_EQ(Str(F(std::nextafter(x, -1e300)), 20, shown), text) << expected << " " << shown;
+    }
+  }
+}
+
 TEST_F(FormatTest, StrZeroPutsSignFirst) {
   struct Case {
     Value n;
