@@ -118,10 +118,71 @@ void Array::Clear() const {
 // ---- Value ------------------------------------------------------------------------------------
 
 Value::Value(int64_t n) {
-  if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
-    v_ = static_cast<int32_t>(n);
-  else
-    v_ = Float{static_cast<double>(n), -1, 0};
+  if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
+    type_ = Type::Long;
+    u_.n = static_cast<int32_t>(n);
+  } else {
+    type_ = Type::Float;
+    u_.f = Float{static_cast<double>(n), -1, 0};
+  }
+}
+
+void Value::CopyHeld(const Value& o) {
+  switch (o.type_) {
+    case Type::String:
+      new (&u_.s) std::string(o.u_.s);
+      break;
+    case Type::Array:
+      new (&u_.a) Array(o.u_.a);
+      break;
+    case Type::Object:
+      new (&u_.o) ObjectRef(o.u_.o);
+      break;
+    case Type::Block:
+      new (&u_.blk) BlockRef(o.u_.blk);
+      break;
+    default:
+      break;
+  }
+}
+
+void Value::MoveHeld(Value& o) noexcept {
+  // The source keeps its type and holds the moved-from (empty) resource.
+  switch (o.type_) {
+    case Type::String:
+      new (&u_.s) std::string(std::move(o.u_.s));
+      break;
+    case Type::Array:
+      new (&u_.a) Array(std::move(o.u_.a));
+      break;
+    case Type::Object:
+      new (&u_.o) ObjectRef(std::move(o.u_.o));
+      break;
+    case Type::Block:
+      new (&u_.blk) BlockRef(std::move(o.u_.blk));
+      break;
+    default:
+      break;
+  }
+}
+
+void Value::DestroyHeld() noexcept {
+  switch (type_) {
+    case Type::String:
+      u_.s.~basic_string();
+      break;
+    case Type::Array:
+      u_.a.~Array();
+      break;
+    case Type::Object:
+      u_.o.~ObjectRef();
+      break;
+    case Type::Block:
+      u_.blk.~BlockRef();
+      break;
+    default:
+      break;
+  }
 }
 
 char Value::ValType() const {
@@ -152,13 +213,13 @@ char Value::ValType() const {
 }
 
 bool Value::AsLogical() const {
-  const bool* b = std::get_if<bool>(&v_);
+  const bool* b = (IsLogical() ? &u_.b : nullptr);
   return b ? *b : false;
 }
 
 int32_t Value::AsLong() const {
-  if (const int32_t* n = std::get_if<int32_t>(&v_)) return *n;
-  if (const Float* f = std::get_if<Float>(&v_)) {
+  if (const int32_t* n = (IsLong() ? &u_.n : nullptr)) return *n;
+  if (const Float* f = (IsFloat() ? &u_.f : nullptr)) {
     double t = std::trunc(f->value);
     if (!(t == t)) return 0;  // NaN
     if (t >= 2147483647.0) return std::numeric_limits<int32_t>::max();
@@ -169,46 +230,46 @@ int32_t Value::AsLong() const {
 }
 
 double Value::AsDouble() const {
-  if (const int32_t* n = std::get_if<int32_t>(&v_)) return *n;
-  if (const Float* f = std::get_if<Float>(&v_)) return f->value;
+  if (const int32_t* n = (IsLong() ? &u_.n : nullptr)) return *n;
+  if (const Float* f = (IsFloat() ? &u_.f : nullptr)) return f->value;
   return 0;
 }
 
 const std::string& Value::AsString() const {
   static const std::string kEmptyString;
-  const std::string* s = std::get_if<std::string>(&v_);
+  const std::string* s = (IsString() ? &u_.s : nullptr);
   return s ? *s : kEmptyString;
 }
 
 Date Value::AsDate() const {
-  const Date* d = std::get_if<Date>(&v_);
+  const Date* d = (IsDate() ? &u_.d : nullptr);
   return d ? *d : Date{};
 }
 
 Array Value::AsArray() const {
-  const Array* a = std::get_if<Array>(&v_);
+  const Array* a = (IsArray() ? &u_.a : nullptr);
   return a ? *a : Array{};
 }
 
 const ObjectRef& Value::AsObject() const {
   static const ObjectRef kNull;
-  const ObjectRef* o = std::get_if<ObjectRef>(&v_);
+  const ObjectRef* o = (IsObject() ? &u_.o : nullptr);
   return o ? *o : kNull;
 }
 
 const BlockRef& Value::AsBlock() const {
   static const BlockRef kNull;
-  const BlockRef* b = std::get_if<BlockRef>(&v_);
+  const BlockRef* b = (IsBlock() ? &u_.blk : nullptr);
   return b ? *b : kNull;
 }
 
 Symbol Value::AsSymbol() const {
-  const Symbol* s = std::get_if<Symbol>(&v_);
+  const Symbol* s = (IsSymbol() ? &u_.sym : nullptr);
   return s ? *s : Symbol{};
 }
 
 Pointer Value::AsPointer() const {
-  const Pointer* p = std::get_if<Pointer>(&v_);
+  const Pointer* p = (IsPointer() ? &u_.p : nullptr);
   return p ? *p : Pointer{};
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -107,29 +109,76 @@ class Value {
  public:
   Value() = default;  // NIL
   Value(std::nullptr_t) {}
-  Value(bool b) : v_(b) {}
-  Value(int32_t n) : v_(n) {}
+  Value(bool b) : type_(Type::Logical) { u_.b = b; }
+  Value(int32_t n) : type_(Type::Long) { u_.n = n; }
   Value(int n, std::nullptr_t) = delete;
   Value(int64_t n);  // a Float when outside the LONG range
   Value(uint32_t n) : Value(static_cast<int64_t>(n)) {}
-  Value(double d) : v_(Float{d, -1, -1}) {}
-  Value(Float f) : v_(f) {}
-  Value(std::string s) : v_(std::move(s)) {}
-  Value(std::string_view s) : v_(std::string(s)) {}
-  Value(const char* s) : v_(std::string(s)) {}
-  Value(Date d) : v_(d) {}
-  Value(Array a) : v_(std::move(a)) {}
-  Value(ObjectRef o) : v_(std::move(o)) {}
-  Value(BlockRef b) : v_(std::move(b)) {}
-  Value(Symbol s) : v_(s) {}
-  Value(Pointer p) : v_(p) {}
+  Value(double d) : Value(Float{d, -1, -1}) {}
+  Value(Float f) : type_(Type::Float) { u_.f = f; }
+  Value(std::string s) : type_(Type::String) { new (&u_.s) std::string(std::move(s)); }
+  Value(std::string_view s) : type_(Type::String) { new (&u_.s) std::string(s); }
+  Value(const char* s) : type_(Type::String) { new (&u_.s) std::string(s); }
+  Value(Date d) : type_(Type::Date) { u_.d = d; }
+  Value(Array a) : type_(Type::Array) { new (&u_.a) Array(std::move(a)); }
+  Value(ObjectRef o) : type_(Type::Object) { new (&u_.o) ObjectRef(std::move(o)); }
+  Value(BlockRef b) : type_(Type::Block) { new (&u_.blk) BlockRef(std::move(b)); }
+  Value(Symbol s) : type_(Type::Symbol) { new (&u_.sym) Symbol(s); }
+  Value(Pointer p) : type_(Type::Pointer) { u_.p = p; }
+
+  Value(const Value& o) : type_(o.type_) {
+    if (Plain(type_))
+      std::memcpy(static_cast<void*>(&u_), &o.u_, kPlainSize);
+    else
+      CopyHeld(o);
+  }
+  Value(Value&& o) noexcept : type_(o.type_) {
+    if (Plain(type_))
+      std::memcpy(static_cast<void*>(&u_), &o.u_, kPlainSize);
+    else
+      MoveHeld(o);
+  }
+  Value& operator=(const Value& o) {
+    if (this == &o) return *this;
+    if (Plain(type_) && Plain(o.type_)) {
+      std::memcpy(static_cast<void*>(&u_), &o.u_, kPlainSize);
+      type_ = o.type_;
+      return *this;
+    }
+    // Copied first: o may live inside what this value holds (an element of its array).
+    Value copy(o);
+    return *this = std::move(copy);
+  }
+  Value& operator=(Value&& o) noexcept {
+    if (this == &o) return *this;
+    if (Plain(type_)) {
+      type_ = o.type_;
+      if (Plain(type_))
+        std::memcpy(static_cast<void*>(&u_), &o.u_, kPlainSize);
+      else
+        MoveHeld(o);
+      return *this;
+    }
+    // Moved out first: o may live inside what this value holds.
+    Value moved(std::move(o));
+    DestroyHeld();
+    type_ = moved.type_;
+    if (Plain(type_))
+      std::memcpy(static_cast<void*>(&u_), &moved.u_, kPlainSize);
+    else
+      MoveHeld(moved);
+    return *this;
+  }
+  ~Value() {
+    if (!Plain(type_)) DestroyHeld();
+  }
 
   static Value NullObject() { return Value(ObjectRef()); }
   static Value FromFloat(double d, int width, int decimals) {
     return Value(Float{d, static_cast<int16_t>(width), static_cast<int16_t>(decimals)});
   }
 
-  Type type() const { return static_cast<Type>(v_.index()); }
+  Type type() const { return type_; }
   // The ValType letter: C N D L A B O U (symbols answer "#", pointers "T").
   char ValType() const;
 
@@ -142,7 +191,7 @@ class Value {
   bool IsDate() const { return type() == Type::Date; }
   bool IsArray() const { return type() == Type::Array; }
   bool IsObject() const { return type() == Type::Object; }
-  bool IsNullObject() const { return IsObject() && !std::get<ObjectRef>(v_); }
+  bool IsNullObject() const { return IsObject() && !u_.o; }
   bool IsBlock() const { return type() == Type::Block; }
   bool IsSymbol() const { return type() == Type::Symbol; }
   bool IsPointer() const { return type() == Type::Pointer; }
@@ -159,17 +208,47 @@ class Value {
   const BlockRef& AsBlock() const;
   Symbol AsSymbol() const;
   Pointer AsPointer() const;
-  const Float* FloatPtr() const { return std::get_if<Float>(&v_); }
-  std::string* StringPtr() { return std::get_if<std::string>(&v_); }
+  const Float* FloatPtr() const { return IsFloat() ? &u_.f : nullptr; }
+  std::string* StringPtr() { return IsString() ? &u_.s : nullptr; }
 
   // Exact equality (==): values of different types are unequal, never an error. Strings compare
   // byte for byte, numbers by value (LONG 1 == float 1.0), arrays/objects/blocks by identity.
   bool ExactlyEquals(const Value& other) const;
 
  private:
-  std::variant<std::monostate, bool, int32_t, Float, std::string, Date, Array, ObjectRef, BlockRef,
-               Symbol, Pointer>
-      v_;
+  // Values of the plain types are copied as bytes; texts, arrays, objects and blocks hold
+  // resources and are copied, moved and destroyed as what they are.
+  static constexpr bool Plain(Type t) {
+    return t != Type::String && t != Type::Array && t != Type::Object && t != Type::Block;
+  }
+  void CopyHeld(const Value& o);
+  void MoveHeld(Value& o) noexcept;
+  void DestroyHeld() noexcept;
+
+  // Every plain type fits in the first bytes of the storage.
+  static constexpr size_t kPlainSize = sizeof(Float);
+  static_assert(sizeof(Symbol) <= kPlainSize && sizeof(Pointer) <= kPlainSize &&
+                sizeof(Date) <= kPlainSize && sizeof(int32_t) <= kPlainSize);
+
+  union Storage {
+    // The plain bytes start as zeros, so copying them never reads unset memory.
+    Storage() : raw{} {}
+    ~Storage() {}
+    unsigned char raw[kPlainSize];
+    bool b;
+    int32_t n;
+    Float f;
+    std::string s;
+    Date d;
+    Array a;
+    ObjectRef o;
+    BlockRef blk;
+    Symbol sym;
+    Pointer p;
+  };
+
+  Storage u_;
+  Type type_ = Type::Nil;
 };
 
 // Shared empty values, for answering references to "nothing".
