@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
+#include "platform/runtime/CodeBlock.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/ExitProcedures.h"
 
@@ -73,6 +77,55 @@ TEST(Value, StringsAreBinarySafe) {
   EXPECT_EQ(v.AsString().size(), 256u);
   EXPECT_TRUE(v.ExactlyEquals(Value(bytes)));
   EXPECT_FALSE(v.ExactlyEquals(Value(bytes.substr(0, 255))));
+}
+
+// Copies and moves between every pair of types leave each value holding what it was given, and
+// assigning a value an element of the array it alone holds is safe (the element is taken
+// before the array goes).
+TEST(Value, CopiesMovesAndAssignmentsBetweenAllTypes) {
+  auto object = std::make_shared<Error>(EG_ARG, "op");
+  const Value kinds[] = {Value(),
+                         Value(true),
+                         Value(int32_t{7}),
+                         Value::FromFloat(2.5, 6, 1),
+                         Value(std::string(40, 'x')),
+                         Value(Date::FromYmd(2026, 1, 2)),
+                         Value(Array::Of({Value("a")})),
+                         Value(ObjectRef(object)),
+                         Value(ConstBlock(Value(int32_t{3}))),
+                         Value(Symbol("name")),
+                         Value(Pointer{&object})};
+  for (const Value& from : kinds) {
+    for (const Value& to : kinds) {
+      Value copied = to;
+      copied = from;
+      EXPECT_TRUE(copied.ExactlyEquals(from) || (copied.IsNil() && from.IsNil())) << from.ValType();
+      EXPECT_EQ(copied.type(), from.type());
+      Value source = from;
+      Value moved = to;
+      moved = std::move(source);
+      EXPECT_EQ(moved.type(), from.type());
+      EXPECT_TRUE(moved.ExactlyEquals(from) || moved.IsNil()) << from.ValType();
+      Value constructed(std::move(moved));
+      EXPECT_EQ(constructed.type(), from.type());
+    }
+  }
+  EXPECT_EQ(object.use_count(), 2);  // kinds[7] and this one: no copy leaked or lost
+
+  for (bool move : {false, true}) {
+    Value holder(Array::Of({Value(std::string(40, 'y'))}));
+    Value* element = nullptr;
+    {
+      Array view = holder.AsArray();
+      element = &view.Items()[0];
+    }
+    // holder is now the only owner of the array the element lives in.
+    if (move)
+      holder = std::move(*element);
+    else
+      holder = *element;
+    EXPECT_EQ(holder.AsString(), std::string(40, 'y'));
+  }
 }
 
 TEST(ExitProcedures, RunOnceInOrderAndSurviveFailures) {
