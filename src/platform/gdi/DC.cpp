@@ -829,12 +829,15 @@ int DC::DrawText(const char* s, int n, RECT* rect, std::uint32_t format) {
 
 const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const RECT* rect,
                                     const char* s, int n, const int* dx, double* advance,
-                                    RECT* logicalBounds) {
+                                    RECT* logicalBounds, TextCover* cover) {
   DeviceTextRun& run = run_;
   const FontInstance* f = currentFont();
   run.font = f;
   run.color = st_.textColor;
-  run.text.assign(s, s + n);
+  if (cover)
+    run.text.clear();
+  else
+    run.text.assign(s, s + n);
   run.opaque = false;
   run.box[0] = run.box[1] = run.box[2] = run.box[3] = POINT{};
   run.boxColor = 0;
@@ -875,19 +878,33 @@ const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const R
     *outX = (lx - st_.wOrg.x) * sx_ + st_.vOrg.x;
     *outY = (ly - st_.wOrg.y) * sy_ + st_.vOrg.y;
   };
-  double cum = 0;
-  run.glyphs.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    DeviceGlyph& g = run.glyphs[i];
-    g.ch = p[i];
-    g.glyph = f->face().glyphIndex(p[i]);
-    dev(ox + dirX * cum, oy + dirY * cum, &g.x, &g.y);
-    cum += adv[i];
-  }
   run.emX = f->emHeight() * f->widthFactor() * std::fabs(sx_);
   run.emY = f->emHeight() * std::fabs(sy_);
   // The visual angle in device space (y down), so anisotropic scaling bends it correctly.
   run.angle = escapement == 0 ? 0.0 : std::atan2(sn * std::fabs(sy_), cs * std::fabs(sx_));
+  double cum = 0;
+  if (cover) {
+    run.glyphs.clear();
+    const double em = std::max(f->emHeight(), 1e-9);
+    const double asc = tm.tmAscent * run.emY / em, desc = tm.tmDescent * run.emY / em;
+    const bool level = run.angle == 0;
+    const double dcs = level ? 1.0 : std::cos(run.angle), dsn = level ? 0.0 : std::sin(run.angle);
+    for (int i = 0; i < n; ++i) {
+      double gx, gy;
+      dev(ox + dirX * cum, oy + dirY * cum, &gx, &gy);
+      cover->addGlyph(gx, gy, f->advance(p[i]) * run.emX / em, asc, desc, dcs, dsn);
+      cum += adv[i];
+    }
+  } else {
+    run.glyphs.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      DeviceGlyph& g = run.glyphs[i];
+      g.ch = p[i];
+      g.glyph = f->face().glyphIndex(p[i]);
+      dev(ox + dirX * cum, oy + dirY * cum, &g.x, &g.y);
+      cum += adv[i];
+    }
+  }
 
   // The text cell as a quadrilateral in logical coordinates.
   double upA = tm.tmAscent, dnD = tm.tmDescent;
@@ -946,8 +963,23 @@ const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const R
   if (f->description().lfUnderline) addBar(f->underlineOffset(), f->underlineThickness());
   if (f->description().lfStrikeOut) addBar(-f->strikeoutOffset(), f->strikeoutThickness());
 
+  if (cover && run.opaque)
+    for (const POINT& q : run.box) cover->add(q.x, q.y);
   if (align & TA_UPDATECP) moveAlongText(total, cs, sn);
   return run;
+}
+
+void DC::coverRun(const DeviceTextRun& run, TextCover* cover) {
+  if (!run.font) return;
+  const double em = std::max(run.font->emHeight(), 1e-9);
+  const double asc = run.font->metrics().tmAscent * run.emY / em;
+  const double desc = run.font->metrics().tmDescent * run.emY / em;
+  const bool level = run.angle == 0;
+  const double cs = level ? 1.0 : std::cos(run.angle), sn = level ? 0.0 : std::sin(run.angle);
+  for (const DeviceGlyph& g : run.glyphs)
+    cover->addGlyph(g.x, g.y, run.font->advance(g.ch) * run.emX / em, asc, desc, cs, sn);
+  if (run.opaque)
+    for (const POINT& p : run.box) cover->add(p.x, p.y);
 }
 
 void DC::textDirection(const FontInstance& f, double* cs, double* sn) {

@@ -5,6 +5,7 @@
 // image, a recorded page, a PDF document, a measuring context) implements those primitives.
 // A recording target also overrides the public calls to store them as records.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -100,6 +101,25 @@ struct DeviceTextRun {
   std::vector<std::array<double, 8>> bars;
   // ETO_CLIPPED: device rectangle the text is clipped to.
   std::optional<RECT> clipRect;
+};
+
+// The device box the glyph cells (and background) of a text output cover: what a recording
+// bounds it by. Empty while minX > maxX.
+struct TextCover {
+  double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+  void add(double x, double y) {
+    minX = std::min(minX, x), maxX = std::max(maxX, x);
+    minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+  // A glyph with its origin at (x, y), `adv` wide, its cell `asc` above and `desc` below the
+  // baseline, along a direction of cosine cs and sine sn (y down).
+  void addGlyph(double x, double y, double adv, double asc, double desc, double cs, double sn) {
+    const double ex = x + cs * adv, ey = y - sn * adv;
+    add(x - sn * asc, y - cs * asc);
+    add(x + sn * desc, y + cs * desc);
+    add(ex - sn * asc, ey - cs * asc);
+    add(ex + sn * desc, ey + cs * desc);
+  }
 };
 
 // Print document description for StartDoc.
@@ -276,9 +296,13 @@ class DC {
   // The device run for text at (x, y) with the current alignment; also answers the advance in
   // logical units. Used by ExtTextOut and by recording targets for their bounds. The run lives
   // in the DC and is overwritten by the next layout (its storage is reused from call to call).
+  // With `cover`, the glyphs are not kept (nor the text): their cells and the background go
+  // into the cover instead, which is all a recording needs.
   const DeviceTextRun& layoutText(int x, int y, std::uint32_t options, const RECT* rect,
                                   const char* s, int n, const int* dx, double* advance,
-                                  RECT* logicalBounds);
+                                  RECT* logicalBounds, TextCover* cover = nullptr);
+  // The cover of a laid-out run's glyphs and background.
+  static void coverRun(const DeviceTextRun& run, TextCover* cover);
   // What ExtTextOut does to the state without drawing: the current position moves along the
   // text under TA_UPDATECP. Answers what ExtTextOut would answer.
   bool advanceTextPosition(const char* s, int n, const int* dx);

@@ -597,6 +597,12 @@ void ImageDC::DeviceFillRegion(const Region& rgn, const DeviceBrush& brush, cons
     RECT v{std::max(rc.left, 0), std::max(rc.top, 0), std::min(rc.right, I.width),
            std::min(rc.bottom, I.height)};
     if (v.empty()) continue;
+    if (brush.style == BS_SOLID) {
+      // One colour copied over whole rows (windows erase their background so, on every paint).
+      const std::uint32_t fg = detail::ToPixel(brush.color);
+      for (int y = v.top; y < v.bottom; ++y) std::fill_n(I.row(y) + v.left, v.width(), fg);
+      continue;
+    }
     Mask m;
     m.box = v, m.w = v.width(), m.h = v.height();
     m.bits.assign(static_cast<std::size_t>(m.w) * m.h, 1);

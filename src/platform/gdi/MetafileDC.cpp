@@ -510,8 +510,10 @@ bool MetafileDC::ExtTextOut(int x, int y, std::uint32_t options, const RECT* rec
     RECT lb{};
     double adv = 0;
     // One layout gives the record's bounds and then the page's, as drawing the text on the base
-    // context would (which lays it out again from the same position to the same run).
-    const DeviceTextRun& run = layoutText(x, y, options, rect, s, n, dx, &adv, &lb);
+    // context would (which lays it out again from the same position to the same run); only the
+    // cover of its glyphs is kept.
+    TextCover cover;
+    layoutText(x, y, options, rect, s, n, dx, &adv, &lb, &cover);
     POINT ref = (GetTextAlign() & TA_UPDATECP) ? cp : POINT{x, y};
     Writer& w = *w_;
     w.begin(EMR_EXTTEXTOUTA);
@@ -533,7 +535,7 @@ bool MetafileDC::ExtTextOut(int x, int y, std::uint32_t options, const RECT* rec
     if (dx)
       for (int i = 0; i < n; ++i) w.i32(dx[i]);
     w.end();
-    if (n > 0 || ((options & ETO_OPAQUE) && rect)) DeviceText(run, drawState());
+    if (n > 0 || ((options & ETO_OPAQUE) && rect)) widen(cover);
     return true;
   }
   return DC::ExtTextOut(x, y, options, rect, s, n, dx);
@@ -644,31 +646,15 @@ void MetafileDC::DeviceFillRegion(const Region& rgn, const DeviceBrush&, const D
 }
 
 void MetafileDC::DeviceText(const DeviceTextRun& run, const DrawState&) {
-  if (!run.font) return;
-  double asc = run.font->metrics().tmAscent * run.emY / std::max(run.font->emHeight(), 1e-9);
-  double desc = run.font->metrics().tmDescent * run.emY / std::max(run.font->emHeight(), 1e-9);
-  double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
-  auto add = [&](double x, double y) {
-    minX = std::min(minX, x), maxX = std::max(maxX, x);
-    minY = std::min(minY, y), maxY = std::max(maxY, y);
-  };
-  const bool level = run.angle == 0;
-  double cs = level ? 1.0 : std::cos(run.angle), sn = level ? 0.0 : std::sin(run.angle);
-  const double em = std::max(run.font->emHeight(), 1e-9);
-  for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-    const DeviceGlyph& g = run.glyphs[i];
-    double adv = run.font->advance(g.ch) * run.emX / em;
-    double ex = g.x + cs * adv, ey = g.y - sn * adv;
-    add(g.x - sn * asc, g.y - cs * asc);
-    add(g.x + sn * desc, g.y + cs * desc);
-    add(ex - sn * asc, ey - cs * asc);
-    add(ex + sn * desc, ey + cs * desc);
-  }
-  if (run.opaque)
-    for (const POINT& p : run.box) add(p.x, p.y);
-  if (minX > maxX) return;
-  widen(RECT{static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
-             static_cast<int>(std::ceil(maxX)), static_cast<int>(std::ceil(maxY))});
+  TextCover cover;
+  coverRun(run, &cover);
+  widen(cover);
+}
+
+void MetafileDC::widen(const TextCover& c) {
+  if (c.minX > c.maxX) return;
+  widen(RECT{static_cast<int>(std::floor(c.minX)), static_cast<int>(std::floor(c.minY)),
+             static_cast<int>(std::ceil(c.maxX)), static_cast<int>(std::ceil(c.maxY))});
 }
 
 void MetafileDC::DeviceStretchDib(const Dib&, const RECT&, const RECT& dest, std::uint32_t,

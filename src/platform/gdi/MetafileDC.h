@@ -86,6 +86,7 @@ class MetafileDC : public DC, private ObjectDeleteObserver {
   // for stock objects; -1 when it cannot be recorded.
   std::int64_t objectIndex(HGDIOBJ h);
   void widen(const RECT& deviceBox);  // inclusive-exclusive box in device pixels
+  void widen(const TextCover& cover);
   void emitRegion(std::uint32_t type, const Region& rgn, std::uint32_t extra1, int mode);
 
   std::unique_ptr<Writer> w_;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "GdiTestUtil.h"
 #include "platform/gdi/Font.h"
 #include "platform/gdi/MeasureDC.h"
@@ -370,6 +372,89 @@ TEST(TextDrawing, OptionsOfOneOutputDoNotCarryToTheNext) {
   dc->SelectObject(GetStockObject(SYSTEM_FONT));
   DeleteObject(under);
   DeleteObject(plain);
+}
+
+}  // namespace
+}  // namespace gdi
+
+namespace gdi {
+namespace {
+
+// A measuring context that shows its text layout.
+class LayoutProbe : public MeasureDC {
+ public:
+  LayoutProbe() : MeasureDC(DeviceCaps{DT_RASPRINTER, 600, 600, 5000, 7000}) {}
+  TextCover Laid(int x, int y, std::uint32_t options, const RECT* rect, const char* s,
+                 const int* dx, RECT* logical) {
+    const DeviceTextRun& run =
+        layoutText(x, y, options, rect, s, int(std::strlen(s)), dx, nullptr, logical);
+    TextCover c;
+    coverRun(run, &c);
+    return c;
+  }
+  TextCover Covered(int x, int y, std::uint32_t options, const RECT* rect, const char* s,
+                    const int* dx, RECT* logical) {
+    TextCover c;
+    layoutText(x, y, options, rect, s, int(std::strlen(s)), dx, nullptr, logical, &c);
+    return c;
+  }
+};
+
+// A recording bounds its text by the cover of the glyphs without keeping them; that cover is
+// exactly the one of the laid-out glyphs, for every angle, alignment, spacing and background.
+TEST(TextDrawing, CoverWithoutGlyphsIsTheCoverOfTheLaidOutGlyphs) {
+  struct Case {
+    const char* name;
+    int escapement;
+    std::uint32_t align;
+    int bkMode;
+    std::uint32_t options;
+    bool spacing, justified, anisotropic;
+  } cases[] = {
+      {"plain", 0, TA_LEFT | TA_TOP, TRANSPARENT, 0, false, false, false},
+      {"right baseline", 0, TA_RIGHT | TA_BASELINE, TRANSPARENT, 0, false, false, false},
+      {"centred opaque", 0, TA_CENTER | TA_BOTTOM, OPAQUE, 0, false, false, false},
+      {"opaque box", 0, TA_LEFT, TRANSPARENT, ETO_OPAQUE, false, false, false},
+      {"spacing", 0, TA_LEFT, TRANSPARENT, 0, true, false, false},
+      {"justified", 0, TA_LEFT | TA_UPDATECP, TRANSPARENT, 0, false, true, false},
+      {"rotated", 450, TA_LEFT, OPAQUE, 0, false, false, false},
+      {"upright", 900, TA_RIGHT, TRANSPARENT, ETO_OPAQUE, true, false, true},
+      {"scaled", 0, TA_LEFT, OPAQUE, 0, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutProbe a, b;
+    HFONT f = Font("Arial", -90, FW_NORMAL, c.escapement);
+    for (LayoutProbe* dc : {&a, &b}) {
+      dc->SelectObject(f);
+      dc->SetTextAlign(c.align);
+      dc->SetBkMode(c.bkMode);
+      dc->MoveToEx(300, 400);
+      if (c.justified) dc->SetTextJustification(37, 2);
+      if (c.anisotropic) {
+        dc->SetMapMode(MM_ANISOTROPIC);
+        dc->SetWindowExtEx(1000, 1000);
+        dc->SetViewportExtEx(1300, -700);
+        dc->SetViewportOrgEx(10, 4000);
+      }
+    }
+    const int dx[] = {50, 61, -7, 80, 44, 90, 12, 35};
+    const RECT box{100, 120, 900, 260};
+    RECT la{}, lb{};
+    const TextCover laid =
+        a.Laid(120, 150, c.options, &box, "Tot al 1", c.spacing ? dx : nullptr, &la);
+    const TextCover covered =
+        b.Covered(120, 150, c.options, &box, "Tot al 1", c.spacing ? dx : nullptr, &lb);
+    EXPECT_EQ(laid.minX, covered.minX);
+    EXPECT_EQ(laid.minY, covered.minY);
+    EXPECT_EQ(laid.maxX, covered.maxX);
+    EXPECT_EQ(laid.maxY, covered.maxY);
+    EXPECT_LT(covered.minX, covered.maxX);
+    EXPECT_EQ(la, lb);
+    EXPECT_EQ(a.GetCurrentPosition(), b.GetCurrentPosition());
+    for (LayoutProbe* dc : {&a, &b}) dc->SelectObject(GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+  }
 }
 
 }  // namespace
