@@ -27,9 +27,7 @@ constexpr int32_t kEjectedPosition = 9999999;
 // source that offers the cursor role.
 class Records {
  public:
-  explicit Records(const kwSection& s)
-      : standard_(dynamic_cast<kwDataSource*>(s.oDataSource.get())),
-        cursor_(dynamic_cast<RecordCursor*>(s.oDataSource.get())) {}
+  explicit Records(const kwSection& s) : standard_(s.StandardSource()), cursor_(s.SourceCursor()) {}
   explicit operator bool() const { return standard_ || cursor_; }
   bool GoTop() { return standard_ ? standard_->GoTop() : cursor_ && cursor_->GoTop(); }
   bool SkipNext() { return standard_ ? standard_->SkipNext() : cursor_ && cursor_->SkipNext(); }
@@ -42,7 +40,7 @@ class Records {
 };
 
 PtrDevice* DeviceOf(const kwSection& s) {
-  return s.oKwReport ? dynamic_cast<PtrDevice*>(s.oKwReport->oPrinter.get()) : nullptr;
+  return s.RunDevice();
 }
 
 kwBand* BandOf(const rt::ObjectRef& ref) {
@@ -80,6 +78,18 @@ int32_t FooterHeight(const KwReport& report) {
 }
 
 }  // namespace
+
+PtrDevice* kwSection::RunDevice() const {
+  return oKwReport ? deviceCast_.Of(oKwReport->oPrinter) : nullptr;
+}
+
+kwDataSource* kwSection::StandardSource() const {
+  return standardCast_.Of(oDataSource);
+}
+
+RecordCursor* kwSection::SourceCursor() const {
+  return cursorCast_.Of(oDataSource);
+}
 
 int32_t kwSection::ColumnPitch() const {
   const int32_t ppi = oKwReport ? oKwReport->nHPixelsPerInch : 96;
@@ -344,7 +354,7 @@ kwSection::BodyMark kwSection::CurrentBodyMark() const {
   BodyMark mark;
   mark.bandsDone = nBodyBandsDone;
   mark.detailCopies = oDetailBand ? oDetailBand->nPrintedOnRec : 0;
-  if (auto* source = dynamic_cast<kwDataSource*>(oDataSource.get())) {
+  if (kwDataSource* source = StandardSource()) {
     // The bookmark holds every table's record (children and a foreign sort included); taking
     // it must not change the activity an error would name.
     const int32_t state = KwertoState();

@@ -29,6 +29,7 @@ enum NewSectionBands : int32_t {
 };
 
 class PtrDevice;
+class kwDataSource;
 
 class kwSection : public kwBaseSection {
   RT_DECLARE_CLASS()
@@ -212,6 +213,13 @@ class kwSection : public kwBaseSection {
   // Bands of the body, the detail band apart, finished since the run started.
   uint64_t nBodyBandsDone = 0;
 
+  // The report's output device, and the data source as the standard one and as a record cursor;
+  // null when it is none. Each cast is kept for the object it was made for: the page loop asks
+  // several times per record.
+  PtrDevice* RunDevice() const;
+  kwDataSource* StandardSource() const;
+  RecordCursor* SourceCursor() const;
+
  protected:
   // Reads the section record into the layout fields.
   void ReadSectionRecord(ReportFile& file);
@@ -221,6 +229,28 @@ class kwSection : public kwBaseSection {
   rt::Value DataSourceGet(const char* name) const;
   bool DataSourcePut(const char* name, const rt::Value& value);
   bool DataSourceCall(const char* name, rt::Args args);
+
+ private:
+  // A cast and the object it was made from (held weakly, so that no other object can take its
+  // place unnoticed).
+  template <class T>
+  struct KeptCast {
+    std::weak_ptr<void> owner;
+    const void* raw = nullptr;
+    T* cast = nullptr;
+    template <class From>
+    T* Of(const std::shared_ptr<From>& ref) {
+      if (ref.get() != raw || owner.owner_before(ref) || ref.owner_before(owner)) {
+        owner = ref;
+        raw = ref.get();
+        cast = dynamic_cast<T*>(ref.get());
+      }
+      return cast;
+    }
+  };
+  mutable KeptCast<PtrDevice> deviceCast_;
+  mutable KeptCast<kwDataSource> standardCast_;
+  mutable KeptCast<RecordCursor> cursorCast_;
 };
 
 // Adds the page-composition operations of a section class by name (PrintBand, BandWillFit,

@@ -123,7 +123,9 @@ int32_t PieceEnd(const DrawTextRun* run, int32_t last) {
   return last;
 }
 
-void DrawSegment(DrawTextState& s, int32_t first, int32_t last, int32_t& x) {
+// Draws first..last and moves x past it; `advance` false: nothing follows on the line, so the
+// segment is not measured again.
+void DrawSegment(DrawTextState& s, int32_t first, int32_t last, int32_t& x, bool advance = true) {
   const int count = last - first + 1;
   if (count <= 0) return;
   const char* p = s.text + first - 1;
@@ -135,10 +137,13 @@ void DrawSegment(DrawTextState& s, int32_t first, int32_t last, int32_t& x) {
       s.target->ExtTextOut(0, 0, 0, nullptr, p, count, nullptr);
     }
   }
+  if (!advance) return;
   if (gdi::DC* fit = FitDC(s)) x += fit->GetTabbedTextExtent(p, count, 0, nullptr).cx;
 }
 
-void DrawTextSpan(DrawTextState& s, int32_t first, int32_t last) {
+// `lineEnds`: the span ends its line, so where its pen stops is never asked for (the next line
+// is placed afresh).
+void DrawTextSpan(DrawTextState& s, int32_t first, int32_t last, bool lineEnds) {
   const int tabs = TabCount(s.paragraph);
   int32_t interval = tabs > 0 ? s.tabPos[0] : 8 * s.aveCharWidth;
   // A stop of 0 (or a nonsensical negative one) would never move on.
@@ -162,7 +167,7 @@ void DrawTextSpan(DrawTextState& s, int32_t first, int32_t last) {
     }
     if (s.target) s.target->MoveToEx(x, s.linePos);
   }
-  DrawSegment(s, segment, last, x);
+  DrawSegment(s, segment, last, x, !lineEnds);
   s.penPos = x;
 }
 
@@ -174,7 +179,7 @@ void DrawTextLine(DrawTextState& s) {
     const int32_t spanEnd = std::max(PieceEnd(run, s.lineLast), s.lineFirst - 1);
     if (spanEnd >= s.lineFirst && s.output) {
       SelectRunFont(s, run);
-      DrawTextSpan(s, s.lineFirst, spanEnd);
+      DrawTextSpan(s, s.lineFirst, spanEnd, spanEnd >= s.lineLast);
     }
     // A run list out of order must not stall the line.
     s.lineFirst = std::max(spanEnd + 1, s.lineFirst + 1);
@@ -414,7 +419,9 @@ void kwDrawText(DrawTextState& s) {
   s.lineFirst = s.current;
   s.linePos = s.top;
   s.breakGuess = 4;
-  if (s.target) s.target->SetTextAlign(gdi::TA_BASELINE | gdi::TA_UPDATECP);
+  // Set only when it changes: on a page recording every call is a record.
+  constexpr uint32_t kAlign = gdi::TA_BASELINE | gdi::TA_UPDATECP;
+  if (s.target && s.target->GetTextAlign() != kAlign) s.target->SetTextAlign(kAlign);
   ConvertTabStops(s, s.paragraph);
   if (s.current < 1) s.current = 1;
   int32_t n = 0;

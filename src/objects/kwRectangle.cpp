@@ -243,7 +243,10 @@ bool kwRectangle::SkipInvisibleBox(gdi::DC& dc, int32_t left, int32_t top, GDIOb
   // The fill's brush comes from the cache as for a drawn box; only when the context then really
   // holds a hollow brush is the shape (null pen, no fill) known to paint nothing.
   kwCreateBrush(dc, cache, BACKSTYLE, *BACKCOLOR);
-  if (!HollowBrushSelected(dc)) return false;
+  // The cache's brush was made hollow: when the context holds it, there is nothing to ask.
+  const bool cachedHollow = cache && cache->brush && cache->brushStyle == kBrushHollow &&
+                            dc.GetCurrentObject(gdi::OBJ_BRUSH) == gdi::HGDIOBJ(cache->brush);
+  if (!cachedHollow && !HollowBrushSelected(dc)) return false;
   // Leave the context as the drawn box leaves it: the cached pen (else the null pen), a
   // rounded box's null border pen, copy mode and, for a square box, the current position at
   // its top right corner.

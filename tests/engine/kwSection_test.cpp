@@ -490,6 +490,36 @@ class FakeSource : public rt::Object, public kw::SectionDataSource {
   rt::Array fields = rt::Array::New();
 };
 
+// Records stepped through by the page loop: any source that offers the cursor role.
+class CursorSource : public rt::Object, public kw::RecordCursor {
+ public:
+  bool GoTop() override { return true; }
+  bool SkipNext() override { return false; }
+  bool SkipPrior() override { return false; }
+  bool AtEnd() const override { return true; }
+};
+
+// The section keeps its casts of the data source, yet follows every change of the source.
+TEST_F(SectionTest, TheDataSourcesRolesFollowTheSource) {
+  auto s = NewSection();
+  EXPECT_EQ(s->SourceCursor(), nullptr);
+  auto first = std::make_shared<CursorSource>();
+  s->oDataSource = first;
+  EXPECT_EQ(s->SourceCursor(), first.get());
+  EXPECT_EQ(s->StandardSource(), nullptr);
+  auto other = std::make_shared<FakeSource>();
+  s->oDataSource = other;
+  EXPECT_EQ(s->SourceCursor(), nullptr);
+  // A new source where the old one was in memory is still asked again.
+  s->oDataSource = nullptr;
+  first.reset();
+  auto second = std::make_shared<CursorSource>();
+  s->oDataSource = second;
+  EXPECT_EQ(s->SourceCursor(), second.get());
+  s->oDataSource = nullptr;
+  EXPECT_EQ(s->SourceCursor(), nullptr);
+}
+
 TEST_F(SectionTest, DataSourceSettingsPassOnOrAnswerDefaults) {
   auto s = NewSection();
   EXPECT_EQ(s->FilterExpression(), "");
