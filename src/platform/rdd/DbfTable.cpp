@@ -26,7 +26,7 @@ constexpr size_t kJumpBytes = 256;
 // Tables up to this size keep every block that reads out of the file's order take in, so that
 // walking an index or seeking reads each part of the file once.
 constexpr uint64_t kCacheBytes = 64 * 1024 * 1024;
-constexpr size_t kBlockBytes = 16 * 1024;
+constexpr size_t kBlockBytes = 4096;
 // Appended records an exclusive open gathers before writing them.
 constexpr size_t kAppendBytes = 256 * 1024;
 

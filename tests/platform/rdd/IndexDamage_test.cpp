@@ -35,14 +35,14 @@ void PutBe32(std::string& s, size_t at, uint32_t v) {
 
 constexpr size_t kKey = 12;
 
-std::unique_ptr<MemTable> Table(size_t rows) {
+// Random names; reversed holds the same names with the last record first.
+std::unique_ptr<MemTable> Table(size_t rows, bool reversed = false) {
   auto t = std::make_unique<MemTable>(std::vector<rt::Value>{rt::Value(std::string(kKey, ' '))});
   std::mt19937 rng(5);
-  for (size_t i = 0; i < rows; ++i) {
-    std::string name(kKey, ' ');
+  std::vector<std::string> names(rows, std::string(kKey, ' '));
+  for (std::string& name : names)
     for (size_t k = 0; k < kKey; ++k) name[k] = static_cast<char>('A' + rng() % 26);
-    t->Add({rt::Value(name)});
-  }
+  for (size_t i = 0; i < rows; ++i) t->Add({rt::Value(names[reversed ? rows - 1 - i : i])});
   t->Define("NAME", t->Column(0));
   return t;
 }
@@ -281,6 +281,43 @@ TEST(IndexDamage, ReaderRecoversWhenTheFileIsSoundAgain) {
     EXPECT_EQ(order.First(), first);
     EXPECT_TRUE(order.Fault().empty()) << order.Fault();
     EXPECT_EQ(order.KeyCount(), 5000u);
+  }
+}
+
+// Another program rewriting a sound file in place (the same keys, on other records): the next
+// walk from the top of a shared reader that had read the whole order reads the file as it is now.
+TEST(IndexDamage, NewPassOfASharedReaderReadsTheRewrittenFile) {
+  const uint32_t rows = 5000;
+  for (IndexKind kind : kKinds) {
+    SCOPED_TRACE(Name(kind));
+    rddtest::ScratchDir dir;
+    auto t = Table(rows);
+    auto reversed = Table(rows, true);
+    const std::string path = dir / (std::string("P.") + Name(kind));
+    const std::string other = dir / (std::string("Q.") + Name(kind));
+    rdd::OrderSpec spec;
+    spec.keyText = "NAME";
+    for (auto [file, table] : {std::pair{path, t.get()}, std::pair{other, reversed.get()}}) {
+      std::unique_ptr<rdd::OrderBag> bag;
+      rdd::Order* o = nullptr;
+      ASSERT_TRUE(rdd::CreateOrder(kind, file, spec, *table, &bag, &o).ok());
+    }
+    const std::string rewritten = rddtest::ReadFile(other);
+    ASSERT_EQ(rewritten.size(), rddtest::ReadFile(path).size());
+    std::unique_ptr<rdd::OrderBag> reader;
+    ASSERT_TRUE(rdd::OpenBag(kind, path, *t, {true, true}, &reader).ok());
+    rdd::Order& order = *reader->Orders()[0];
+    std::vector<uint32_t> before;
+    for (uint32_t r = order.First(); r != 0; r = order.Next(r)) before.push_back(r);
+    ASSERT_EQ(before.size(), rows);
+
+    rddtest::WriteFile(path, rewritten);  // in place: the reader's open file sees it
+    std::vector<uint32_t> after;
+    for (uint32_t r = order.First(); r != 0 && after.size() <= rows; r = order.Next(r))
+      after.push_back(r);
+    EXPECT_TRUE(order.Fault().empty()) << order.Fault();
+    ASSERT_EQ(after.size(), rows);
+    for (size_t i = 0; i < rows; ++i) ASSERT_EQ(after[i], rows + 1 - before[i]) << i;
   }
 }
 

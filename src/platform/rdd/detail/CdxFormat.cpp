@@ -38,6 +38,11 @@ class CdxReader : public NodeReader {
   uint64_t Root() const override { return root_; }
   bool InteriorEntries() const override { return false; }
   const std::string& FileName() const override { return file_.Path(); }
+  void ForgetBlocks() const override { file_.ForgetBlocks(); }
+  bool RootUnchanged() const override {
+    return !rootBytes_.empty() && file_.Read(root_, kPage, scratch_, true) &&
+           scratch_ == rootBytes_;
+  }
   uint64_t MaxEntries() const override { return file_.Size() + 1; }
 
   bool Read(uint64_t ref, Node& node, std::string* error) const override {
@@ -47,7 +52,8 @@ class CdxReader : public NodeReader {
       return false;
     };
     std::string& page = page_;
-    if (ref < kPage || !file_.Read(ref, kPage, page)) return fail("outside the file");
+    if (ref < kPage || !file_.Read(ref, kPage, page, ref == root_)) return fail("outside the file");
+    if (ref == root_) rootBytes_.clear();  // kept once the root parsed soundly
     const uint32_t attr = GetLe(page, 0, 2);
     const uint32_t n = GetLe(page, 2, 2);
     const auto keyLen = static_cast<size_t>(keyLength_);
@@ -88,6 +94,7 @@ class CdxReader : public NodeReader {
         node.recnos[i] = recno;
       }
       node.count = n;
+      if (ref == root_) rootBytes_ = page;
       return true;
     }
     const size_t item = keyLen + 8;
@@ -101,6 +108,7 @@ class CdxReader : public NodeReader {
       node.Add(std::string_view(page).substr(at, keyLen), GetBe32(page, at + keyLen));
       node.children.push_back(child);
     }
+    if (ref == root_) rootBytes_ = page;
     return true;
   }
 
@@ -109,7 +117,9 @@ class CdxReader : public NodeReader {
   uint64_t root_;
   int keyLength_;
   KeyDesc desc_;
-  mutable std::string page_;  // the page being parsed, kept to spare an allocation per read
+  mutable std::string page_;       // the page being parsed, kept to spare an allocation per read
+  mutable std::string rootBytes_;  // the root as last parsed
+  mutable std::string scratch_;
 };
 
 // Lays out the nodes of one tree: compact leaves packed as full as they go, then the interior

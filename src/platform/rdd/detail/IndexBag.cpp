@@ -85,6 +85,8 @@ uint32_t TagOrder::Answer(bool onEntry) {
 
 uint32_t TagOrder::First() {
   fault_.clear();
+  // A new pass through a shared bag reads what other programs changed meanwhile.
+  if (bag_.Shared() && treeCursor_) treeCursor_->Forget();
   EntryCursor* cur = Cursor();
   if (!cur) return 0;
   return Answer(Backward() ? cur->Last() : cur->First());
@@ -92,6 +94,7 @@ uint32_t TagOrder::First() {
 
 uint32_t TagOrder::Last() {
   fault_.clear();
+  if (bag_.Shared() && treeCursor_) treeCursor_->Forget();
   EntryCursor* cur = Cursor();
   if (!cur) return 0;
   return Answer(Backward() ? cur->First() : cur->Last());

@@ -151,6 +151,7 @@ class IndexBag : public OrderBag {
   Status Open();
   KeySource& Source() const { return source_; }
   bool ReadOnly() const { return options_.readOnly; }
+  bool Shared() const { return options_.shared; }
   Format format() const { return driver_->format(); }
   const IndexFile& File() const { return file_; }
 

@@ -4,12 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/runtime/PrivateFiles.h"
 
 namespace rdd::detail {
+
+namespace {
+constexpr uint64_t kCacheBytes = 64 * 1024 * 1024;
+constexpr size_t kBlock = 4096;
+}  // namespace
 
 IndexFile::~IndexFile() {
   Close();
@@ -34,9 +40,26 @@ void IndexFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   size_ = 0;
+  ForgetBlocks();
 }
 
-bool IndexFile::Read(uint64_t offset, size_t length, std::string& out) const {
+void IndexFile::ForgetBlocks() const {
+  blocks_.clear();
+  blockBytes_.clear();
+}
+
+bool IndexFile::ReadFile(uint64_t offset, size_t length, char* out) const {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool IndexFile::Read(uint64_t offset, size_t length, std::string& out, bool fresh) const {
   if (fd_ < 0) return false;
   if (offset > size_ || length > size_ - offset) {
     // Another program may have grown the file since it was opened.
@@ -46,12 +69,27 @@ bool IndexFile::Read(uint64_t offset, size_t length, std::string& out) const {
     if (offset > size_ || length > size_ - offset) return false;
   }
   out.resize(length);
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::pread(fd_, out.data() + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+  if (fresh || size_ > kCacheBytes) return ReadFile(offset, length, out.data());
+  const uint64_t end = offset + length;
+  for (uint64_t at = offset; at < end;) {
+    const auto b = static_cast<size_t>(at / kBlock);
+    const uint64_t start = uint64_t{b} * kBlock;
+    const size_t need = static_cast<size_t>(std::min<uint64_t>(end, start + kBlock) - start);
+    if (blocks_.size() <= b) {
+      blocks_.resize(b + 1);
+      blockBytes_.resize(b + 1, 0);
+    }
+    if (blockBytes_[b] < need) {
+      // The block, as far as the file holds it (a file that grew reads its new end).
+      if (!blocks_[b]) blocks_[b].reset(new char[kBlock]);
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, size_ - start));
+      blockBytes_[b] = 0;
+      if (want < need || !ReadFile(start, want, blocks_[b].get())) return false;
+      blockBytes_[b] = static_cast<uint32_t>(want);
+    }
+    const size_t from = static_cast<size_t>(at - start);
+    std::memcpy(out.data() + (at - offset), blocks_[b].get() + from, need - from);
+    at = start + need;
   }
   return true;
 }

@@ -2,19 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rdd/Status.h"
 
 namespace rdd::detail {
 
-// An index file opened for reading pieces at given offsets. Shared readers take no lock, so
-// another program may change the file meanwhile: an order keeps the nodes it has read (a few
-// thousand per order), so keys added since show up only where their nodes are read afresh, and
-// a node that no longer fits the tree around it is reported as damage, never trusted. Files this
-// layer writes are replaced whole (written beside, then renamed), so its own readers keep a
-// consistent old copy until they reopen.
+// An index file opened for reading pieces at given offsets. Files up to 64 MiB keep the blocks
+// read, so that seeks and walks read each part of the file once. Shared readers take no lock, so
+// another program may change the file meanwhile: an order keeps the nodes and blocks it has read
+// until a walk from the first or last key (or damage found) makes it read them again, so keys
+// added since show up only where their nodes are read afresh, and a node that no longer fits the
+// tree around it is reported as damage, never trusted. Files this layer writes are replaced
+// whole (written beside, then renamed), so its own readers keep a consistent old copy until they
+// reopen.
 class IndexFile {
  public:
   IndexFile() = default;
@@ -30,12 +34,19 @@ class IndexFile {
   uint64_t Size() const { return size_; }
   const std::string& Path() const { return path_; }
   // Reads exactly length bytes at offset into out; false past the end or on a read error.
-  bool Read(uint64_t offset, size_t length, std::string& out) const;
+  // fresh reads the file itself rather than a block kept from an earlier read.
+  bool Read(uint64_t offset, size_t length, std::string& out, bool fresh = false) const;
+  // Forgets the blocks kept, so that the next reads see the file as it is now.
+  void ForgetBlocks() const;
 
  private:
+  bool ReadFile(uint64_t offset, size_t length, char* out) const;
+
   int fd_ = -1;
   mutable uint64_t size_ = 0;
   std::string path_;
+  mutable std::vector<std::unique_ptr<char[]>> blocks_;
+  mutable std::vector<uint32_t> blockBytes_;  // bytes each block holds (0: not read)
 };
 
 // Writes data as the new contents of path: into a temporary file beside it, then renamed over

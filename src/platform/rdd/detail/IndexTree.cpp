@@ -7,7 +7,7 @@ namespace rdd::detail {
 namespace {
 // Deeper than any sound index of these formats can grow; a deeper walk means a cycle.
 constexpr size_t kMaxDepth = 32;
-constexpr size_t kMaxCachedNodes = 4096;
+constexpr int kCacheBits = 12;  // 4096 nodes
 }  // namespace
 
 Node::Node(std::initializer_list<std::string_view> keys, std::vector<uint32_t> recnosIn,
@@ -41,9 +41,15 @@ uint32_t EntryList::MaxRecno() const {
   return m;
 }
 
+TreeCursor::Cached& TreeCursor::SlotOf(uint64_t ref) {
+  if (cache_.empty()) cache_.resize(size_t{1} << kCacheBits);
+  return cache_[static_cast<size_t>((ref * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits))];
+}
+
 void TreeCursor::ForgetNodes() {
   cache_.clear();
-  lru_.clear();
+  root_.reset();
+  reader_.ForgetBlocks();
 }
 
 bool TreeCursor::Fail(const std::string& message) {
@@ -55,12 +61,19 @@ bool TreeCursor::Fail(const std::string& message) {
 
 bool TreeCursor::Load(uint64_t ref, std::shared_ptr<const Node>& node) {
   // The root is read afresh on every walk from the top, so that a reader sees another program's
-  // changes to the tree's top (and its damage) rather than a remembered copy.
+  // changes to the tree's top (and its damage) rather than a remembered copy; only when its bytes
+  // are as they were is the parsed copy used again.
   const bool root = ref == reader_.Root();
-  if (auto it = root ? cache_.end() : cache_.find(ref); it != cache_.end()) {
-    lru_.splice(lru_.begin(), lru_, it->second);
-    node = it->second->node;
+  if (root && root_ && reader_.RootUnchanged()) {
+    node = root_;
     return true;
+  }
+  if (!root) {
+    const Cached& slot = SlotOf(ref);
+    if (slot.node && slot.ref == ref) {
+      node = slot.node;
+      return true;
+    }
   }
   auto fresh = std::make_shared<Node>();
   std::string error;
@@ -70,14 +83,10 @@ bool TreeCursor::Load(uint64_t ref, std::shared_ptr<const Node>& node) {
     if (fault_ && fault_->empty()) *fault_ = error;
     return false;
   }
-  if (!root) {
-    if (cache_.size() >= kMaxCachedNodes) {
-      cache_.erase(lru_.back().ref);
-      lru_.pop_back();
-    }
-    lru_.push_front(Cached{ref, fresh});
-    cache_.emplace(ref, lru_.begin());
-  }
+  if (root)
+    root_ = fresh;
+  else
+    SlotOf(ref) = Cached{ref, fresh};
   node = std::move(fresh);
   return true;
 }

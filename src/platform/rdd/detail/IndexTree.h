@@ -4,12 +4,10 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <list>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/rdd/detail/IndexKey.h"
@@ -55,6 +53,11 @@ class NodeReader {
   virtual uint64_t MaxEntries() const = 0;
   // The file, for messages.
   virtual const std::string& FileName() const = 0;
+  // Forgets what was kept of the file, so that the next reads see it as it is now.
+  virtual void ForgetBlocks() const {}
+  // Reads the root afresh and answers whether it holds the bytes it held when Read last parsed
+  // it (false when unknown), so that a walk may reuse the parsed root.
+  virtual bool RootUnchanged() const { return false; }
 };
 
 // Walks entries in ascending key order.
@@ -88,6 +91,8 @@ class TreeCursor : public EntryCursor {
   std::string_view Key() const override;
   uint32_t Recno() const override;
   uint64_t MaxEntries() const override { return reader_.MaxEntries(); }
+  // Forgets the nodes (and the file's blocks) read so far: the next walk reads the file afresh.
+  void Forget() { ForgetNodes(); }
 
  private:
   struct Frame {
@@ -109,13 +114,14 @@ class TreeCursor : public EntryCursor {
   std::vector<Frame> stack_;
   int height_ = -1;
   uint64_t walked_ = 0;  // Next / Prev steps since the last walk from the root
-  // Nodes read, the most recently used first.
+  // Nodes read, each in the slot its position hashes to (a later node takes the slot over).
   struct Cached {
-    uint64_t ref;
+    uint64_t ref = 0;
     std::shared_ptr<const Node> node;
   };
-  std::list<Cached> lru_;
-  std::unordered_map<uint64_t, std::list<Cached>::iterator> cache_;
+  std::vector<Cached> cache_;
+  std::shared_ptr<const Node> root_;
+  Cached& SlotOf(uint64_t ref);
   void ForgetNodes();
 };
 

@@ -41,6 +41,11 @@ class MdxReader : public NodeReader {
   uint64_t Root() const override { return root_; }
   bool InteriorEntries() const override { return false; }
   const std::string& FileName() const override { return file_.Path(); }
+  void ForgetBlocks() const override { file_.ForgetBlocks(); }
+  bool RootUnchanged() const override {
+    return !rootBytes_.empty() && file_.Read(root_ * kUnit, block_, scratch_, true) &&
+           scratch_ == rootBytes_;
+  }
   uint64_t MaxEntries() const override { return file_.Size() / ItemLength(keyLength_) + 1; }
 
   bool Read(uint64_t page, Node& node, std::string* error) const override {
@@ -51,9 +56,10 @@ class MdxReader : public NodeReader {
     };
     std::string& block = blockData_;
     if (page * kUnit < kFileHeader || page > file_.Size() / kUnit ||
-        !file_.Read(page * kUnit, block_, block)) {
+        !file_.Read(page * kUnit, block_, block, page == root_)) {
       return fail("outside the file");
     }
+    if (page == root_) rootBytes_.clear();  // kept once the root parsed soundly
     const size_t item = ItemLength(keyLength_);
     const size_t n = GetLe(block, 0, 4);
     if (n > MaxKeys(keyLength_, block_)) return fail("key count out of range");
@@ -72,6 +78,7 @@ class MdxReader : public NodeReader {
         return fail("bad child pointer");
       }
     }
+    if (page == root_) rootBytes_ = block;
     return true;
   }
 
@@ -81,6 +88,8 @@ class MdxReader : public NodeReader {
   size_t keyLength_;
   size_t block_;
   mutable std::string blockData_;  // the block being parsed, kept to spare an allocation per read
+  mutable std::string rootBytes_;  // the root as last parsed
+  mutable std::string scratch_;
 };
 
 void PutDate(std::string& s, size_t at) {

@@ -34,6 +34,11 @@ class NtxReader : public NodeReader {
   uint64_t Root() const override { return root_; }
   bool InteriorEntries() const override { return true; }
   const std::string& FileName() const override { return file_.Path(); }
+  void ForgetBlocks() const override { file_.ForgetBlocks(); }
+  bool RootUnchanged() const override {
+    return !rootBytes_.empty() && file_.Read(root_, kPage, scratch_, true) &&
+           scratch_ == rootBytes_;
+  }
   uint64_t MaxEntries() const override { return file_.Size() / (keyLength_ + 8) + 1; }
 
   bool Read(uint64_t ref, Node& node, std::string* error) const override {
@@ -43,7 +48,8 @@ class NtxReader : public NodeReader {
       return false;
     };
     std::string& page = page_;
-    if (ref < kPage || !file_.Read(ref, kPage, page)) return fail("outside the file");
+    if (ref < kPage || !file_.Read(ref, kPage, page, ref == root_)) return fail("outside the file");
+    if (ref == root_) rootBytes_.clear();  // kept once the root parsed soundly
     const uint32_t n = GetLe(page, 0, 2);
     if (n > maxItems_) return fail("key count out of range");
     const size_t item = keyLength_ + 8;
@@ -61,6 +67,7 @@ class NtxReader : public NodeReader {
       if (i < n)
         node.Add(std::string_view(page).substr(at + 8, keyLength_), GetLe(page, at + 4, 4));
     }
+    if (ref == root_) rootBytes_ = page;
     return true;
   }
 
@@ -69,7 +76,9 @@ class NtxReader : public NodeReader {
   uint64_t root_;
   size_t keyLength_;
   uint32_t maxItems_;
-  mutable std::string page_;  // the page being parsed, kept to spare an allocation per read
+  mutable std::string page_;       // the page being parsed, kept to spare an allocation per read
+  mutable std::string rootBytes_;  // the root as last parsed
+  mutable std::string scratch_;
 };
 
 class NtxDriver : public FormatDriver {
