@@ -115,20 +115,29 @@ double ParseNumber(std::string_view s) {
   uint64_t mant = 0;
   int digits = 0;  // significant digits kept in mant
   int scale = 0;   // power of ten to divide by (negative: multiply)
-  for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p) {
-    if (digits < 18) {
+  if (s.size() <= 18) {
+    // Too short to hold more digits than mant keeps: nothing to count.
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p)
       mant = mant * 10 + static_cast<unsigned>(*p - '0');
-      digits += mant != 0;
-    } else {
-      --scale;  // digits beyond what int64 keeps still count as magnitude
-    }
-  }
-  if (p < end && *p == '.') {
-    for (++p; p < end && static_cast<unsigned>(*p - '0') < 10; ++p) {
+    if (p < end && *p == '.')
+      for (++p; p < end && static_cast<unsigned>(*p - '0') < 10; ++p, ++scale)
+        mant = mant * 10 + static_cast<unsigned>(*p - '0');
+  } else {
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p) {
       if (digits < 18) {
         mant = mant * 10 + static_cast<unsigned>(*p - '0');
         digits += mant != 0;
-        ++scale;
+      } else {
+        --scale;  // digits beyond what int64 keeps still count as magnitude
+      }
+    }
+    if (p < end && *p == '.') {
+      for (++p; p < end && static_cast<unsigned>(*p - '0') < 10; ++p) {
+        if (digits < 18) {
+          mant = mant * 10 + static_cast<unsigned>(*p - '0');
+          digits += mant != 0;
+          ++scale;
+        }
       }
     }
   }
@@ -606,8 +615,7 @@ Status DbfTable::Load(uint32_t recno) {
   return Status::Ok();
 }
 
-bool DbfTable::IsNull(const DbfField& f) const {
-  if (f.nullBit < 0 || nullFlagsField_ < 0) return false;
+bool DbfTable::NullFlag(const DbfField& f) const {
   unsigned char byte = static_cast<unsigned char>(record_[nullFlagsField_ + f.nullBit / 8]);
   return (byte >> (f.nullBit % 8)) & 1;
 }
@@ -669,49 +677,44 @@ rt::Value DbfTable::Blank(size_t field) const {
 }
 
 Status DbfTable::Get(size_t field, rt::Value& out) {
+  Status s;
+  out = Value(field, s);
+  return s;
+}
+
+rt::Value DbfTable::Value(size_t field, Status& status) {
   const DbfField& f = fields_[field];
-  if (ghost_ || IsNull(f)) {
-    out = Blank(field);
-    return Status::Ok();
-  }
+  if (ghost_ || IsNull(f)) return Blank(field);
   const char* p = record_.data() + f.offset;
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   switch (f.type) {
     case 'C': {
+      if (!dosPage_) return rt::Value(std::string(p, f.length));
       std::string text(p, f.length);
-      if (dosPage_) dosPage_->ToEngine(text);
-      out = rt::Value(std::move(text));
-      return Status::Ok();
+      dosPage_->ToEngine(text);
+      return rt::Value(std::move(text));
     }
     case 'N':
     case 'F':
-      out = rt::Value::FromFloat(ParseNumber(std::string_view(p, f.length)), f.length, f.decimals);
-      return Status::Ok();
+      return rt::Value::FromFloat(ParseNumber(std::string_view(p, f.length)), f.length, f.decimals);
     case 'D': {
-      int y = 0, m = 0, d = 0;
-      bool digits = true;
-      for (int i = 0; i < 8; ++i) digits = digits && p[i] >= '0' && p[i] <= '9';
-      if (digits) {
-        y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
-        m = (p[4] - '0') * 10 + (p[5] - '0');
-        d = (p[6] - '0') * 10 + (p[7] - '0');
-      }
-      out = rt::Value(digits ? rt::Date::FromYmd(y, m, d) : rt::Date{});
-      return Status::Ok();
+      unsigned other = 0;  // bytes that are not digits (blanks of an empty date)
+      for (int i = 0; i < 8; ++i) other |= static_cast<unsigned>(p[i] - '0') > 9 ? 1u : 0u;
+      if (other) return rt::Value(rt::Date{});
+      const int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+      const int m = (p[4] - '0') * 10 + (p[5] - '0');
+      const int d = (p[6] - '0') * 10 + (p[7] - '0');
+      return rt::Value(rt::Date::FromYmd(y, m, d));
     }
     case 'L':
-      out = rt::Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
-      return Status::Ok();
+      return rt::Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
     case 'I':
-      out = rt::Value(static_cast<int32_t>(GetLE32(u)));
-      return Status::Ok();
+      return rt::Value(static_cast<int32_t>(GetLE32(u)));
     case 'Y':
-      out = rt::Value::FromFloat(static_cast<double>(GetLE64(u)) / 10000.0, 20, 4);
-      return Status::Ok();
+      return rt::Value::FromFloat(static_cast<double>(GetLE64(u)) / 10000.0, 20, 4);
     case 'T': {
       int32_t jdn = static_cast<int32_t>(GetLE32(u));
-      out = rt::Value(rt::Date{jdn > 0 ? jdn : 0});
-      return Status::Ok();
+      return rt::Value(rt::Date{jdn > 0 ? jdn : 0});
     }
     case 'V':
     case 'Q': {
@@ -720,30 +723,27 @@ Status DbfTable::Get(size_t field, rt::Value& out) {
         unsigned char byte = static_cast<unsigned char>(record_[nullFlagsField_ + f.varBit / 8]);
         if ((byte >> (f.varBit % 8)) & 1) len = std::min<size_t>(u[f.length - 1], f.length - 1);
       }
-      out = rt::Value(std::string(p, len));
-      return Status::Ok();
+      return rt::Value(std::string(p, len));
     }
     case 'B':
       if (!f.binaryMemo) {
         int64_t bits = GetLE64(u);
         double d;
         std::memcpy(&d, &bits, sizeof d);
-        out = rt::Value::FromFloat(d, 20, f.decimals);
-        return Status::Ok();
+        return rt::Value::FromFloat(d, 20, f.decimals);
       }
       [[fallthrough]];
     case 'M':
     case 'G':
     case 'P': {
       std::string text;
-      Status s = ReadMemo(f, text);
+      status = ReadMemo(f, text);
+      if (!status) return rt::Value(std::string());
       if (dosPage_ && f.type == 'M' && !f.binaryMemo) dosPage_->ToEngine(text);
-      out = s ? rt::Value(std::move(text)) : rt::Value(std::string());
-      return s;
+      return rt::Value(std::move(text));
     }
     default:
-      out = rt::Value(std::string(p, f.length));
-      return Status::Ok();
+      return rt::Value(std::string(p, f.length));
   }
 }
 

@@ -96,6 +96,8 @@ class DbfTable {
   // The typed value of a column of the current record (C string, N/F/B/Y float, I long, D/T
   // date, L logical, memo string). Null FoxPro values read as the column's blank value.
   Status Get(size_t field, rt::Value& out);
+  // The same as a value; a failure (a memo that cannot be read) goes to status.
+  rt::Value Value(size_t field, Status& status);
   // The blank value of a column: spaces, 0, empty date, FALSE or "".
   rt::Value Blank(size_t field) const;
   // Assigns a column of the current record, converting the value to the column's type (text cut
@@ -144,7 +146,10 @@ class DbfTable {
   std::vector<DbfTable*> Peers() const;
   Status ReadMemo(const DbfField& f, std::string& out);
   Status PutMemo(const DbfField& f, std::string_view value);
-  bool IsNull(const DbfField& f) const;
+  bool IsNull(const DbfField& f) const {
+    return f.nullBit >= 0 && nullFlagsField_ >= 0 && NullFlag(f);
+  }
+  bool NullFlag(const DbfField& f) const;
   uint32_t MemoBlock(const DbfField& f) const;
   Status Fail(const char* op, std::string description) const {
     return Status::Fail(op, path_, std::move(description));

@@ -80,6 +80,15 @@ class WorkArea : public KeySource {
       return BadPosition("field get", pos, out);
     return table_->Get(static_cast<size_t>(pos - 1), out);
   }
+  // The same as a value (NIL for a bad position); failures go to status.
+  rt::Value FieldValue(int pos, Status& status) {
+    if (pos < 1 || pos > FCount()) [[unlikely]] {
+      rt::Value none;
+      status = BadPosition("field get", pos, none);
+      return none;
+    }
+    return table_->Value(static_cast<size_t>(pos - 1), status);
+  }
   Status FieldPut(int pos, const rt::Value& v);
   Status Append();
   Status Delete();

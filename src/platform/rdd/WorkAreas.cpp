@@ -55,11 +55,6 @@ int WorkAreas::AreaOfAlias(std::string_view alias) const {
   return 0;
 }
 
-WorkArea* WorkAreas::Get(int n) const {
-  if (n <= 0 || static_cast<size_t>(n) >= areas_.size()) return nullptr;
-  return areas_[static_cast<size_t>(n)].get();
-}
-
 int WorkAreas::LowestFree() const {
   for (size_t i = 1; i < areas_.size(); ++i)
     if (!areas_[i]) return static_cast<int>(i);
@@ -73,11 +68,11 @@ int WorkAreas::FieldPos(int area, std::string_view name) const {
 
 rt::Value WorkAreas::FieldGet(int area, int pos) const {
   WorkArea* wa = Get(area);
-  if (!wa) return rt::Value();
-  rt::Value v;
-  Status s = wa->FieldGet(pos, v);
+  Status s;
+  // One value built in place and returned as it is.
+  rt::Value v = wa ? wa->FieldValue(pos, s) : rt::Value();
   if (!s) [[unlikely]]
-    return RaiseFieldError(*wa, pos, s);
+    v = RaiseFieldError(*wa, pos, s);
   return v;
 }
 

@@ -47,7 +47,10 @@ class WorkAreas final : public rt::WorkAreaAccess {
   void FieldPut(int area, int pos, const rt::Value& v) override;
 
   // The table in area n, nullptr when the area is unused (or n is out of range).
-  WorkArea* Get(int n) const;
+  WorkArea* Get(int n) const {
+    if (n <= 0 || static_cast<size_t>(n) >= areas_.size()) return nullptr;
+    return areas_[static_cast<size_t>(n)].get();
+  }
   WorkArea* Current() const { return Get(selected_); }
   // The lowest area number with no table.
   int LowestFree() const;

@@ -243,16 +243,23 @@ TEST(DbfTableTest, ReadsNumericText) {
       {"+7", 7},
       {"   -.25", -0.25},
       {"0.000000000000000000001", 0},
+      {"   -12345.678", -12345.678},
+      {"999999999999999999", 999999999999999999.0},
+      {" 00.50", 0.5},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.text);
-    ScratchDir dir;
-    rddtest::WriteFile(dir / "n.dbf", RawDbf(0x03, {{"N", 'N', 23, 4}}, {c.text}));
-    auto t = OpenOrDie(dir / "n.dbf");
-    ASSERT_TRUE(t->Load(1).ok());
-    rt::Value v;
-    ASSERT_TRUE(t->Get(0, v).ok());
-    EXPECT_NEAR(v.AsDouble(), c.value, std::abs(c.value) * 1e-15 + 1e-21);
+  // Columns of up to 18 characters cannot hold more digits than are kept; wider ones can.
+  for (uint16_t width : {23, 18}) {
+    for (const Case& c : kCases) {
+      if (std::strlen(c.text) > width) continue;
+      SCOPED_TRACE(std::to_string(width) + " " + c.text);
+      ScratchDir dir;
+      rddtest::WriteFile(dir / "n.dbf", RawDbf(0x03, {{"N", 'N', width, 4}}, {c.text}));
+      auto t = OpenOrDie(dir / "n.dbf");
+      ASSERT_TRUE(t->Load(1).ok());
+      rt::Value v;
+      ASSERT_TRUE(t->Get(0, v).ok());
+      EXPECT_NEAR(v.AsDouble(), c.value, std::abs(c.value) * 1e-15 + 1e-21);
+    }
   }
 }
 
