@@ -277,6 +277,30 @@ void BM_DbfRandomSeeks10000(benchmark::State& state) {
 }
 BENCHMARK(BM_DbfRandomSeeks10000)->Unit(benchmark::kMillisecond);
 
+// The same seeks each on a table just opened: what a first pass costs (the system's file cache is
+// warm, this layer's blocks are not).
+void BM_DbfRandomSeeks10000FreshOpen(benchmark::State& state) {
+  Guarded(state, [&] {
+    EnsureProductionBag();
+    std::mt19937 rng(9);
+    std::vector<rt::Value> values;
+    for (int i = 0; i < 10000; ++i) values.emplace_back(SharedTable().Name(1 + rng() % kRecords));
+    uint64_t found = 0;
+    for (auto _ : state) {
+      if (!OpenDbf(false)) {
+        state.SkipWithError("cannot open the table");
+        break;
+      }
+      rdd::OrdSetFocus(rt::Value("NAME"));
+      for (const rt::Value& v : values) found += rdd::DbSeek(v);
+      rdd::DbCloseArea();
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(state.iterations() * 10000);
+  });
+}
+BENCHMARK(BM_DbfRandomSeeks10000FreshOpen)->Unit(benchmark::kMillisecond);
+
 // Opening the table brings its production bag; then one seek.
 void BM_DbfOpenWithProductionCdxAndSeek(benchmark::State& state) {
   Guarded(state, [&] {

@@ -1,4 +1,5 @@
-// Full scans of a generated 1,000,000-record table through the work-area functions.
+// Full scans of a generated 1,000,000-record table through the work-area functions, and appends
+// as the engine fills its temporary tables.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -84,5 +85,33 @@ void BM_TableScanThreeFields(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(records));
 }
 BENCHMARK(BM_TableScanThreeFields)->Unit(benchmark::kMillisecond);
+
+// 100,000 records appended with three fields each, through the work-area functions, into a new
+// table opened exclusively (shared: as another program would see each record at once).
+void BM_AppendThreeFields(benchmark::State& state) {
+  const bool shared = state.range(0) != 0;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "kw_append_bench.dbf").string();
+  rdd::WorkAreas::Install();
+  const int64_t kAppends = 100000;
+  for (auto _ : state) {
+    if (!rdd::DbCreate(path, {{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 12, 2}, {"DAY", 'D', 8, 0}}) ||
+        !rdd::DbUseArea(true, "DBFNTX", path, "APPEND", shared, false)) {
+      state.SkipWithError("cannot create the table");
+      break;
+    }
+    const rt::Value name("NAME OF SOMEONE"), amount(1234.5), day(rt::Date::FromYmd(2024, 5, 17));
+    for (int64_t i = 0; i < kAppends; ++i) {
+      rdd::DbAppend();
+      rdd::FieldPut(1, name);
+      rdd::FieldPut(2, amount);
+      rdd::FieldPut(3, day);
+    }
+    rdd::DbCloseArea();
+  }
+  std::filesystem::remove(path);
+  state.SetItemsProcessed(state.iterations() * kAppends);
+}
+BENCHMARK(BM_AppendThreeFields)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
