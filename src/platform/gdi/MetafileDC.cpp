@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gdi/Dib.h"
 #include "platform/gdi/Font.h"
@@ -185,15 +186,13 @@ void MetafileDC::OnObjectDeleted(HGDIOBJ h) {
 
 namespace {
 void rec1(detail::EmfWriter& w, std::uint32_t type, std::uint32_t v) {
-  w.begin(type);
-  w.u32(v);
-  w.end();
+  std::uint8_t* p = w.record(type, 12);
+  detail::EmfWriter::at32(p, 8, v);
 }
 void rec2(detail::EmfWriter& w, std::uint32_t type, std::int32_t a, std::int32_t b) {
-  w.begin(type);
-  w.i32(a);
-  w.i32(b);
-  w.end();
+  std::uint8_t* p = w.record(type, 16);
+  detail::EmfWriter::at32(p, 8, static_cast<std::uint32_t>(a));
+  detail::EmfWriter::at32(p, 12, static_cast<std::uint32_t>(b));
 }
 }  // namespace
 
@@ -515,26 +514,31 @@ bool MetafileDC::ExtTextOut(int x, int y, std::uint32_t options, const RECT* rec
     TextCover cover;
     layoutText(x, y, options, rect, s, n, dx, &adv, &lb, &cover);
     POINT ref = (GetTextAlign() & TA_UPDATECP) ? cp : POINT{x, y};
-    Writer& w = *w_;
-    w.begin(EMR_EXTTEXTOUTA);
-    w.rect(inclusive(lb));
-    w.u32(1);  // GM_COMPATIBLE
-    w.f32(1.0f);
-    w.f32(1.0f);
-    w.i32(ref.x);
-    w.i32(ref.y);
-    w.u32(static_cast<std::uint32_t>(n));
-    std::size_t offStr = 76;
-    std::size_t offDx = dx ? offStr + ((static_cast<std::size_t>(n) + 3) & ~std::size_t{3}) : 0;
-    w.u32(static_cast<std::uint32_t>(offStr));
-    w.u32(options & (ETO_OPAQUE | ETO_CLIPPED));
-    w.rect(rect ? *rect : RECT{0, 0, -1, -1});
-    w.u32(static_cast<std::uint32_t>(offDx));
-    w.raw(s, static_cast<std::size_t>(n));
-    w.pad4();
+    // The record is written as one block: it is the most frequent one of a page.
+    const std::size_t offStr = 76;
+    const std::size_t textBytes = (static_cast<std::size_t>(n) + 3) & ~std::size_t{3};
+    const std::size_t offDx = dx ? offStr + textBytes : 0;
+    const std::size_t size = offStr + textBytes + (dx ? 4 * static_cast<std::size_t>(n) : 0);
+    std::uint8_t* p = w_->record(EMR_EXTTEXTOUTA, size);
+    auto at = [p](std::size_t off, std::int64_t v) {
+      detail::EmfWriter::at32(p, off, static_cast<std::uint32_t>(v));
+    };
+    const RECT bounds = inclusive(lb);
+    at(8, bounds.left), at(12, bounds.top), at(16, bounds.right), at(20, bounds.bottom);
+    at(24, 1);  // GM_COMPATIBLE
+    const float one = 1.0f;
+    std::memcpy(p + 28, &one, 4);
+    std::memcpy(p + 32, &one, 4);
+    at(36, ref.x), at(40, ref.y);
+    at(44, n);
+    at(48, offStr);
+    at(52, options & (ETO_OPAQUE | ETO_CLIPPED));
+    const RECT box = rect ? *rect : RECT{0, 0, -1, -1};
+    at(56, box.left), at(60, box.top), at(64, box.right), at(68, box.bottom);
+    at(72, offDx);
+    if (n > 0) std::memcpy(p + offStr, s, static_cast<std::size_t>(n));
     if (dx)
-      for (int i = 0; i < n; ++i) w.i32(dx[i]);
-    w.end();
+      for (int i = 0; i < n; ++i) at(offDx + 4 * static_cast<std::size_t>(i), dx[i]);
     if (n > 0 || ((options & ETO_OPAQUE) && rect)) widen(cover);
     return true;
   }
@@ -598,10 +602,9 @@ bool MetafileDC::GdiComment(std::uint32_t size, const void* data) {
   if (size > 0 && !data) return false;
   if (size > (1u << 26)) return false;
   if (recording()) {
-    w_->begin(EMR_GDICOMMENT);
-    w_->u32(size);
-    w_->raw(data, size);
-    w_->end();
+    std::uint8_t* p = w_->record(EMR_GDICOMMENT, 12 + ((std::size_t{size} + 3) & ~std::size_t{3}));
+    detail::EmfWriter::at32(p, 8, size);
+    if (size) std::memcpy(p + 12, data, size);
   }
   return true;
 }

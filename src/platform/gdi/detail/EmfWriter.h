@@ -51,6 +51,21 @@ class EmfWriter {
     std::memcpy(buf_.data() + start_ + 4, &size, 4);
     ++records_;
   }
+  // A whole record of `size` bytes (a multiple of 4, 8 or more) at once, for the records
+  // written by the thousand: iType and nSize are written, the rest is zero; answers where the
+  // record starts, to fill with at32 and raw copies. Valid until the next write.
+  std::uint8_t* record(std::uint32_t type, std::size_t size) {
+    start_ = n_;
+    std::uint8_t* p = grow(size);
+    put32(p, type);
+    put32(p + 4, static_cast<std::uint32_t>(size));
+    std::memset(p + 8, 0, size - 8);
+    ++records_;
+    return p;
+  }
+  static void at32(std::uint8_t* record, std::size_t offset, std::uint32_t v) {
+    put32(record + offset, v);
+  }
   std::size_t recordOffset() const { return n_ - start_; }
   void u8(std::uint8_t v) { *grow(1) = v; }
   void u16(std::uint16_t v) {
