@@ -228,6 +228,13 @@ void kwRectangle::ExecuteExpressions() {
 
 namespace {
 
+// The stock null pen; its handle never changes, so it is asked for once.
+gdi::HGDIOBJ NullPen() {
+  static gdi::HGDIOBJ pen;
+  if (!pen) pen = gdi::GetStockObject(gdi::NULL_PEN);
+  return pen;
+}
+
 // True when the brush selected in `dc` paints nothing.
 bool HollowBrushSelected(const gdi::DC& dc) {
   gdi::LOGBRUSH lb;
@@ -252,8 +259,7 @@ bool kwRectangle::SkipInvisibleBox(gdi::DC& dc, int32_t left, int32_t top, GDIOb
   // its top right corner.
   // What the context already holds is not selected or moved to again: every call is a record
   // of the page, and a page holds many such frames.
-  const gdi::HGDIOBJ pen =
-      cache && cache->pen ? gdi::HGDIOBJ(cache->pen) : gdi::GetStockObject(gdi::NULL_PEN);
+  const gdi::HGDIOBJ pen = cache && cache->pen ? gdi::HGDIOBJ(cache->pen) : NullPen();
   if (dc.GetCurrentObject(gdi::OBJ_PEN) != pen) dc.SelectObject(pen);
   if (ROUNDED) {
     kwCreatePen(dc, cache, gdi::PS_NULL, 1, ObjColor{255, 255, 255});
