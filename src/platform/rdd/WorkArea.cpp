@@ -42,7 +42,8 @@ WorkArea::WorkArea(WorkAreas& areas, int number, std::string alias, Driver drive
       number_(number),
       alias_(std::move(alias)),
       driver_(driver),
-      table_(std::move(table)) {
+      table_(std::move(table)),
+      fieldCount_(static_cast<int>(table_->fields().size())) {
   eof_ = bof_ = table_->recCount() == 0;
   if (table_->recCount() > 0) (void)table_->Load(1);
 }

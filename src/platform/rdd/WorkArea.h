@@ -72,7 +72,7 @@ class WorkArea : public KeySource {
   bool Deleted() const { return table_->deleted(); }
 
   // --- Fields (1-based positions).
-  int FCount() const { return static_cast<int>(table_->fields().size()); }
+  int FCount() const { return fieldCount_; }
   // 0 when there is no such field.
   int FieldPos(std::string_view name) const { return table_->FieldIndex(name) + 1; }
   Status FieldGet(int pos, rt::Value& out) {
@@ -168,6 +168,7 @@ class WorkArea : public KeySource {
   std::string alias_;
   Driver driver_;
   std::unique_ptr<DbfTable> table_;
+  int fieldCount_ = 0;  // the table's columns never change while it is open
   std::vector<std::unique_ptr<OrderBag>> bags_;
   OrderBag* production_ = nullptr;
   Order* focus_ = nullptr;
