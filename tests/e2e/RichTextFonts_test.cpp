@@ -49,7 +49,8 @@ TEST_F(RichTextFonts, AFaceTheTableDoesNotKeepIsTheFieldsFace) {
                                              "strong", "slanted"};
   EXPECT_EQ(PdfPageLines(pdf, 1), expected);
   const std::vector<PdfWord> words = PdfWords(pdf);
-  const PdfLine* richLine = FindLine(PdfLines(pdf), "plain words strong");
+  const std::vector<PdfLine> lines = PdfLines(pdf);
+  const PdfLine* richLine = FindLine(lines, "plain words strong");
   ASSERT_NE(richLine, nullptr);
   // Each word as wide in the rich text as in its plain field below it: the same face, size and
   // style.
