@@ -1,12 +1,19 @@
-// A text-heavy page recorded to a page metafile and played back onto a preview-sized image.
+// A text-heavy page recorded to a page metafile and played back onto a preview-sized image, and
+// replayed into a PDF export as `kwreport export` does with every page.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include <unistd.h>
+
+#include "engine/ExportReplay.h"
+#include "platform/export/PdfExport.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/ImageDC.h"
+#include "platform/gdi/MeasureDC.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/MetafileDC.h"
 
@@ -47,6 +54,22 @@ void DrawPage(DC& dc, HFONT body, HFONT bold) {
   DeleteObject(pen);
 }
 
+// The page's two fonts for as long as a benchmark runs, and the page recorded once.
+struct PageFonts {
+  HFONT body = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  HFONT bold =
+      CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Times New Roman");
+  ~PageFonts() {
+    DeleteObject(body);
+    DeleteObject(bold);
+  }
+  std::unique_ptr<EnhMetaFile> Recorded() const {
+    MetafileDC rec;
+    DrawPage(rec, body, bold);
+    return rec.Close();
+  }
+};
+
 void BM_RecordPage(benchmark::State& state) {
   HFONT body = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
   HFONT bold =
@@ -63,19 +86,13 @@ void BM_RecordPage(benchmark::State& state) {
 BENCHMARK(BM_RecordPage)->Unit(benchmark::kMillisecond);
 
 void BM_PlayPageOntoPreview(benchmark::State& state) {
-  HFONT body = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
-  HFONT bold =
-      CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Times New Roman");
-  MetafileDC rec;
-  DrawPage(rec, body, bold);
-  auto mf = rec.Close();
+  const PageFonts fonts;
+  auto mf = fonts.Recorded();
   auto image = ImageDC::Create(794, 1123);
   for (auto _ : state) {
     image->Clear(RGB(255, 255, 255));
     PlayEnhMetaFile(*image, *mf);
   }
-  DeleteObject(body);
-  DeleteObject(bold);
 }
 BENCHMARK(BM_PlayPageOntoPreview)->Unit(benchmark::kMillisecond);
 
@@ -99,5 +116,27 @@ void BM_PageToPng(benchmark::State& state) {
   DeleteObject(bold);
 }
 BENCHMARK(BM_PageToPng)->Unit(benchmark::kMillisecond);
+
+// The export of one recorded page to PDF: the replay into the export's receiver, the page's
+// content stream, its compression (on the document's worker) and its writing.
+void BM_ReplayPageToPdf(benchmark::State& state) {
+  const PageFonts fonts;
+  auto mf = fonts.Recorded();
+  auto printer = CreateInfoDC(96, 816, 1056);
+  const std::string path = "/tmp/kw_replay_bench_" + std::to_string(::getpid()) + ".pdf";
+  xp::PdfExport pdf;
+  pdf.SetFileName(path);
+  if (!pdf.StartDoc(xp::ExportDocument{})) state.SkipWithError("cannot write the PDF file");
+  for (auto _ : state) {
+    pdf.StartPage();
+    benchmark::DoNotOptimize(kw::ReplayPage(*mf, *printer, pdf.Receiver()));
+    pdf.EndPage();
+  }
+  pdf.EndDoc();
+  std::remove(path.c_str());
+  state.counters["pages/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReplayPageToPdf)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
