@@ -337,6 +337,25 @@ TemplateShape ShapeOf(std::string_view tmpl) {
   return shape;
 }
 
+// ShapeOf for the last few templates asked for: fields print with the same few pictures on every
+// record.
+TemplateShape CachedShapeOf(std::string_view tmpl) {
+  struct Entry {
+    std::string text;
+    TemplateShape shape;
+  };
+  constexpr size_t kEntries = 8;
+  thread_local Entry entries[kEntries];
+  thread_local size_t next = 0;
+  for (const Entry& e : entries)
+    if (e.text.size() == tmpl.size() && std::string_view(e.text) == tmpl) return e.shape;
+  Entry& e = entries[next];
+  next = (next + 1) % kEntries;
+  e.text.assign(tmpl);
+  e.shape = ShapeOf(tmpl);
+  return e.shape;
+}
+
 void ApplyScroll(std::string& s, const Picture& p) {
   if (p.scroll > 0 && s.size() > static_cast<size_t>(p.scroll))
     s.resize(static_cast<size_t>(p.scroll));
@@ -955,7 +974,7 @@ std::string Transform(const Value& v, std::string_view picture) {
     case Type::Long:
     case Type::Float: {
       // A template without digit positions ("XXXX", "!!") shows the number's plain text in it.
-      const TemplateShape shape = ShapeOf(p.tmpl);
+      const TemplateShape shape = CachedShapeOf(p.tmpl);
       if (!p.tmpl.empty() && !shape.digits) return TransformText(AsText(v), p);
       return TransformNumber(v, p, shape);
     }

@@ -212,33 +212,18 @@ char Value::ValType() const {
   return 'U';
 }
 
-bool Value::AsLogical() const {
-  const bool* b = (IsLogical() ? &u_.b : nullptr);
-  return b ? *b : false;
+int32_t Value::FloatAsLong() const {
+  if (!IsFloat()) return 0;
+  double t = std::trunc(u_.f.value);
+  if (!(t == t)) return 0;  // NaN
+  if (t >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (t <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(t);
 }
 
-int32_t Value::AsLong() const {
-  if (const int32_t* n = (IsLong() ? &u_.n : nullptr)) return *n;
-  if (const Float* f = (IsFloat() ? &u_.f : nullptr)) {
-    double t = std::trunc(f->value);
-    if (!(t == t)) return 0;  // NaN
-    if (t >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (t <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(t);
-  }
-  return 0;
-}
-
-double Value::AsDouble() const {
-  if (const int32_t* n = (IsLong() ? &u_.n : nullptr)) return *n;
-  if (const Float* f = (IsFloat() ? &u_.f : nullptr)) return f->value;
-  return 0;
-}
-
-const std::string& Value::AsString() const {
+const std::string& Value::EmptyString() {
   static const std::string kEmptyString;
-  const std::string* s = (IsString() ? &u_.s : nullptr);
-  return s ? *s : kEmptyString;
+  return kEmptyString;
 }
 
 Date Value::AsDate() const {
@@ -251,16 +236,14 @@ Array Value::AsArray() const {
   return a ? *a : Array{};
 }
 
-const ObjectRef& Value::AsObject() const {
+const ObjectRef& Value::NullObjectRef() {
   static const ObjectRef kNull;
-  const ObjectRef* o = (IsObject() ? &u_.o : nullptr);
-  return o ? *o : kNull;
+  return kNull;
 }
 
-const BlockRef& Value::AsBlock() const {
+const BlockRef& Value::NullBlockRef() {
   static const BlockRef kNull;
-  const BlockRef* b = (IsBlock() ? &u_.blk : nullptr);
-  return b ? *b : kNull;
+  return kNull;
 }
 
 Symbol Value::AsSymbol() const {

@@ -198,14 +198,16 @@ class Value {
 
   // Typed reads. Each answers the type's empty value ("" / 0 / FALSE / empty date / null) when the
   // value holds another type, so callers that checked the type pay nothing and others stay safe.
-  bool AsLogical() const;
-  int32_t AsLong() const;  // floats are truncated toward zero (saturating)
-  double AsDouble() const;
-  const std::string& AsString() const;
+  bool AsLogical() const { return IsLogical() && u_.b; }
+  int32_t AsLong() const {  // floats are truncated toward zero (saturating)
+    return IsLong() ? u_.n : FloatAsLong();
+  }
+  double AsDouble() const { return IsLong() ? u_.n : IsFloat() ? u_.f.value : 0.0; }
+  const std::string& AsString() const { return IsString() ? u_.s : EmptyString(); }
   Date AsDate() const;
   Array AsArray() const;
-  const ObjectRef& AsObject() const;
-  const BlockRef& AsBlock() const;
+  const ObjectRef& AsObject() const { return IsObject() ? u_.o : NullObjectRef(); }
+  const BlockRef& AsBlock() const { return IsBlock() ? u_.blk : NullBlockRef(); }
   Symbol AsSymbol() const;
   Pointer AsPointer() const;
   const Float* FloatPtr() const { return IsFloat() ? &u_.f : nullptr; }
@@ -221,6 +223,10 @@ class Value {
   static constexpr bool Plain(Type t) {
     return t != Type::String && t != Type::Array && t != Type::Object && t != Type::Block;
   }
+  int32_t FloatAsLong() const;
+  static const std::string& EmptyString();
+  static const ObjectRef& NullObjectRef();
+  static const BlockRef& NullBlockRef();
   void CopyHeld(const Value& o);
   void MoveHeld(Value& o) noexcept;
   void DestroyHeld() noexcept;
