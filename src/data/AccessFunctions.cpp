@@ -99,17 +99,17 @@ rt::Value kwFieldGet(int32_t area, int32_t pos) {
   // is installed, and the caller's work area is selected again on every path. This runs for
   // every field of every record, so the guarded region is spelled out rather than built from
   // rt::Guarded's layers, and the area is selected only when it is not selected already.
-  rt::Value result;
-  {
+  auto read = [&]() -> rt::Value {
     rt::EvalDepthGuard depth;
     rt::ErrorBlockGuard trap(rt::TrapErrorBlock());
     try {
       if (area != previous || area <= 0) areas->Select(area);
-      result = areas->FieldGet(area, pos);
+      return areas->FieldGet(area, pos);
     } catch (rt::BreakException&) {
-      result = rt::Value();
+      return rt::Value();
     }
-  }
+  };
+  rt::Value result = read();
   areas->Select(previous);
   return result;
 }
