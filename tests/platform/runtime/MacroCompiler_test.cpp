@@ -484,7 +484,8 @@ TEST_F(MacroTest, RuntimeErrorsBreakWithTheirCode) {
       {"(99)->qty", rt::EG_NOVAR},
       {"(.T.)->qty", rt::EG_ARG},
       {"(0)->qty", rt::EG_BADALIAS},
-      {"kwThrow()", rt::EG_ARG},  // a C++ exception becomes a runtime error of the call
+      {"kwThrow()", rt::EG_ARG},             // a C++ exception becomes a runtime error of the call
+      {"kwThrow(1, 'a', .T.)", rt::EG_ARG},  // arguments built once when compiling: the same
       {"{|o| o:NoSuchMethod()}", rt::EG_NOMETHOD},
   };
   for (const Case& c : cases) {
