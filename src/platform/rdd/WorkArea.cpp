@@ -152,26 +152,10 @@ Status WorkArea::WalkStep(uint64_t& steps) const {
                       "the order leads round in a loop");
 }
 
-// Walks the order from start (a raw record number, 0 = none) to the first visible record.
-Status WorkArea::ForwardToVisible(uint32_t start, bool& landed) {
+Status WorkArea::WalkToVisible(uint32_t start, bool forward, bool& landed) {
   landed = false;
   uint64_t steps = 0;
-  for (uint32_t r = start; r != 0; r = RawNext(r)) {
-    if (Status s = WalkStep(steps); !s) return s;
-    if (Status s = Position(r); !s) return s;
-    if (Visible()) {
-      landed = true;
-      return OrderFault(focus_);
-    }
-  }
-  if (Status s = OrderFault(focus_); !s) return s;
-  return Position(0);
-}
-
-Status WorkArea::BackwardToVisible(uint32_t start, bool& landed) {
-  landed = false;
-  uint64_t steps = 0;
-  for (uint32_t r = start; r != 0; r = RawPrior(r)) {
+  for (uint32_t r = start; r != 0; r = forward ? RawNext(r) : RawPrior(r)) {
     if (Status s = WalkStep(steps); !s) return s;
     if (Status s = Position(r); !s) return s;
     if (Visible()) {
@@ -189,11 +173,11 @@ Status WorkArea::Moved() {
 
 // ---------------------------------------------------------------- navigation
 
-Status WorkArea::GoTop() {
+Status WorkArea::GoEnd(bool top) {
   if (Status s = FinishChange(); !s) return s;
   table_->Refresh();
   bool landed;
-  Status s = ForwardToVisible(RawFirst(), landed);
+  Status s = WalkToVisible(top ? RawFirst() : RawLast(), top, landed);
   eof_ = !landed;
   bof_ = !landed;
   found_ = false;
@@ -201,16 +185,12 @@ Status WorkArea::GoTop() {
   return Moved();
 }
 
+Status WorkArea::GoTop() {
+  return GoEnd(true);
+}
+
 Status WorkArea::GoBottom() {
-  if (Status s = FinishChange(); !s) return s;
-  table_->Refresh();
-  bool landed;
-  Status s = BackwardToVisible(RawLast(), landed);
-  eof_ = !landed;
-  bof_ = !landed;
-  found_ = false;
-  if (!s) return s;
-  return Moved();
+  return GoEnd(false);
 }
 
 Status WorkArea::Skip(int64_t n) {

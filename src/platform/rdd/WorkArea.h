@@ -150,8 +150,17 @@ class WorkArea : public KeySource {
   uint32_t RawNext(uint32_t recno);
   uint32_t RawPrior(uint32_t recno);
   Status Position(uint32_t recno);  // loads recno (0: ghost), clears eof/bof accordingly
-  Status ForwardToVisible(uint32_t start, bool& landed);
-  Status BackwardToVisible(uint32_t start, bool& landed);
+  // Walks the order from start (a raw record number, 0 = none), forward or backward, to the
+  // first visible record; landed tells whether there was one.
+  Status WalkToVisible(uint32_t start, bool forward, bool& landed);
+  Status ForwardToVisible(uint32_t start, bool& landed) {
+    return WalkToVisible(start, true, landed);
+  }
+  Status BackwardToVisible(uint32_t start, bool& landed) {
+    return WalkToVisible(start, false, landed);
+  }
+  // Moves to the first (top) or last visible record.
+  Status GoEnd(bool top);
   // One more step of a walk through the order; fails once the walk is longer than the table.
   Status WalkStep(uint64_t& steps) const;
   Status Moved();         // after a move: relations
