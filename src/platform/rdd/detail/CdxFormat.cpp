@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rdd/detail/FileNodeReader.h"
 #include "platform/rdd/detail/IndexBag.h"
 #include "platform/rdd/detail/IndexBytes.h"
 #include "platform/rdd/detail/IndexTree.h"
@@ -27,30 +28,19 @@ constexpr uint8_t kCompact = 0x20;
 constexpr uint8_t kCompound = 0x40;
 constexpr uint8_t kStructure = 0x80;
 
-class CdxReader : public NodeReader {
+class CdxReader : public FileNodeReader {
  public:
   CdxReader(const IndexFile& file, uint64_t root, int keyLength)
-      : file_(file), root_(root), keyLength_(keyLength) {
+      : FileNodeReader(file, root, root, kPage, "node at "), keyLength_(keyLength) {
     desc_.format = Format::Cdx;
     desc_.length = keyLength;
   }
   void SetDesc(const KeyDesc& desc) { desc_ = desc; }
-  uint64_t Root() const override { return root_; }
   bool InteriorEntries() const override { return false; }
-  const std::string& FileName() const override { return file_.Path(); }
-  void ForgetBlocks() const override { file_.ForgetBlocks(); }
-  bool RootUnchanged() const override {
-    return !rootBytes_.empty() && file_.Read(root_, kPage, scratch_, true) &&
-           scratch_ == rootBytes_;
-  }
   uint64_t MaxEntries() const override { return file_.Size() + 1; }
 
   bool Read(uint64_t ref, Node& node, std::string* error) const override {
-    auto fail = [&](const std::string& what) {
-      if (error)
-        *error = file_.Path() + ": damaged index node at " + std::to_string(ref) + ": " + what;
-      return false;
-    };
+    auto fail = [&](const std::string& what) { return Fail(error, ref, what); };
     std::string& page = page_;
     if (ref < kPage || !file_.Read(ref, kPage, page, ref == root_)) return fail("outside the file");
     if (ref == root_) rootBytes_.clear();  // kept once the root parsed soundly
@@ -113,13 +103,8 @@ class CdxReader : public NodeReader {
   }
 
  private:
-  const IndexFile& file_;
-  uint64_t root_;
   int keyLength_;
   KeyDesc desc_;
-  mutable std::string page_;       // the page being parsed, kept to spare an allocation per read
-  mutable std::string rootBytes_;  // the root as last parsed
-  mutable std::string scratch_;
 };
 
 // Lays out the nodes of one tree: compact leaves packed as full as they go, then the interior

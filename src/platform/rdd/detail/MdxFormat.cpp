@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/rdd/detail/FileNodeReader.h"
 #include "platform/rdd/detail/IndexBag.h"
 #include "platform/rdd/detail/IndexBytes.h"
 
@@ -34,27 +35,18 @@ size_t MaxKeys(size_t keyLength, size_t block = kBlock) {
   return (block - 12) / ItemLength(keyLength);
 }
 
-class MdxReader : public NodeReader {
+class MdxReader : public FileNodeReader {
  public:
   MdxReader(const IndexFile& file, uint64_t rootPage, size_t keyLength, size_t blockSize)
-      : file_(file), root_(rootPage), keyLength_(keyLength), block_(blockSize) {}
-  uint64_t Root() const override { return root_; }
+      : FileNodeReader(file, rootPage, rootPage * kUnit, blockSize, "block "),
+        keyLength_(keyLength),
+        block_(blockSize) {}
   bool InteriorEntries() const override { return false; }
-  const std::string& FileName() const override { return file_.Path(); }
-  void ForgetBlocks() const override { file_.ForgetBlocks(); }
-  bool RootUnchanged() const override {
-    return !rootBytes_.empty() && file_.Read(root_ * kUnit, block_, scratch_, true) &&
-           scratch_ == rootBytes_;
-  }
   uint64_t MaxEntries() const override { return file_.Size() / ItemLength(keyLength_) + 1; }
 
   bool Read(uint64_t page, Node& node, std::string* error) const override {
-    auto fail = [&](const std::string& what) {
-      if (error)
-        *error = file_.Path() + ": damaged index block " + std::to_string(page) + ": " + what;
-      return false;
-    };
-    std::string& block = blockData_;
+    auto fail = [&](const std::string& what) { return Fail(error, page, what); };
+    std::string& block = page_;
     if (page * kUnit < kFileHeader || page > file_.Size() / kUnit ||
         !file_.Read(page * kUnit, block_, block, page == root_)) {
       return fail("outside the file");
@@ -83,13 +75,8 @@ class MdxReader : public NodeReader {
   }
 
  private:
-  const IndexFile& file_;
-  uint64_t root_;
   size_t keyLength_;
   size_t block_;
-  mutable std::string blockData_;  // the block being parsed, kept to spare an allocation per read
-  mutable std::string rootBytes_;  // the root as last parsed
-  mutable std::string scratch_;
 };
 
 void PutDate(std::string& s, size_t at) {

@@ -2,6 +2,7 @@
 // entries in every node. A page holds a key count, a table of item offsets (one more than the
 // greatest key count) and the items: child page offset, record number, key. The item after the
 // last key carries only the child for keys above all others; leaves have no children.
+#include "platform/rdd/detail/FileNodeReader.h"
 #include "platform/rdd/detail/IndexBag.h"
 #include "platform/rdd/detail/IndexBytes.h"
 #include "platform/runtime/Text.h"
@@ -27,26 +28,17 @@ uint32_t MaxItems(size_t keyLength) {
   return m;
 }
 
-class NtxReader : public NodeReader {
+class NtxReader : public FileNodeReader {
  public:
   NtxReader(const IndexFile& file, uint64_t root, size_t keyLength, uint32_t maxItems)
-      : file_(file), root_(root), keyLength_(keyLength), maxItems_(maxItems) {}
-  uint64_t Root() const override { return root_; }
+      : FileNodeReader(file, root, root, kPage, "page at "),
+        keyLength_(keyLength),
+        maxItems_(maxItems) {}
   bool InteriorEntries() const override { return true; }
-  const std::string& FileName() const override { return file_.Path(); }
-  void ForgetBlocks() const override { file_.ForgetBlocks(); }
-  bool RootUnchanged() const override {
-    return !rootBytes_.empty() && file_.Read(root_, kPage, scratch_, true) &&
-           scratch_ == rootBytes_;
-  }
   uint64_t MaxEntries() const override { return file_.Size() / (keyLength_ + 8) + 1; }
 
   bool Read(uint64_t ref, Node& node, std::string* error) const override {
-    auto fail = [&](const std::string& what) {
-      if (error)
-        *error = file_.Path() + ": damaged index page at " + std::to_string(ref) + ": " + what;
-      return false;
-    };
+    auto fail = [&](const std::string& what) { return Fail(error, ref, what); };
     std::string& page = page_;
     if (ref < kPage || !file_.Read(ref, kPage, page, ref == root_)) return fail("outside the file");
     if (ref == root_) rootBytes_.clear();  // kept once the root parsed soundly
@@ -72,13 +64,8 @@ class NtxReader : public NodeReader {
   }
 
  private:
-  const IndexFile& file_;
-  uint64_t root_;
   size_t keyLength_;
   uint32_t maxItems_;
-  mutable std::string page_;       // the page being parsed, kept to spare an allocation per read
-  mutable std::string rootBytes_;  // the root as last parsed
-  mutable std::string scratch_;
 };
 
 class NtxDriver : public FormatDriver {
