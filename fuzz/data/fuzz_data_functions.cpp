@@ -1,10 +1,9 @@
 // Calls the engine's expression functions by name with arguments built from the input: any
 // argument types and values must give a value or a runtime error, never a crash or a hang.
 #include <cstdint>
-#include <cstring>
-#include <string>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "data/ExpressionFunctions.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/FunctionRegistry.h"
@@ -19,37 +18,6 @@ const char* const kFunctions[] = {
     "Ceiling",    "Properize",      "OccursIn",     "ElapsedTime",       "IsBetween",
 };
 
-struct Reader {
-  const uint8_t* p;
-  size_t n;
-  uint8_t Byte() {
-    if (!n) return 0;
-    --n;
-    return *p++;
-  }
-  double Number() {
-    double d = 0;
-    size_t k = n < sizeof d ? n : sizeof d;
-    std::memcpy(&d, p, k);
-    p += k;
-    n -= k;
-    return d;
-  }
-  // A number in the 32-bit range (any other double would be undefined to convert).
-  int32_t Long() {
-    const double d = Number();
-    return d > -2147483648.0 && d < 2147483648.0 ? static_cast<int32_t>(d) : 0;
-  }
-  std::string Text() {
-    size_t len = Byte() % 32;
-    if (len > n) len = n;
-    std::string s(reinterpret_cast<const char*>(p), len);
-    p += len;
-    n -= len;
-    return s;
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)registered;
-  Reader in{data, size};
+  fuzzinput::Reader in{data, size};
   const char* name = kFunctions[in.Byte() % (sizeof kFunctions / sizeof *kFunctions)];
   std::vector<rt::Value> args;
   int count = in.Byte() % 7;

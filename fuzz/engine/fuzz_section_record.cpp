@@ -2,52 +2,14 @@
 // bands with their objects, groups, variables, child sections): the read must end, with or
 // without an error, never crash or read past the data; the section is then stacked and
 // destroyed.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
 
-#include "core/KwReport.h"
-#include "core/ReportFile.h"
-#include "engine/kwSection.h"
-#include "platform/gui/Desktop.h"
-#include "platform/runtime/Error.h"
+#include "SectionRead.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (kw::RegisterSectionClasses(), true);
   (void)registered;
-  static const std::string path = (std::filesystem::temp_directory_path() /
-                                   ("fuzz_section_" + std::to_string(getpid()) + ".rpt"))
-                                      .string();
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  kw::ReportFile file(path);
-  if (!file.IsOpen()) return 0;
-
-  // Message boxes and dialogs are answered at once.
-  static gui::Desktop desktop;
-  static const bool current = (gui::Desktop::MakeCurrent(&desktop), true);
-  (void)current;
-  desktop.SetPolicy(gui::ModalPolicy::AnswerCancel);
-
-  auto report = std::make_shared<kw::KwReport>();
-  const rt::Value args[] = {rt::Value(rt::ObjectRef(report)), rt::Value(0),
-                            rt::Value::NullObject()};
-  auto section = std::dynamic_pointer_cast<kw::kwSection>(
-      rt::ClassRegistry::Global().CreateInstance("kwSection", args));
-  if (!section) __builtin_trap();
-  report->aSections.push_back(section);
-  kw::SectionReadArgs readArgs{file, *report, 1, 1, {}, {}, {}, 0};
-  const bool ok = rt::Sequence([&] { return section->ImportCfg(readArgs); },
-                               [](const rt::Value&) { return false; });
-  if (file.Position() > size) __builtin_trap();
-  // Expressions are left uncompiled: text from the input could name any runtime function.
-  if (ok) section->CalcBandPosition();
-  for (auto it = report->aSections.rbegin(); it != report->aSections.rend(); ++it) (*it)->Destroy();
-  report->aSections.clear();
+  fuzzinput::ReadSection(data, size, "fuzz_section_", "kwSection");
   return 0;
 }

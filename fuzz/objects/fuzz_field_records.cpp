@@ -2,15 +2,10 @@
 // at newlines (the first two bytes of each its version), then prints it page after page with
 // its value made of the record bytes, so that growing fields carry their text over. Reading must
 // end in a clean read error or a field that prints, and a text that goes on must end.
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "FuzzInput.h"
 #include "core/ReportFile.h"
 #include "objects/KwCrossTabField.h"
 #include "objects/kwField.h"
@@ -20,28 +15,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("kwfield_fuzz_" + std::to_string(getpid())))
-          .string();
+  static const std::string path = fuzzinput::TempPath("kwfield_fuzz_");
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  std::string framed;
-  size_t at = 0;
-  while (at <= bytes.size()) {
-    size_t nl = bytes.find('\n', at);
-    if (nl == std::string::npos) nl = bytes.size();
-    std::string rec = bytes.substr(at, nl - at);
-    std::string version = rec.substr(0, std::min<size_t>(2, rec.size()));
-    version.resize(2, ' ');
-    const std::string payload = rec.size() > 2 ? rec.substr(2) : std::string();
-    char len[8];
-    std::snprintf(len, sizeof len, "%5zu", payload.size() % 100000);
-    framed += version + len + payload;
-    at = nl + 1;
-  }
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(framed.data(), static_cast<std::streamsize>(framed.size()));
-  }
+  fuzzinput::WriteFile(path, fuzzinput::FrameRecords(bytes));
   std::unique_ptr<kw::kwField> field;
   switch (data[0] % 4) {
     case 0:

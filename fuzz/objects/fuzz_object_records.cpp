@@ -3,15 +3,10 @@
 // records as stored; with it set, the rest is split at newlines into records of chr(1)-separated
 // fields (the first two bytes of each its version) and framed properly, so that mutations reach
 // the field values. Reading must end in a clean read error or an object that prints.
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "FuzzInput.h"
 #include "core/ReportFile.h"
 #include "objects/CreateKwDrawObject.h"
 #include "platform/gdi/MeasureDC.h"
@@ -19,33 +14,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("kwobj_fuzz_" + std::to_string(getpid())))
-          .string();
+  static const std::string path = fuzzinput::TempPath("kwobj_fuzz_");
   static const int kTypes[] = {1, 3, 4, 5, 6, 7};
   const int type = kTypes[(data[0] & 0x7F) % 6];
   std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  if (data[0] & 0x80) {
-    std::string framed;
-    size_t at = 0;
-    while (at <= bytes.size()) {
-      size_t nl = bytes.find('\n', at);
-      if (nl == std::string::npos) nl = bytes.size();
-      std::string rec = bytes.substr(at, nl - at);
-      std::string version = rec.substr(0, std::min<size_t>(2, rec.size()));
-      version.resize(2, ' ');
-      const std::string payload = rec.size() > 2 ? rec.substr(2) : std::string();
-      char len[8];
-      std::snprintf(len, sizeof len, "%5zu", payload.size() % 100000);
-      framed += version + len + payload;
-      at = nl + 1;
-    }
-    bytes = framed;
-  }
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  if (data[0] & 0x80) bytes = fuzzinput::FrameRecords(bytes);
+  fuzzinput::WriteFile(path, bytes);
   kw::ReportFile file(path);
   kw::DrawObjectRef object = kw::CreateKwDrawObject(type, {0, 0}, {0, 0});
   kw::ObjectReadArgs args{file, nullptr, 1.5, 1.5, 18, {}, {}, {}, 0};

@@ -3,9 +3,9 @@
 // rectangle, counts, range and data callbacks the bytes choose.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "platform/chart/ChartLibrary.h"
 #include "platform/chart/ChartProperties.h"
 #include "platform/gdi/ImageDC.h"
@@ -13,21 +13,6 @@
 namespace {
 
 using namespace chart;
-
-struct Input {
-  const uint8_t* p;
-  size_t n;
-  uint8_t Byte() {
-    if (!n) return 0;
-    --n;
-    return *p++;
-  }
-  int32_t Int() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
-    return static_cast<int32_t>(v);
-  }
-};
 
 double gValues[4];
 int16_t gRow = 0;
@@ -64,7 +49,7 @@ const int32_t kKinds[] = {kKindRoot, kKindDefinition, kKindChart, kKindColumn,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Input in{data, size};
+  fuzzinput::Reader in{data, size};
   auto dc = gdi::ImageDC::Create(64, 64);
   std::vector<Handle> handles{0};
   const Handle root = oNew(kKindRoot, 0, 2, 0, "fuzz");
