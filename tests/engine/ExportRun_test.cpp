@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "RunFixture.h"
 #include "platform/export/ExportLibrary.h"
@@ -375,6 +377,26 @@ TEST(ExportBox, StartsTheExportFromItsTimerAndItsCloseStopsIt) {
       EXPECT_EQ(test::PdfPages(rd.pdf), 3);
     }
   }
+}
+
+// A Cancel that reaches the box as a queued message, as a user's click does, stops the export a
+// few pages later: the box lets its messages through on a short time budget.
+TEST(ExportBox, AQueuedCloseStopsTheExportSoon) {
+  gui::ScopedDesktop desktop;
+  auto previous = PtrDevice::SetRunWindowFactory(nullptr);
+  FakeOwner owner(200);
+  RunDevice rd(&owner, "xboxqueued");
+  owner.onBody = [&](PtrDevice& d, int32_t page) {
+    if (page == 2 && d.PrintWindow())
+      ASSERT_TRUE(gui::Desktop::Current().PostMessage(d.PrintWindow()->Handle(), gui::WM_SYSCOMMAND,
+                                                      gui::SC_CLOSE, 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  ASSERT_TRUE(rd.device->PrintExport(rt::Value(rt::Symbol("PDF")), rd.pdf, "Export", ""));
+  PtrDevice::SetRunWindowFactory(std::move(previous));
+  EXPECT_GE(owner.bodies.size(), 2u);
+  EXPECT_LE(owner.bodies.size(), 12u) << "the close is seen within a few pages";
+  EXPECT_FALSE(std::filesystem::exists(rd.pdf)) << "the export was aborted";
 }
 
 struct LibraryCase {

@@ -3,6 +3,7 @@
 // end of the export closes it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,7 +37,8 @@ class ExportBox final : public gui::DialogWindow {
   // The number of pages once counted (0: not known).
   void SetRange(int32_t pages) { range_ = pages; }
   int32_t Range() const { return range_; }
-  // Lets the waiting messages through, then answers whether the user asked to stop.
+  // Lets the waiting messages through (at most every few milliseconds), then answers whether
+  // the user asked to stop.
   bool Quit();
   void CancelBtn() { quit_ = true; }
 
@@ -50,6 +52,7 @@ class ExportBox final : public gui::DialogWindow {
   int32_t range_ = 0;
   bool quit_ = false;
   bool firstShow_ = true;
+  std::chrono::steady_clock::time_point lastPump_{};
 };
 
 }  // namespace xp
