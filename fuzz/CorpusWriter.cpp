@@ -149,8 +149,8 @@ void TableSeeds(const fs::path& scratch) {
     std::unique_ptr<rdd::MemoFile> memo;
     if (!rdd::MemoFile::Create(path, m.kind, m.blockSize, memo).ok()) continue;
     uint32_t first = 0, block = 0;
-    memo->Write("first memo text", first);
-    memo->Write(std::string(700, 'x'), block);
+    (void)memo->Write("first memo text", first);
+    (void)memo->Write(std::string(700, 'x'), block);
     memo.reset();
     Seed("memo", std::string("layout") + std::to_string(m.selector),
          std::string(1, m.selector) + LE32(first) + ReadFile(path));

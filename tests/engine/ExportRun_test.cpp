@@ -387,9 +387,10 @@ TEST(ExportBox, AQueuedCloseStopsTheExportSoon) {
   FakeOwner owner(200);
   RunDevice rd(&owner, "xboxqueued");
   owner.onBody = [&](PtrDevice& d, int32_t page) {
-    if (page == 2 && d.PrintWindow())
+    if (page == 2 && d.PrintWindow()) {
       ASSERT_TRUE(gui::Desktop::Current().PostMessage(d.PrintWindow()->Handle(), gui::WM_SYSCOMMAND,
                                                       gui::SC_CLOSE, 0));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   };
   ASSERT_TRUE(rd.device->PrintExport(rt::Value(rt::Symbol("PDF")), rd.pdf, "Export", ""));

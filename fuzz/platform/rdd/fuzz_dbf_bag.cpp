@@ -47,13 +47,13 @@ void Walk(rdd::WorkArea& wa, const std::string& extraBag) {
   for (int o = 0; o <= orders && o < 8; ++o) {
     if (!wa.OrdSetFocus(o).ok()) continue;
     int steps = 0;
-    for (wa.GoTop(); !wa.Eof() && steps < 200; wa.Skip(1), ++steps) {
+    for ((void)wa.GoTop(); !wa.Eof() && steps < 200; (void)wa.Skip(1), ++steps) {
       for (int f = 1; f <= wa.FCount(); ++f) {
         rt::Value v;
         (void)wa.FieldGet(f, v);
       }
     }
-    for (wa.GoBottom(); !wa.Bof() && steps < 400; wa.Skip(-1), ++steps) {
+    for ((void)wa.GoBottom(); !wa.Bof() && steps < 400; (void)wa.Skip(-1), ++steps) {
     }
     (void)wa.Seek(rt::Value("A"), true);
     (void)wa.Seek(rt::Value(1.5), false);
