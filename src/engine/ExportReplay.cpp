@@ -146,14 +146,9 @@ constexpr std::chrono::milliseconds kPumpInterval{50};
 // `hostBlock`, when given, is the error block the host's handlers run under (the replay has
 // its own installed meanwhile).
 void PumpOnBudget(const rt::BlockRef* hostBlock) {
-  using Clock = std::chrono::steady_clock;
   // Even reading the clock costs more than a record; it is read every 64 records.
   static unsigned records = 0;
-  if (++records % 64 != 0) return;
-  static Clock::time_point last = Clock::now();
-  const Clock::time_point now = Clock::now();
-  if (now - last < kPumpInterval) return;
-  last = now;
+  if (++records % 64 != 0 || !gui::PumpDue(kPumpInterval)) return;
   if (hostBlock) {
     rt::ErrorBlockGuard host(*hostBlock);
     gui::ApplicationExec(gui::EXECWHILEEVENT);

@@ -23,7 +23,7 @@ class SilentBox final : public RunWindow {
   explicit SilentBox(std::function<void()> start) : start_(std::move(start)) {}
   void ForceStable() override {}
   bool Quit() override {
-    gui::ApplicationExec(gui::EXECWHILEEVENT);
+    if (gui::PumpDue(gui::kQuitPumpInterval)) gui::ApplicationExec(gui::EXECWHILEEVENT);
     return false;
   }
   void Show() override {

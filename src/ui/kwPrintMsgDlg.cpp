@@ -78,7 +78,8 @@ void kwPrintMsgDlg::SetUserText(const std::string& text) {
 }
 
 bool kwPrintMsgDlg::Quit() {
-  gui::ApplicationExec(gui::EXECWHILEEVENT);
+  // The run asks several times a page, and each pump repaints the page text that changed.
+  if (gui::PumpDue(gui::kQuitPumpInterval)) gui::ApplicationExec(gui::EXECWHILEEVENT);
   return quit_;
 }
 

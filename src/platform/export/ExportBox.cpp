@@ -49,15 +49,8 @@ void ExportBox::SetProgress(const std::string& text) {
 }
 
 bool ExportBox::Quit() {
-  // The run asks several times a page, and each pump repaints the page text that changed: the
-  // messages are let through on a short time budget instead, still far quicker than a user's
-  // click on Cancel can be told from an immediate stop.
-  constexpr std::chrono::milliseconds kPumpInterval{20};
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastPump_ >= kPumpInterval) {
-    lastPump_ = now;
-    gui::ApplicationExec(gui::EXECWHILEEVENT);
-  }
+  // The run asks several times a page, and each pump repaints the page text that changed.
+  if (gui::PumpDue(gui::kQuitPumpInterval)) gui::ApplicationExec(gui::EXECWHILEEVENT);
   return quit_;
 }
 

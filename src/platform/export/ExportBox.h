@@ -3,7 +3,6 @@
 // end of the export closes it.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,7 +51,6 @@ class ExportBox final : public gui::DialogWindow {
   int32_t range_ = 0;
   bool quit_ = false;
   bool firstShow_ = true;
-  std::chrono::steady_clock::time_point lastPump_{};
 };
 
 }  // namespace xp

@@ -432,6 +432,15 @@ void ApplicationExec(int mode) {
   if (mode == EXECWHILEEVENT) Desktop::Current().ProcessPending();
 }
 
+bool PumpDue(std::chrono::milliseconds interval) {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point last{};
+  const Clock::time_point now = Clock::now();
+  if (now - last < interval) return false;
+  last = now;
+  return true;
+}
+
 int GetSystemMetrics(int index) {
   const Desktop& d = Desktop::Current();
   switch (index) {

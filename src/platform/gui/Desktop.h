@@ -6,6 +6,7 @@
 // (Backend) and supplies real surfaces, input and time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -358,6 +359,13 @@ class ModalDriver {
 // Handles the waiting messages once and returns (mode EXECWHILEEVENT, 1); re-entrant.
 enum : int { EXECWHILEEVENT = 1 };
 void ApplicationExec(int mode);
+// True, and the time taken, when `interval` has passed since the last time it answered true:
+// the gate of runs that would otherwise let the messages through many times a page. One clock
+// for every caller, since they all let the same messages through.
+bool PumpDue(std::chrono::milliseconds interval);
+// How often a run that asks whether to stop lets the messages through: far quicker than a user's
+// click on Cancel can be told from an immediate stop.
+inline constexpr std::chrono::milliseconds kQuitPumpInterval{20};
 
 // System metrics of the current desktop, by the window system's numbers; 0 for others.
 enum : int {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gui/Button.h"
@@ -179,6 +182,19 @@ TEST(ApplicationExecTest, HandlesWaitingMessagesOnce) {
   EXPECT_EQ(w.n, 2);
   EXPECT_EQ(GetSystemMetrics(SM_CXHTHUMB), d->ThumbSize());
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), d->DesktopRect().Width());
+}
+
+// The gate is shared by every caller: once one has let the messages through, the others wait
+// out the same interval.
+TEST(ApplicationExecTest, PumpDueOpensOncePerInterval) {
+  const std::chrono::hours long_wait{1};
+  (void)PumpDue(std::chrono::milliseconds(0));  // the gate has just opened
+  EXPECT_FALSE(PumpDue(long_wait));
+  EXPECT_FALSE(PumpDue(long_wait));
+  EXPECT_TRUE(PumpDue(std::chrono::milliseconds(0)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(PumpDue(kQuitPumpInterval));
+  EXPECT_FALSE(PumpDue(kQuitPumpInterval));
 }
 
 }  // namespace
