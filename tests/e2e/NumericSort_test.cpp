@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "E2eFixture.h"
+#include "platform/rdd/TestFiles.h"
 
 namespace kw::e2e {
 namespace {
@@ -26,7 +27,9 @@ class NumericSort : public E2eTest {
     WriteTable("amounts.dbf", {{"NAME", 'C', 4, 0}, {"AMOUNT", 'N', 8, 2}}, rows, driver);
   }
 
-  static ReportSpec Spec(const std::string& driver, bool descending, bool optimizeSort) {
+  // Amounts.dbf sorted on AMOUNT, one line per record: `text` of the record.
+  static ReportSpec Spec(const std::string& driver, bool descending, bool optimizeSort,
+                         const std::string& text = "LTrim(Str(Amounts.AMOUNT, 8, 2))") {
     SectionSpec s;
     s.fields = SectionFields();
     DataSourceSpec source;
@@ -36,9 +39,20 @@ class NumericSort : public E2eTest {
     source.root.file = "amounts.dbf";
     source.root.alias = "Amounts";
     SetDataSource(s, source);
-    s.bands = {MakeBand(kDetail, 20,
-                        {FieldObject("LTrim(Str(Amounts.AMOUNT, 8, 2))", "", {0, 0, 300, 18})})};
+    s.bands = {MakeBand(kDetail, 20, {FieldObject(text, "", {0, 0, 300, 18})})};
     return MakeReport({s}, false);
+  }
+
+  // The lines of the first page printed of `spec`; no error on the way.
+  std::vector<std::string> PrintedLines(const ReportSpec& spec) {
+    auto report = Open(WriteReport("sort.rpt", spec));
+    EXPECT_TRUE(report->IsValid()) << DialogTexts();
+    if (!report->IsValid()) return {};
+    const std::vector<std::string> lines = PdfPageLines(PrintPdf(*report, "sort.pdf"), 1);
+    EXPECT_EQ(DialogTexts(), "");
+    report->Close();
+    fs::remove(Path("amounts.cdx"));
+    return lines;
   }
 };
 
@@ -67,13 +81,28 @@ TEST_F(NumericSort, RowsPrintInNumericOrder) {
       std::snprintf(text, sizeof text, "%.2f", v);
       expected.push_back(text);
     }
-    auto report = Open(WriteReport("sort.rpt", Spec(c.driver, c.descending, c.optimizeSort)));
-    ASSERT_TRUE(report->IsValid()) << DialogTexts();
-    const std::string pdf = PrintPdf(*report, "sort.pdf");
-    EXPECT_EQ(PdfPageLines(pdf, 1), expected);
-    EXPECT_EQ(DialogTexts(), "");
-    report->Close();
-    fs::remove(Path("amounts.cdx"));
+    EXPECT_EQ(PrintedLines(Spec(c.driver, c.descending, c.optimizeSort)), expected);
+  }
+}
+
+// A FoxPro table's integer column (written raw: our tables are never made with one) sorts by its
+// values too, through an index on the table and through the foreign sort.
+TEST_F(NumericSort, FoxProIntegersPrintInNumericOrder) {
+  const std::vector<int32_t> values = {12, -3, 250, -2147483647, 0, -40};
+  std::vector<std::string> records;
+  for (int32_t v : values)
+    records.push_back(rddtest::LE(static_cast<uint32_t>(v), 4) + "N" + std::to_string(v));
+  std::vector<int32_t> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> expected;
+  for (int32_t v : sorted) expected.push_back(std::to_string(v));
+  for (bool optimizeSort : {true, false}) {
+    SCOPED_TRACE(optimizeSort ? "index on the table" : "foreign sort");
+    rddtest::WriteFile(
+        Path("amounts.dbf"),
+        rddtest::RawDbf(0x30, {{"AMOUNT", 'I', 4}, {"NAME", 'C', 12}}, records, {}, 0x03, 263));
+    EXPECT_EQ(PrintedLines(Spec("DBFCDX", false, optimizeSort, "LTrim(Str(Amounts.AMOUNT))")),
+              expected);
   }
 }
 
