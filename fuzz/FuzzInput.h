@@ -9,18 +9,46 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace fuzzinput {
 
-// <temp>/<stem><pid><ext>, so that targets run side by side keep apart.
+// Removes the given file or folder when the process ends (libFuzzer ends a timed run by exit),
+// so that runs leave nothing behind in the temporary folder.
+inline void RemoveAtExit(const std::string& path) {
+  struct Made {
+    std::vector<std::string> paths;
+    ~Made() {
+      std::error_code ec;
+      for (const std::string& p : paths) std::filesystem::remove_all(p, ec);
+    }
+  };
+  static Made made;
+  if (std::find(made.paths.begin(), made.paths.end(), path) == made.paths.end())
+    made.paths.push_back(path);
+}
+
+// <temp>/<stem><pid><ext>, so that targets run side by side keep apart; removed at exit.
 inline std::string TempPath(const std::string& stem, const std::string& ext = "") {
-  return (std::filesystem::temp_directory_path() / (stem + std::to_string(getpid()) + ext))
-      .string();
+  std::string path =
+      (std::filesystem::temp_directory_path() / (stem + std::to_string(getpid()) + ext)).string();
+  RemoveAtExit(path);
+  return path;
+}
+
+// A new private folder <temp>/<stem>XXXXXX, removed at exit.
+inline std::string TempFolder(const std::string& stem) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (stem + "XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) std::abort();
+  RemoveAtExit(pattern);
+  return pattern;
 }
 
 // Replaces the file at path with the bytes.

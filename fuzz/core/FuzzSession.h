@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "core/ErrorReporting.h"
 #include "core/KwReport.h"
 #include "core/ReportFile.h"
@@ -25,6 +26,7 @@ inline std::string WorkFolder(const std::string& name) {
   const std::string dir =
       (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(dir);
+  fuzzinput::RemoveAtExit(dir);
   rt::SetWorkDir(dir);
   return dir;
 }

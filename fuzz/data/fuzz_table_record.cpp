@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "FuzzInput.h"
 #include "core/ReportFile.h"
 #include "data/kwDataSource.h"
 #include "data/kwRDDTable.h"
 #include "platform/runtime/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/fuzz_table_record_" + std::to_string(getpid());
+  static const std::string path = fuzzinput::TempPath("fuzz_table_record_");
   if (size == 0) return 0;
   // The first byte picks the reader: a table record alone, or a data source with its root; the
   // rest is the file.

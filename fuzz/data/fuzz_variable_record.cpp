@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "FuzzInput.h"
 #include "core/ReportFile.h"
 #include "data/kwVariable.h"
 #include "platform/runtime/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/fuzz_variable_record_" + std::to_string(getpid());
+  static const std::string path = fuzzinput::TempPath("fuzz_variable_record_");
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzInput.h"
 #include "core/ReportFile.h"
 #include "data/DataRoles.h"
 #include "objects/CreateKwDrawObject.h"
@@ -34,9 +35,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("kwchart_fuzz_" + std::to_string(getpid())))
-          .string();
+  static const std::string path = fuzzinput::TempPath("kwchart_fuzz_");
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

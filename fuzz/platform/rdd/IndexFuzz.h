@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzInput.h"
 #include "platform/rdd/Order.h"
 #include "platform/runtime/CodeBlock.h"
 
@@ -27,7 +28,7 @@ class Table : public rdd::KeySource {
 
 inline int Run(rdd::IndexKind kind, const uint8_t* data, size_t size) {
   static const std::string path =
-      "/tmp/kw_fuzz_index_" + std::to_string(::getpid()) + std::string(rdd::BagExtension(kind));
+      fuzzinput::TempPath("kw_fuzz_index_", std::string(rdd::BagExtension(kind)));
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);

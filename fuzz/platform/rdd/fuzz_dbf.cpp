@@ -7,15 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "FuzzInput.h"
 #include "platform/rdd/DbfTable.h"
 
 namespace {
 
 std::string ScratchFile(const char* name) {
-  static std::string dir = [] {
-    char tmpl[] = "/tmp/fuzzdbfXXXXXX";
-    return std::string(::mkdtemp(tmpl));
-  }();
+  static std::string dir = fuzzinput::TempFolder("fuzzdbf");
   return dir + "/" + name;
 }
 

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "platform/rdd/MemoFile.h"
 #include "platform/rdd/WorkAreas.h"
 #include "platform/runtime/Error.h"
@@ -75,10 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/fuzzbagXXXXXX";
-    return std::string(::mkdtemp(tmpl));
-  }();
+  static const std::string dir = fuzzinput::TempFolder("fuzzbag");
   static const rdd::Driver kDrivers[] = {rdd::Driver::Cdx, rdd::Driver::Mdx, rdd::Driver::Ntx};
   const rdd::Driver driver = kDrivers[data[0] % 3];
   std::string_view in(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "FuzzInput.h"
 #include "platform/rdd/MemoFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;
-  static std::string dir = [] {
-    char tmpl[] = "/tmp/fuzzmemoXXXXXX";
-    return std::string(::mkdtemp(tmpl));
-  }();
+  static std::string dir = fuzzinput::TempFolder("fuzzmemo");
   std::string path = dir + "/m.memo";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
