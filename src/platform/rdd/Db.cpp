@@ -169,7 +169,8 @@ int FieldPos(std::string_view name) {
   return wa ? wa->FieldPos(name) : 0;
 }
 rt::Value FieldGet(int pos) {
-  return Areas().FieldGet(Areas().Selected(), pos);
+  WorkAreas& areas = Areas();
+  return areas.FieldGet(areas.Selected(), pos);
 }
 bool FieldPut(int pos, const rt::Value& v) {
   WorkArea* wa = Cur();

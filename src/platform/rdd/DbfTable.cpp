@@ -151,6 +151,25 @@ double ParseNumber(std::string_view s) {
   return neg ? -v : v;
 }
 
+// Whether all eight bytes are digits, tested at once: a byte below '0' sets its top bit when '0'
+// is taken away, one above '9' when 0x46 is added, any other byte outside ASCII has it. Borrows
+// and carries only travel upwards, so the lowest byte that is no digit is always marked.
+bool EightDigits(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return ((w | (w - kOnes * '0') | (w + kOnes * (0x7F - '9'))) & (kOnes * 0x80)) == 0;
+}
+
+// The date of eight DTOS digits; the empty date for anything else (the blanks of an empty date).
+rt::Date DateOf(const char* p) {
+  if (!EightDigits(p)) return rt::Date{};
+  const int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+  const int m = (p[4] - '0') * 10 + (p[5] - '0');
+  const int d = (p[6] - '0') * 10 + (p[7] - '0');
+  return rt::Date::FromYmd(y, m, d);
+}
+
 bool ValidName(const std::string& name) {
   if (name.empty() || name.size() > 10) return false;
   for (size_t i = 0; i < name.size(); ++i) {
@@ -329,6 +348,7 @@ Status DbfTable::Open(const std::string& path, const OpenOptions& options,
   if (::pread(t->fd_, header.data(), headerLength, 0) != static_cast<ssize_t>(headerLength))
     return t->Fail("open", "cannot read the header");
   if (Status s = t->ParseHeader(header, fileSize); !s) return s;
+  t->texts_.resize(t->fields_.size());
 
   bool hasMemo = false;
   for (const DbfField& f : t->fields_) hasMemo = hasMemo || f.IsMemo();
@@ -678,6 +698,8 @@ rt::Value DbfTable::Blank(size_t field) const {
 
 Status DbfTable::Get(size_t field, rt::Value& out) {
   Status s;
+  // The previous value goes first, so that a column's text buffer is free to be refilled.
+  out = rt::Value();
   out = Value(field, s);
   return s;
 }
@@ -689,7 +711,7 @@ rt::Value DbfTable::Value(size_t field, Status& status) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   switch (f.type) {
     case 'C': {
-      if (!dosPage_) return rt::Value(std::string(p, f.length));
+      if (!dosPage_) return texts_[field].Make(std::string_view(p, f.length));
       std::string text(p, f.length);
       dosPage_->ToEngine(text);
       return rt::Value(std::move(text));
@@ -697,15 +719,8 @@ rt::Value DbfTable::Value(size_t field, Status& status) {
     case 'N':
     case 'F':
       return rt::Value::FromFloat(ParseNumber(std::string_view(p, f.length)), f.length, f.decimals);
-    case 'D': {
-      unsigned other = 0;  // bytes that are not digits (blanks of an empty date)
-      for (int i = 0; i < 8; ++i) other |= static_cast<unsigned>(p[i] - '0') > 9 ? 1u : 0u;
-      if (other) return rt::Value(rt::Date{});
-      const int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
-      const int m = (p[4] - '0') * 10 + (p[5] - '0');
-      const int d = (p[6] - '0') * 10 + (p[7] - '0');
-      return rt::Value(rt::Date::FromYmd(y, m, d));
-    }
+    case 'D':
+      return rt::Value(DateOf(p));
     case 'L':
       return rt::Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
     case 'I':

@@ -176,6 +176,8 @@ class DbfTable {
   bool dirty_ = false;
   bool headerDirty_ = false;
   std::vector<char> record_;
+  // Per column, the buffer that scans read its text into instead of allocating per value.
+  std::vector<rt::TextSource> texts_;
   std::vector<char> blank_;
   // A window of consecutive records read in one call, so scans cost one read per window.
   std::vector<char> window_;

@@ -66,22 +66,12 @@ int WorkAreas::FieldPos(int area, std::string_view name) const {
   return wa ? wa->FieldPos(name) : 0;
 }
 
-rt::Value WorkAreas::FieldGet(int area, int pos) const {
-  WorkArea* wa = Get(area);
-  Status s;
-  // One value built in place and returned as it is.
-  rt::Value v = wa ? wa->FieldValue(pos, s) : rt::Value();
-  if (!s) [[unlikely]]
-    v = RaiseFieldError(*wa, pos, s);
-  return v;
-}
-
-rt::Value WorkAreas::RaiseFieldError(const WorkArea& wa, int pos, const Status& s) {
+void WorkAreas::RaiseFieldError(const WorkArea& wa, int pos, const Status& s, rt::Value& out) {
   rt::ErrorRef e = rt::MakeError(pos < 1 || pos > wa.FCount() ? rt::EG_BOUND : rt::EG_READ,
                                  "FIELDGET", s.description());
   e->subSystem = DriverName(wa.driver());
   e->fileName = s.file();
-  return rt::RaiseError(e);
+  out = rt::RaiseError(e);
 }
 
 void WorkAreas::FieldPut(int area, int pos, const rt::Value& v) {

@@ -43,7 +43,15 @@ class WorkAreas final : public rt::WorkAreaAccess {
   int AreaOfAlias(std::string_view alias) const override;
   int FieldPos(int area, std::string_view name) const override;
   // Raises through the error block for a bad position in an open area; NIL for an unused area.
-  rt::Value FieldGet(int area, int pos) const override;
+  rt::Value FieldGet(int area, int pos) const override {
+    WorkArea* wa = Get(area);
+    Status s;
+    // One value built in place and returned as it is; inline, as scans call it per field.
+    rt::Value v = wa ? wa->FieldValue(pos, s) : rt::Value();
+    if (!s) [[unlikely]]
+      RaiseFieldError(*wa, pos, s, v);
+    return v;
+  }
   void FieldPut(int area, int pos, const rt::Value& v) override;
 
   // The table in area n, nullptr when the area is unused (or n is out of range).
@@ -71,7 +79,8 @@ class WorkAreas final : public rt::WorkAreaAccess {
   rt::BlockRef Compile(const std::string& text, std::string* error) const;
 
  private:
-  static rt::Value RaiseFieldError(const WorkArea& wa, int pos, const Status& s);
+  // Raises the failed read; out holds the error handler's value.
+  static void RaiseFieldError(const WorkArea& wa, int pos, const Status& s, rt::Value& out);
 
   std::vector<std::unique_ptr<WorkArea>> areas_;  // index = area number; [0] stays empty
   int selected_ = 1;

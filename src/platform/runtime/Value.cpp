@@ -130,7 +130,13 @@ Value::Value(int64_t n) {
 void Value::CopyHeld(const Value& o) {
   switch (o.type_) {
     case Type::String:
-      new (&u_.s) std::string(o.u_.s);
+      if (o.shared_) {
+        u_.t = o.u_.t;
+        u_.t->refs.fetch_add(1, std::memory_order_relaxed);
+        shared_ = true;
+      } else {
+        new (&u_.s) std::string(o.u_.s);
+      }
       break;
     case Type::Array:
       new (&u_.a) Array(o.u_.a);
@@ -150,7 +156,14 @@ void Value::MoveHeld(Value& o) noexcept {
   // The source keeps its type and holds the moved-from (empty) resource.
   switch (o.type_) {
     case Type::String:
-      new (&u_.s) std::string(std::move(o.u_.s));
+      if (o.shared_) {
+        u_.t = o.u_.t;
+        shared_ = true;
+        new (&o.u_.s) std::string();
+        o.shared_ = false;
+      } else {
+        new (&u_.s) std::string(std::move(o.u_.s));
+      }
       break;
     case Type::Array:
       new (&u_.a) Array(std::move(o.u_.a));
@@ -169,7 +182,12 @@ void Value::MoveHeld(Value& o) noexcept {
 void Value::DestroyHeld() noexcept {
   switch (type_) {
     case Type::String:
-      u_.s.~basic_string();
+      if (shared_) {
+        TextSource::Release(u_.t);
+        shared_ = false;
+      } else {
+        u_.s.~basic_string();
+      }
       break;
     case Type::Array:
       u_.a.~Array();
@@ -183,6 +201,33 @@ void Value::DestroyHeld() noexcept {
     default:
       break;
   }
+}
+
+void Value::Unshare() {
+  detail::SharedText* t = u_.t;
+  // The last holder takes the text over; otherwise it is copied.
+  if (t->refs.load(std::memory_order_acquire) == 1)
+    new (&u_.s) std::string(std::move(t->text));
+  else
+    new (&u_.s) std::string(t->text);
+  shared_ = false;
+  TextSource::Release(t);
+}
+
+Value TextSource::Make(std::string_view bytes) {
+  // What fits in a std::string's own storage costs no allocation anyway.
+  if (bytes.size() <= std::string().capacity()) return Value(bytes);
+  if (!text_ || text_->refs.load(std::memory_order_acquire) != 1) {
+    Release(text_);
+    text_ = nullptr;  // a failed allocation below leaves no dangling text
+    text_ = new detail::SharedText;
+  }
+  std::string& text = text_->text;
+  if (text.size() == bytes.size())
+    std::memcpy(text.data(), bytes.data(), bytes.size());
+  else
+    text.assign(bytes);
+  return Value(text_);
 }
 
 char Value::ValType() const {

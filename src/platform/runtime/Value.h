@@ -1,6 +1,7 @@
 // The runtime's dynamic value: what every expression, field, variable and argument holds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -16,6 +17,16 @@ namespace rt {
 class Value;
 class Object;
 class CodeBlock;
+class TextSource;
+
+namespace detail {
+// The text of string values made by a TextSource, counted so that the source knows when no
+// value holds it any more. Values may be copied on any thread, so the count is atomic.
+struct SharedText {
+  std::atomic<uint32_t> refs{1};
+  std::string text;
+};
+}  // namespace detail
 
 using ObjectRef = std::shared_ptr<Object>;
 using BlockRef = std::shared_ptr<CodeBlock>;
@@ -203,7 +214,9 @@ class Value {
     return IsLong() ? u_.n : FloatAsLong();
   }
   double AsDouble() const { return IsLong() ? u_.n : IsFloat() ? u_.f.value : 0.0; }
-  const std::string& AsString() const { return IsString() ? u_.s : EmptyString(); }
+  const std::string& AsString() const {
+    return IsString() ? (shared_ ? u_.t->text : u_.s) : EmptyString();
+  }
   Date AsDate() const;
   Array AsArray() const;
   const ObjectRef& AsObject() const { return IsObject() ? u_.o : NullObjectRef(); }
@@ -211,13 +224,25 @@ class Value {
   Symbol AsSymbol() const;
   Pointer AsPointer() const;
   const Float* FloatPtr() const { return IsFloat() ? &u_.f : nullptr; }
-  std::string* StringPtr() { return IsString() ? &u_.s : nullptr; }
+  // The text to change in place; a text shared with other values becomes this value's own first.
+  std::string* StringPtr() {
+    if (!IsString()) return nullptr;
+    if (shared_) Unshare();
+    return &u_.s;
+  }
 
   // Exact equality (==): values of different types are unequal, never an error. Strings compare
   // byte for byte, numbers by value (LONG 1 == float 1.0), arrays/objects/blocks by identity.
   bool ExactlyEquals(const Value& other) const;
 
  private:
+  friend class TextSource;
+  // A String sharing t (one more holder counted).
+  explicit Value(detail::SharedText* t) : type_(Type::String), shared_(true) {
+    t->refs.fetch_add(1, std::memory_order_relaxed);
+    u_.t = t;
+  }
+
   // Values of the plain types are copied as bytes; texts, arrays, objects and blocks hold
   // resources and are copied, moved and destroyed as what they are.
   static constexpr bool Plain(Type t) {
@@ -230,6 +255,7 @@ class Value {
   void CopyHeld(const Value& o);
   void MoveHeld(Value& o) noexcept;
   void DestroyHeld() noexcept;
+  void Unshare();
 
   // Every plain type fits in the first bytes of the storage.
   static constexpr size_t kPlainSize = sizeof(Float);
@@ -251,10 +277,40 @@ class Value {
     BlockRef blk;
     Symbol sym;
     Pointer p;
+    detail::SharedText* t;  // a String whose text is shared (shared_)
   };
 
   Storage u_;
   Type type_ = Type::Nil;
+  // A String holds its text in u_.t, shared with other values (see TextSource), not in u_.s.
+  bool shared_ = false;
+};
+
+// Makes string values from text that is read again and again (a table column record after record)
+// without allocating a new buffer each time: while no value made by the source is still held, the
+// next value refills the same buffer; while one is, the next value gets a new buffer and the held
+// value keeps its text. Short texts are held in the value as always. One thread uses a source.
+class TextSource {
+ public:
+  TextSource() = default;
+  ~TextSource() { Release(text_); }
+  TextSource(TextSource&& o) noexcept : text_(o.text_) { o.text_ = nullptr; }
+  TextSource& operator=(TextSource&& o) noexcept {
+    std::swap(text_, o.text_);
+    return *this;
+  }
+  TextSource(const TextSource&) = delete;
+  TextSource& operator=(const TextSource&) = delete;
+
+  // A string value of the bytes.
+  Value Make(std::string_view bytes);
+
+ private:
+  friend class Value;
+  static void Release(detail::SharedText* t) noexcept {
+    if (t && t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete t;
+  }
+  detail::SharedText* text_ = nullptr;
 };
 
 // Shared empty values, for answering references to "nothing".

@@ -729,5 +729,47 @@ TEST_F(WorkAreaTest, WritesThroughOneAreaReachAnother) {
   }
 }
 
+// A value read from a column keeps its text when the area moves on, when the column is written
+// and when the next value is read into the variable that holds it.
+TEST_F(WorkAreaTest, FieldValuesKeepTheirTextAfterMovesAndWrites) {
+  const std::string file = dir_ / "keep";
+  ASSERT_TRUE(DbCreate(file, std::vector<FieldDef>{{"NAME", 'C', 20, 0}}, "DBFNTX"));
+  ASSERT_TRUE(DbUseArea(true, "DBFNTX", file, "K", false, false));
+  for (const char* name : {"first record", "second record", "third record"}) {
+    ASSERT_TRUE(DbAppend());
+    ASSERT_TRUE(FieldPut(1, rt::Value(name)));
+  }
+  auto padded = [](std::string s) { return s.append(20 - s.size(), ' '); };
+  ASSERT_TRUE(DbGoTop());
+  const rt::Value one = FieldGet(1);
+  ASSERT_TRUE(DbSkip(1));
+  rt::Value two = FieldGet(1);
+  EXPECT_EQ(one.AsString(), padded("first record"));
+  EXPECT_EQ(two.AsString(), padded("second record"));
+
+  ASSERT_TRUE(FieldPut(1, rt::Value("written")));
+  EXPECT_EQ(two.AsString(), padded("second record"));
+  EXPECT_EQ(FieldGet(1).AsString(), padded("written"));
+
+  const rt::Value copy = two;
+  two = FieldGet(1);
+  ASSERT_TRUE(DbSkip(1));
+  EXPECT_EQ(FieldGet(1).AsString(), padded("third record"));
+  EXPECT_EQ(two.AsString(), padded("written"));
+  EXPECT_EQ(copy.AsString(), padded("second record"));
+
+  // The table object's own reads into a variable that holds the previous value.
+  DbfTable& table = WorkAreas::Global().Current()->table();
+  rt::Value v;
+  ASSERT_TRUE(table.Load(1).ok());
+  ASSERT_TRUE(table.Get(0, v).ok());
+  const rt::Value held = v;
+  ASSERT_TRUE(table.Load(3).ok());
+  ASSERT_TRUE(table.Get(0, v).ok());
+  EXPECT_EQ(held.AsString(), padded("first record"));
+  EXPECT_EQ(v.AsString(), padded("third record"));
+  EXPECT_EQ(one.AsString(), padded("first record"));
+}
+
 }  // namespace
 }  // namespace rdd

@@ -79,12 +79,58 @@ TEST(Value, StringsAreBinarySafe) {
   EXPECT_FALSE(v.ExactlyEquals(Value(bytes.substr(0, 255))));
 }
 
+// Values made by a text source share its buffer, yet none ever shows the text of a later one, and
+// changing one in place changes it alone.
+TEST(Value, TextSourceValuesKeepTheirOwnText) {
+  const std::string a(20, 'a'), b(20, 'b'), c(25, 'c'), d(20, 'd');
+  TextSource source;
+  Value first = source.Make(a);
+  Value copy = first;
+  Value second = source.Make(b);  // first and its copy still hold the text of a
+  EXPECT_EQ(first.AsString(), a);
+  EXPECT_EQ(copy.AsString(), a);
+  EXPECT_EQ(second.AsString(), b);
+
+  first.StringPtr()->append("!");
+  EXPECT_EQ(first.AsString(), a + "!");
+  EXPECT_EQ(copy.AsString(), a);
+
+  Value moved = std::move(copy);
+  EXPECT_EQ(moved.AsString(), a);
+  EXPECT_TRUE(copy.IsString());  // NOLINT(bugprone-use-after-move): moved-from is an empty text
+  EXPECT_EQ(copy.AsString(), "");
+
+  second = Value();  // nobody holds the last text now: the next one refills the buffer
+  Value third = source.Make(c);
+  EXPECT_EQ(third.AsString(), c);
+  EXPECT_EQ(moved.AsString(), a);
+  EXPECT_TRUE(third.ExactlyEquals(Value(c)));
+
+  // The source's buffer, once taken in place by a value, is that value's alone.
+  third.StringPtr()->assign("mine");
+  Value fourth = source.Make(d);
+  EXPECT_EQ(third.AsString(), "mine");
+  EXPECT_EQ(fourth.AsString(), d);
+
+  Value kept;
+  {
+    TextSource gone;
+    kept = gone.Make(b);
+    Value shortText = gone.Make("short");
+    EXPECT_EQ(shortText.AsString(), "short");
+  }
+  EXPECT_EQ(kept.AsString(), b);
+  EXPECT_EQ(source.Make("").AsString(), "");
+}
+
 // Copies and moves between every pair of types leave each value holding what it was given, and
 // assigning a value an element of the array it alone holds is safe (the element is taken
 // before the array goes).
 TEST(Value, CopiesMovesAndAssignmentsBetweenAllTypes) {
   auto object = std::make_shared<Error>(EG_ARG, "op");
+  TextSource texts;
   const Value kinds[] = {Value(),
+                         texts.Make(std::string(30, 's')),
                          Value(true),
                          Value(int32_t{7}),
                          Value::FromFloat(2.5, 6, 1),
@@ -110,10 +156,11 @@ TEST(Value, CopiesMovesAndAssignmentsBetweenAllTypes) {
       EXPECT_EQ(constructed.type(), from.type());
     }
   }
-  EXPECT_EQ(object.use_count(), 2);  // kinds[7] and this one: no copy leaked or lost
+  EXPECT_EQ(object.use_count(), 2);  // kinds[8] and this one: no copy leaked or lost
 
   for (bool move : {false, true}) {
-    Value holder(Array::Of({Value(std::string(40, 'y'))}));
+    Value holder(
+        Array::Of({move ? texts.Make(std::string(40, 'y')) : Value(std::string(40, 'y'))}));
     Value* element = nullptr;
     {
       Array view = holder.AsArray();
