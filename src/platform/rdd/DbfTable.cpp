@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -104,6 +105,82 @@ bool SupportedVersion(uint8_t v) {
   }
 }
 
+// Eight bytes of text as one word, the first byte lowest, so that eight bytes are tested at once.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kTops = kOnes * 0x80;
+
+uint64_t Word(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+// The top bit of each byte of w that is no digit. Each byte is tested on its own (nothing carries
+// from one byte into the next), so the marks hold for every byte.
+uint64_t OtherThanDigits(uint64_t w) {
+  const uint64_t low = w & ~kTops;
+  const uint64_t atLeast0 = low + kOnes * (0x80 - '0');
+  const uint64_t above9 = low + kOnes * (0x80 - '9' - 1);
+  return ~(atLeast0 & ~above9 & ~w) & kTops;
+}
+// The top bit of each byte of w that is neither a space nor NUL.
+uint64_t OtherThanBlanks(uint64_t w) {
+  return (((w & kOnes * 0x5F) + kOnes * 0x7F) | w) & kTops;
+}
+// The value of the digits in the top n bytes of w (n 1..8, the bytes below them any).
+uint64_t TopDigits(uint64_t w, int n) {
+  const uint64_t keep = ~uint64_t{0} << (8 * (8 - n));
+  uint64_t v = ((w & keep) | (kOnes * '0' & ~keep)) - kOnes * '0';
+  v = v * 10 + (v >> 8);
+  return (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+          (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+         32;
+}
+
+// A number as this layer and dBase write it: right-aligned in a column of 8 to 18 characters,
+// blanks, an optional sign, digits and, with decimals, the point and exactly that many digits
+// (at most 8). Answers false for any other text, which ParseNumber reads.
+inline bool ParseAlignedNumber(std::string_view s, int decimals, double& out) {
+  const size_t length = s.size();
+  if (length < 8 || length > 18 || decimals < 0 || decimals > 8 ||
+      static_cast<size_t>(decimals) >= length)
+    return false;
+  const char* p = s.data();
+  uint64_t fraction = 0;
+  size_t whole = length;  // the characters before the point
+  if (decimals > 0) {
+    whole = length - static_cast<size_t>(decimals) - 1;
+    if (p[whole] != '.') return false;
+    const uint64_t tail = Word(p + length - 8);
+    if (OtherThanDigits(tail) >> (8 * (8 - decimals))) return false;
+    fraction = TopDigits(tail, decimals);
+  }
+  // The digits that end the whole part, counted back from the point.
+  const uint64_t last = whole >= 8  ? Word(p + whole - 8)
+                        : whole > 0 ? Word(p) << (8 * (8 - whole))
+                                    : 0;
+  const uint64_t others = OtherThanDigits(last);
+  const size_t digits = others ? static_cast<size_t>(std::countl_zero(others)) / 8 : 8;
+  if (digits > whole) return false;  // cannot be (the bytes shifted in are no digits)
+  if (digits == 8 && whole > 8) return false;
+  const uint64_t integer = digits > 0 ? TopDigits(last, static_cast<int>(digits)) : 0;
+  size_t start = whole - digits;
+  bool neg = false;
+  if (start > 0 && (p[start - 1] == '-' || p[start - 1] == '+')) neg = p[--start] == '-';
+  // Everything before the sign or the digits must be blank.
+  if (start > 16) return false;
+  if (start > 8) {
+    if (OtherThanBlanks(Word(p)) || OtherThanBlanks(Word(p + start - 8))) return false;
+  } else if (start > 0) {
+    if (OtherThanBlanks(Word(p)) << (8 * (8 - start))) return false;
+  }
+  static const uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  static const double kDivisor[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  double v = static_cast<double>(integer * kScale[decimals] + fraction);
+  if (decimals > 0) v /= kDivisor[decimals];
+  out = neg ? -v : v;
+  return true;
+}
+
 // Reads a number as dBase stores it: blanks, an optional sign, digits, an optional point and
 // decimals. Anything else ends the number (as the runtime's Val does).
 double ParseNumber(std::string_view s) {
@@ -151,23 +228,21 @@ double ParseNumber(std::string_view s) {
   return neg ? -v : v;
 }
 
-// Whether all eight bytes are digits, tested at once: a byte below '0' sets its top bit when '0'
-// is taken away, one above '9' when 0x46 is added, any other byte outside ASCII has it. Borrows
-// and carries only travel upwards, so the lowest byte that is no digit is always marked.
-bool EightDigits(const char* p) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return ((w | (w - kOnes * '0') | (w + kOnes * (0x7F - '9'))) & (kOnes * 0x80)) == 0;
-}
-
 // The date of eight DTOS digits; the empty date for anything else (the blanks of an empty date).
-rt::Date DateOf(const char* p) {
-  if (!EightDigits(p)) return rt::Date{};
+[[gnu::noinline]] rt::Value DateValue(const char* p) {
+  if (OtherThanDigits(Word(p))) return rt::Value(rt::Date{});
   const int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
   const int m = (p[4] - '0') * 10 + (p[5] - '0');
   const int d = (p[6] - '0') * 10 + (p[7] - '0');
-  return rt::Date::FromYmd(y, m, d);
+  return rt::Value(rt::Date::FromYmd(y, m, d));
+}
+
+// The value of an N or F column.
+[[gnu::noinline]] rt::Value NumberValue(const DbfField& f, const char* p) {
+  const std::string_view text(p, f.length);
+  double v;
+  if (!ParseAlignedNumber(text, f.decimals, v)) v = ParseNumber(text);
+  return rt::Value::FromFloat(v, f.length, f.decimals);
 }
 
 bool ValidName(const std::string& name) {
@@ -521,7 +596,7 @@ bool DbfTable::Cached() const {
   return static_cast<uint64_t>(recCount_) * recordLength_ <= kCacheBytes;
 }
 
-const char* DbfTable::Held(uint32_t recno) const {
+inline const char* DbfTable::Held(uint32_t recno) const {
   if (recno > diskCount_)
     return appended_.data() + static_cast<size_t>(recno - diskCount_ - 1) * recordLength_;
   if (windowCount_ > 0 && recno >= windowFirst_ && recno - windowFirst_ < windowCount_)
@@ -705,24 +780,36 @@ Status DbfTable::Get(size_t field, rt::Value& out) {
 }
 
 rt::Value DbfTable::Value(size_t field, Status& status) {
+  if (!fields_[field].IsMemo()) return Value(field);
+  return OtherValue(field, &status);
+}
+
+rt::Value DbfTable::Value(size_t field) {
+  const DbfField& f = fields_[field];
+  // The types scans read most are read here, each by a call of its own so that this stays a
+  // plain dispatch; the rest, blanks and converted text in OtherValue.
+  if (!ghost_ && !IsNull(f)) [[likely]] {
+    const char* p = record_.data() + f.offset;
+    const char type = f.type;
+    if (type == 'C' && !dosPage_) return texts_[field].Make(std::string_view(p, f.length));
+    if (type == 'N' || type == 'F') return NumberValue(f, p);
+    if (type == 'D') return DateValue(p);
+    if (type == 'L') return rt::Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
+  }
+  return OtherValue(field, nullptr);
+}
+
+rt::Value DbfTable::OtherValue(size_t field, Status* status) {
   const DbfField& f = fields_[field];
   if (ghost_ || IsNull(f)) return Blank(field);
   const char* p = record_.data() + f.offset;
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   switch (f.type) {
     case 'C': {
-      if (!dosPage_) return texts_[field].Make(std::string_view(p, f.length));
       std::string text(p, f.length);
-      dosPage_->ToEngine(text);
+      if (dosPage_) dosPage_->ToEngine(text);
       return rt::Value(std::move(text));
     }
-    case 'N':
-    case 'F':
-      return rt::Value::FromFloat(ParseNumber(std::string_view(p, f.length)), f.length, f.decimals);
-    case 'D':
-      return rt::Value(DateOf(p));
-    case 'L':
-      return rt::Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
     case 'I':
       return rt::Value(static_cast<int32_t>(GetLE32(u)));
     case 'Y':
@@ -752,8 +839,11 @@ rt::Value DbfTable::Value(size_t field, Status& status) {
     case 'G':
     case 'P': {
       std::string text;
-      status = ReadMemo(f, text);
-      if (!status) return rt::Value(std::string());
+      Status read = ReadMemo(f, text);
+      if (!read) {
+        if (status) *status = std::move(read);
+        return rt::Value(std::string());
+      }
       if (dosPage_ && f.type == 'M' && !f.binaryMemo) dosPage_->ToEngine(text);
       return rt::Value(std::move(text));
     }

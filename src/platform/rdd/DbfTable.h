@@ -98,6 +98,8 @@ class DbfTable {
   Status Get(size_t field, rt::Value& out);
   // The same as a value; a failure (a memo that cannot be read) goes to status.
   rt::Value Value(size_t field, Status& status);
+  // The same for a column that is no memo, whose reading cannot fail.
+  rt::Value Value(size_t field);
   // The blank value of a column: spaces, 0, empty date, FALSE or "".
   rt::Value Blank(size_t field) const;
   // Assigns a column of the current record, converting the value to the column's type (text cut
@@ -145,6 +147,9 @@ class DbfTable {
   // The other tables of this process open on the same file.
   std::vector<DbfTable*> Peers() const;
   Status ReadMemo(const DbfField& f, std::string& out);
+  // Value for what it leaves aside: the ghost record, nulls, converted text, the other types.
+  // A memo that cannot be read fails into *status (when given).
+  [[gnu::noinline]] rt::Value OtherValue(size_t field, Status* status);
   Status PutMemo(const DbfField& f, std::string_view value);
   bool IsNull(const DbfField& f) const {
     return f.nullBit >= 0 && nullFlagsField_ >= 0 && NullFlag(f);

@@ -80,6 +80,10 @@ class WorkArea : public KeySource {
       return BadPosition("field get", pos, out);
     return table_->Get(static_cast<size_t>(pos - 1), out);
   }
+  // Whether pos is a column whose reading cannot fail (a column that is no memo).
+  bool PlainField(int pos) const {
+    return pos >= 1 && pos <= FCount() && !table_->fields()[static_cast<size_t>(pos - 1)].IsMemo();
+  }
   // The same as a value (NIL for a bad position); failures go to status.
   rt::Value FieldValue(int pos, Status& status) {
     if (pos < 1 || pos > FCount()) [[unlikely]] {

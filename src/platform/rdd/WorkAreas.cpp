@@ -66,12 +66,16 @@ int WorkAreas::FieldPos(int area, std::string_view name) const {
   return wa ? wa->FieldPos(name) : 0;
 }
 
-void WorkAreas::RaiseFieldError(const WorkArea& wa, int pos, const Status& s, rt::Value& out) {
-  rt::ErrorRef e = rt::MakeError(pos < 1 || pos > wa.FCount() ? rt::EG_BOUND : rt::EG_READ,
+rt::Value WorkAreas::CheckedFieldGet(WorkArea* wa, int pos) {
+  if (!wa) return rt::Value();
+  Status s;
+  rt::Value v = wa->FieldValue(pos, s);
+  if (s) return v;
+  rt::ErrorRef e = rt::MakeError(pos < 1 || pos > wa->FCount() ? rt::EG_BOUND : rt::EG_READ,
                                  "FIELDGET", s.description());
-  e->subSystem = DriverName(wa.driver());
+  e->subSystem = DriverName(wa->driver());
   e->fileName = s.file();
-  out = rt::RaiseError(e);
+  return rt::RaiseError(e);
 }
 
 void WorkAreas::FieldPut(int area, int pos, const rt::Value& v) {

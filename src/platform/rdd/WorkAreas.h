@@ -43,14 +43,12 @@ class WorkAreas final : public rt::WorkAreaAccess {
   int AreaOfAlias(std::string_view alias) const override;
   int FieldPos(int area, std::string_view name) const override;
   // Raises through the error block for a bad position in an open area; NIL for an unused area.
+  // Inline, as scans call it per field: a column that cannot fail is read in one call.
   rt::Value FieldGet(int area, int pos) const override {
     WorkArea* wa = Get(area);
-    Status s;
-    // One value built in place and returned as it is; inline, as scans call it per field.
-    rt::Value v = wa ? wa->FieldValue(pos, s) : rt::Value();
-    if (!s) [[unlikely]]
-      RaiseFieldError(*wa, pos, s, v);
-    return v;
+    if (wa && wa->PlainField(pos)) [[likely]]
+      return wa->table().Value(static_cast<size_t>(pos - 1));
+    return CheckedFieldGet(wa, pos);
   }
   void FieldPut(int area, int pos, const rt::Value& v) override;
 
@@ -79,8 +77,8 @@ class WorkAreas final : public rt::WorkAreaAccess {
   rt::BlockRef Compile(const std::string& text, std::string* error) const;
 
  private:
-  // Raises the failed read; out holds the error handler's value.
-  static void RaiseFieldError(const WorkArea& wa, int pos, const Status& s, rt::Value& out);
+  // FieldGet of a memo, a bad position or an unused area.
+  static rt::Value CheckedFieldGet(WorkArea* wa, int pos);
 
   std::vector<std::unique_ptr<WorkArea>> areas_;  // index = area number; [0] stays empty
   int selected_ = 1;

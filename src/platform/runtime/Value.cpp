@@ -16,20 +16,6 @@ namespace rt {
 
 // ---- Date -------------------------------------------------------------------------------------
 
-Date Date::FromYmd(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return Date{};
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  int maxDay = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-  if (day > maxDay) return Date{};
-  // Gregorian calendar to Julian day number (Fliegel and Van Flandern).
-  int a = (14 - month) / 12;
-  int y = year + 4800 - a;
-  int m = month + 12 * a - 3;
-  int jd = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
-  return Date{jd};
-}
-
 void Date::ToYmd(int& year, int& month, int& day) const {
   if (julian == 0) {
     year = month = day = 0;
@@ -214,7 +200,7 @@ void Value::Unshare() {
   TextSource::Release(t);
 }
 
-Value TextSource::Make(std::string_view bytes) {
+Value TextSource::MakeNew(std::string_view bytes) {
   // What fits in a std::string's own storage costs no allocation anyway.
   if (bytes.size() <= std::string().capacity()) return Value(bytes);
   if (!text_ || text_->refs.load(std::memory_order_acquire) != 1) {

@@ -65,6 +65,23 @@ struct Date {
   friend auto operator<=>(Date, Date) = default;
 };
 
+// Inline: tables read one per date column and record, so the common case takes few steps.
+inline Date Date::FromYmd(int year, int month, int day) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return Date{};
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (day > kDays[month - 1]) {
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (!(month == 2 && day == 29 && leap)) return Date{};
+  }
+  // Gregorian calendar to Julian day number (Fliegel and Van Flandern), the year counted from
+  // March so that the leap day comes last; (153 * m + 2) / 5 by month from a table.
+  static constexpr int kBeforeMonth[] = {306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
+  const unsigned y = static_cast<unsigned>(year) + 4800 - (month <= 2 ? 1 : 0);
+  const unsigned jd = static_cast<unsigned>(day + kBeforeMonth[month - 1]) + 365 * y + y / 4 -
+                      y / 100 + y / 400 - 32045;
+  return Date{static_cast<int32_t>(jd)};
+}
+
 // A floating-point number remembers how Str shows it by default (width < 0: derive from settings).
 struct Float {
   double value = 0;
@@ -303,10 +320,19 @@ class TextSource {
   TextSource& operator=(const TextSource&) = delete;
 
   // A string value of the bytes.
-  Value Make(std::string_view bytes);
+  Value Make(std::string_view bytes) {
+    // Inline, the common case: the same length again into the buffer nobody else holds.
+    if (text_ && text_->refs.load(std::memory_order_acquire) == 1 &&
+        text_->text.size() == bytes.size() && bytes.size() > std::string().capacity()) {
+      std::memcpy(text_->text.data(), bytes.data(), bytes.size());
+      return Value(text_);
+    }
+    return MakeNew(bytes);
+  }
 
  private:
   friend class Value;
+  Value MakeNew(std::string_view bytes);
   static void Release(detail::SharedText* t) noexcept {
     if (t && t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete t;
   }

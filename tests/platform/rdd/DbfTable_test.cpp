@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -260,6 +262,79 @@ TEST(DbfTableTest, ReadsNumericText) {
       ASSERT_TRUE(t->Get(0, v).ok());
       EXPECT_NEAR(v.AsDouble(), c.value, std::abs(c.value) * 1e-15 + 1e-21);
     }
+  }
+}
+
+// Numbers right-aligned as dBase writes them read exactly as their text says, in every width and
+// number of decimals; text laid out any other way reads as the general rules say.
+TEST(DbfTableTest, ReadsAlignedNumbersExactly) {
+  const double kNumbers[] = {0,       5,         -5,          0.25,        -0.25, 123.45,
+                             -123.45, 1234567.5, -98765432.1, 99999999.99, 0.01,  42};
+  ScratchDir dir;
+  for (int width = 1; width <= 20; ++width) {
+    for (int decimals : {0, 1, 2, 4, 8, 9}) {
+      if (decimals > 0 && decimals + 2 > width) continue;
+      std::vector<std::string> records;
+      for (double n : kNumbers) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%*.*f", width, decimals, n);
+        if (static_cast<int>(std::strlen(text)) == width) records.push_back(text);
+      }
+      if (records.empty()) continue;
+      const std::string file = dir / "aligned.dbf";
+      rddtest::WriteFile(file, RawDbf(0x03, {{"N", 'N', width, decimals}}, records));
+      auto t = OpenOrDie(file);
+      for (size_t r = 0; r < records.size(); ++r) {
+        SCOPED_TRACE(std::to_string(width) + "," + std::to_string(decimals) + " [" + records[r] +
+                     "]");
+        ASSERT_TRUE(t->Load(static_cast<uint32_t>(r + 1)).ok());
+        rt::Value v;
+        ASSERT_TRUE(t->Get(0, v).ok());
+        EXPECT_EQ(v.AsDouble(), std::strtod(records[r].c_str(), nullptr));
+      }
+    }
+  }
+
+  struct Case {
+    std::string text;  // an N(12,2) column
+    double value;
+  };
+  using namespace std::string_literals;
+  const Case kOdd[] = {
+      {"    -  12.50", -0.0},
+      {"  -    12.50", -0.0},
+      {"    12 34.56", 12},
+      {"   12.345   ", 12.345},
+      {"      +12.50", 12.5},
+      {"        -.25", -0.25},
+      {"         .25", 0.25},
+      {"    1.2.3.45", 1.2},
+      {"   12.5x    ", 12.5},
+      {"************", 0},
+      {"  12345.6   ", 12345.6},
+      {"   1234567.8", 1234567.8},
+      {"12345678.912", 12345678.912},
+      {"       12.5\x01", 12.5},
+      {"  \0 12345.67"s, 12345.67},
+      {"\xB9   12345.67", 0},
+      {"    12\xB9"
+       "45.67",
+       12},
+      {"  -12345.6\xB9"
+       "7",
+       -12345.6},
+  };
+  for (const Case& c : kOdd) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(c.text.size(), 12u);
+    const std::string file = dir / "odd.dbf";
+    rddtest::WriteFile(file, RawDbf(0x03, {{"N", 'N', 12, 2}}, {c.text}));
+    auto t = OpenOrDie(file);
+    ASSERT_TRUE(t->Load(1).ok());
+    rt::Value v;
+    ASSERT_TRUE(t->Get(0, v).ok());
+    EXPECT_EQ(v.AsDouble(), c.value);
+    EXPECT_EQ(std::signbit(v.AsDouble()), std::signbit(c.value));
   }
 }
 
