@@ -10,8 +10,18 @@ namespace rdd {
 
 namespace {
 
+// The process's areas, set on first use. A scan calls FieldGet, Eof and DbSkip per record, so
+// they read it through a plain pointer rather than through the guard of a function-local static.
+WorkAreas* known = nullptr;
+
+[[gnu::noinline]] WorkAreas& FirstAreas() {
+  known = &WorkAreas::Global();
+  return *known;
+}
 WorkAreas& Areas() {
-  return WorkAreas::Global();
+  if (known) [[likely]]
+    return *known;
+  return FirstAreas();
 }
 WorkArea* Cur() {
   return Areas().Current();

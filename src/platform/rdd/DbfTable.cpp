@@ -228,8 +228,9 @@ double ParseNumber(std::string_view s) {
   return neg ? -v : v;
 }
 
-// The date of eight DTOS digits; the empty date for anything else (the blanks of an empty date).
-[[gnu::noinline]] rt::Value DateValue(const char* p) {
+}  // namespace
+
+rt::Value DbfTable::DateValue(const char* p) {
   if (OtherThanDigits(Word(p))) return rt::Value(rt::Date{});
   const int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
   const int m = (p[4] - '0') * 10 + (p[5] - '0');
@@ -237,13 +238,14 @@ double ParseNumber(std::string_view s) {
   return rt::Value(rt::Date::FromYmd(y, m, d));
 }
 
-// The value of an N or F column.
-[[gnu::noinline]] rt::Value NumberValue(const DbfField& f, const char* p) {
+rt::Value DbfTable::NumberValue(const DbfField& f, const char* p) {
   const std::string_view text(p, f.length);
   double v;
   if (!ParseAlignedNumber(text, f.decimals, v)) v = ParseNumber(text);
   return rt::Value::FromFloat(v, f.length, f.decimals);
 }
+
+namespace {
 
 bool ValidName(const std::string& name) {
   if (name.empty() || name.size() > 10) return false;
@@ -784,21 +786,6 @@ rt::Value DbfTable::Value(size_t field, Status& status) {
   return OtherValue(field, &status);
 }
 
-rt::Value DbfTable::Value(size_t field) {
-  const DbfField& f = fields_[field];
-  // The types scans read most are read here, each by a call of its own so that this stays a
-  // plain dispatch; the rest, blanks and converted text in OtherValue.
-  if (!ghost_ && !IsNull(f)) [[likely]] {
-    const char* p = record_.data() + f.offset;
-    const char type = f.type;
-    if (type == 'C' && !dosPage_) return texts_[field].Make(std::string_view(p, f.length));
-    if (type == 'N' || type == 'F') return NumberValue(f, p);
-    if (type == 'D') return DateValue(p);
-    if (type == 'L') return rt::Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
-  }
-  return OtherValue(field, nullptr);
-}
-
 rt::Value DbfTable::OtherValue(size_t field, Status* status) {
   const DbfField& f = fields_[field];
   if (ghost_ || IsNull(f)) return Blank(field);
@@ -810,6 +797,13 @@ rt::Value DbfTable::OtherValue(size_t field, Status* status) {
       if (dosPage_) dosPage_->ToEngine(text);
       return rt::Value(std::move(text));
     }
+    case 'N':
+    case 'F':
+      return NumberValue(f, p);
+    case 'D':
+      return DateValue(p);
+    case 'L':
+      return rt::Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
     case 'I':
       return rt::Value(static_cast<int32_t>(GetLE32(u)));
     case 'Y':

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +82,19 @@ class DbfTable {
   // Makes record recno current (1..recCount); any other number gives the ghost record (blank
   // fields, not deleted). Writes back a changed current record first.
   Status Load(uint32_t recno);
+  // Load(current() + 1) for the step of a scan when that record is in the window read last and
+  // nothing is to be written first; answers false (changing nothing) otherwise.
+  bool StepInWindow() {
+    const uint32_t next = current_ + 1;
+    if (dirty_ || ghost_ || next > diskCount_ || next < windowFirst_ ||
+        next - windowFirst_ >= windowCount_)
+      return false;
+    std::memcpy(record_.data(),
+                window_.data() + static_cast<size_t>(next - windowFirst_) * recordLength_,
+                recordLength_);
+    current_ = next;
+    return true;
+  }
   // The current record number (recCount + 1 on the ghost record).
   uint32_t current() const { return current_; }
   bool ghost() const { return ghost_; }
@@ -98,8 +112,19 @@ class DbfTable {
   Status Get(size_t field, rt::Value& out);
   // The same as a value; a failure (a memo that cannot be read) goes to status.
   rt::Value Value(size_t field, Status& status);
-  // The same for a column that is no memo, whose reading cannot fail.
-  rt::Value Value(size_t field);
+  // The same for a column that is no memo, whose reading cannot fail. Inline, as scans call it
+  // per column: the types read most go straight to their reader.
+  rt::Value Value(size_t field) {
+    const DbfField& f = fields_[field];
+    if (!ghost_ && !IsNull(f)) [[likely]] {
+      const char* p = record_.data() + f.offset;
+      const char type = f.type;
+      if (type == 'C' && !dosPage_) return texts_[field].Make(std::string_view(p, f.length));
+      if (type == 'N' || type == 'F') return NumberValue(f, p);
+      if (type == 'D') return DateValue(p);
+    }
+    return OtherValue(field, nullptr);
+  }
   // The blank value of a column: spaces, 0, empty date, FALSE or "".
   rt::Value Blank(size_t field) const;
   // Assigns a column of the current record, converting the value to the column's type (text cut
@@ -148,6 +173,10 @@ class DbfTable {
   std::vector<DbfTable*> Peers() const;
   Status ReadMemo(const DbfField& f, std::string& out);
   // Value for what it leaves aside: the ghost record, nulls, converted text, the other types.
+  // The value of an N or F column whose text starts at p.
+  static rt::Value NumberValue(const DbfField& f, const char* p);
+  // The date of the eight DTOS digits at p; the empty date for anything else (blanks).
+  static rt::Value DateValue(const char* p);
   // A memo that cannot be read fails into *status (when given).
   [[gnu::noinline]] rt::Value OtherValue(size_t field, Status* status);
   Status PutMemo(const DbfField& f, std::string_view value);

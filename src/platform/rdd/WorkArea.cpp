@@ -199,6 +199,10 @@ Status WorkArea::Skip(int64_t n) {
       !rt::Deleted()) {
     found_ = false;
     bof_ = false;
+    if (table_->StepInWindow()) {
+      eof_ = false;
+      return Status::Ok();
+    }
     uint32_t next = table_->current() + 1;
     if (next > table_->recCount() && table_->shared()) table_->RefreshRecCount();
     Status s = table_->Load(next);

@@ -769,6 +769,25 @@ TEST_F(WorkAreaTest, FieldValuesKeepTheirTextAfterMovesAndWrites) {
   EXPECT_EQ(held.AsString(), padded("first record"));
   EXPECT_EQ(v.AsString(), padded("third record"));
   EXPECT_EQ(one.AsString(), padded("first record"));
+
+  // A record written before a skip reaches the file, and another area scanning the file with
+  // skips reads what this one wrote after its scan began.
+  ASSERT_TRUE(DbGoto(2));
+  EXPECT_EQ(FieldGet(1).AsString(), padded("written"));
+  ASSERT_TRUE(DbCommit());
+  ASSERT_TRUE(DbUseArea(true, "DBFNTX", file, "S", true, true));
+  ASSERT_TRUE(DbGoTop());
+  ASSERT_TRUE(DbSelectArea("K"));
+  ASSERT_TRUE(DbGoto(3));
+  ASSERT_TRUE(FieldPut(1, rt::Value("changed third")));
+  ASSERT_TRUE(DbSkip(0));
+  ASSERT_TRUE(DbSelectArea("S"));
+  ASSERT_TRUE(DbSkip(1));
+  EXPECT_EQ(FieldGet(1).AsString(), padded("written"));
+  ASSERT_TRUE(DbSkip(1));
+  EXPECT_EQ(FieldGet(1).AsString(), padded("changed third"));
+  ASSERT_TRUE(DbSkip(1));
+  EXPECT_TRUE(Eof());
 }
 
 }  // namespace
