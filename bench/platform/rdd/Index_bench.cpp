@@ -69,9 +69,11 @@ const std::string& SharedCdx() {
     std::unique_ptr<rdd::OrderBag> bag;
     rdd::Order* order = nullptr;
     (void)rdd::CreateOrder(rdd::IndexKind::Cdx, p, spec, SharedTable(), &bag, &order);
-    std::atexit([] { std::remove(SharedCdx().c_str()); });
     return p;
   }();
+  // Registered once path is made, so that it runs before path is destroyed at exit.
+  static const bool removed = (std::atexit([] { std::remove(SharedCdx().c_str()); }), true);
+  (void)removed;
   return path;
 }
 
@@ -170,13 +172,16 @@ const std::string& DbfPath() {
     std::fseek(f, 4, SEEK_SET);
     std::fwrite(count, 1, 4, f);
     std::fclose(f);
-    std::atexit([] {
-      std::string base = DbfPath().substr(0, DbfPath().size() - 4);
-      std::remove(DbfPath().c_str());
-      std::remove((base + ".cdx").c_str());
-    });
     return p;
   }();
+  // Registered once path is made, so that it runs before path is destroyed at exit.
+  static const bool removed = (std::atexit([] {
+                                 std::string base = DbfPath().substr(0, DbfPath().size() - 4);
+                                 std::remove(DbfPath().c_str());
+                                 std::remove((base + ".cdx").c_str());
+                               }),
+                               true);
+  (void)removed;
   return path;
 }
 

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -38,6 +39,9 @@ const std::string& Table() {
     std::fclose(f);
     return p;
   }();
+  // Registered once path is made, so that it runs before path is destroyed at exit.
+  static const bool removed = (std::atexit([] { std::remove(Table().c_str()); }), true);
+  (void)removed;
   return path;
 }
 
