@@ -9,7 +9,7 @@
 
 #include "FakeEngine.h"
 #include "ReportWriter.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/Library.h"
 #include "core/ReportFile.h"
 #include "platform/gui/Desktop.h"

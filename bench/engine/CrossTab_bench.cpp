@@ -9,7 +9,7 @@
 #include <string>
 
 #include "CrossTabRecords.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/ReportFile.h"
 #include "data/kwDataSourceCT.h"
 #include "engine/PtrDevice.h"

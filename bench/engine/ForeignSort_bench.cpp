@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ReportObjects.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/ReportFile.h"
 #include "data/kwDataSource.h"
 #include "engine/kwSection.h"

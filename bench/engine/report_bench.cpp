@@ -12,7 +12,7 @@
 #include <string>
 
 #include "GroupedOrders.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "engine/PtrDevice.h"
 #include "platform/gdi/PrinterCatalogue.h"
 #include "platform/gui/Desktop.h"

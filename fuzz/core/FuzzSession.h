@@ -14,7 +14,7 @@
 
 #include "FuzzInput.h"
 #include "core/ErrorReporting.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/ReportFile.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/Environment.h"

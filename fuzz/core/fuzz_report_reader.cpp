@@ -14,7 +14,7 @@
 #include "FuzzSession.h"
 #include "ReportWriter.h"
 #include "core/ErrorReporting.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/Library.h"
 #include "core/ReportFile.h"
 #include "platform/gui/Desktop.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "FuzzInput.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/ReportFile.h"
 #include "engine/kwSection.h"
 #include "platform/gui/Desktop.h"

@@ -4,7 +4,7 @@
 
 #include "core/ErrorReporting.h"
 #include "core/KwEval.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
 #include "core/Paths.h"

@@ -1,5 +1,5 @@
 // The report's side of a run: which section prints, in which order, and where a page ends. The
-// callbacks themselves are members of KwReport (core/KwReport.h); this header holds what hosts
+// callbacks themselves are members of KwReport (report/KwReport.h); this header holds what hosts
 // and sections see of the loop besides them.
 #pragma once
 

@@ -5,7 +5,7 @@
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
 #include "core/KwEval.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/KwState.h"
 #include "data/ObjectRegistry.h"
 #include "engine/DataSourceAdapter.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "engine/kwBand.h"
 #include "engine/kwBaseSection.h"
 #include "engine/kwGroup.h"

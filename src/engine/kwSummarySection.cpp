@@ -1,6 +1,6 @@
 #include "engine/kwSummarySection.h"
 
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 
 namespace kw {
 

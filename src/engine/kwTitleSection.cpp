@@ -1,6 +1,6 @@
 #include "engine/kwTitleSection.h"
 
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 
 namespace kw {
 

@@ -6,7 +6,7 @@
 #include "core/CfgRecord.h"
 #include "core/EngineInterfaces.h"
 #include "core/ErrorReporting.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/ReportFile.h"
 #include "platform/runtime/Error.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/CfgRecord.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/KwState.h"
 #include "core/Tokenizer.h"
 #include "objects/kwDrawText.h"

@@ -1,7 +1,7 @@
 #include "ui/KwLibrary.h"
 
 #include "core/Library.h"
-#include "core/Version1Reader.h"
+#include "report/Version1Reader.h"
 #include "data/DataStartup.h"
 #include "data/kwDataSource.h"
 #include "engine/PtrDevice.h"

@@ -13,7 +13,7 @@
 
 #include "ReportObjects.h"
 #include "ReportWriter.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "platform/gui/Desktop.h"
 #include "platform/rdd/DbfField.h"
 #include "platform/runtime/Value.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "RunFixture.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/ReportFile.h"
 #include "data/kwDataSource.h"
 #include "engine/DataSourceAdapter.h"

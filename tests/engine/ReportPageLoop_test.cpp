@@ -8,7 +8,7 @@
 
 #include "RunFixture.h"
 #include "core/ErrorReporting.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "data/LabelList.h"
 #include "data/ReportState.h"
 #include "engine/PtrDevice.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/LanguageLibrary.h"
 #include "core/ReportFile.h"
 #include "platform/runtime/Error.h"

@@ -15,7 +15,7 @@
 
 #include "core/ErrorReporting.h"
 #include "core/KwEval.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
 #include "core/ReportFile.h"

@@ -2,7 +2,7 @@
 // API and answers 0 only when the device's record says every page was written.
 #include <iostream>
 
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "engine/PtrDevice.h"
 #include "platform/gui/Desktop.h"
 #include "ui/KwLibrary.h"

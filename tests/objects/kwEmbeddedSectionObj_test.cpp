@@ -4,7 +4,7 @@
 
 #include "ObjectsTestSupport.h"
 #include "core/CfgRecord.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "platform/runtime/Error.h"
 
 namespace {

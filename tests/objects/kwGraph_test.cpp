@@ -11,7 +11,7 @@
 #include "ObjectsTestSupport.h"
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/LanguageLibrary.h"
 #include "objects/CreateKwDrawObject.h"
 #include "objects/DrawObjectClasses.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ObjectsTestSupport.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "objects/kwDrawText.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/ImageDC.h"

@@ -2,7 +2,7 @@
 
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/KwState.h"
 #include "core/ReportFile.h"
 #include "platform/runtime/Error.h"

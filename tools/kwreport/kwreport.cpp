@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/ErrorReporting.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/LanguageLibrary.h"
 #include "core/kwIniFileSpec.h"
 #include "engine/PtrDevice.h"

@@ -1,4 +1,4 @@
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/LanguageLibrary.h"
 
 namespace kw {

@@ -1,4 +1,4 @@
-#include "core/Version1Reader.h"
+#include "report/Version1Reader.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
 #include "core/Paths.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/LanguageLibrary.h"
 #include "engine/kwSection.h"
 #include "engine/kwTitleSection.h"

@@ -1,4 +1,4 @@
-#include "core/Version1Reader.h"
+#include "report/Version1Reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "CoreTestEnv.h"
 #include "ReportWriter.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/LanguageLibrary.h"
 #include "data/kwDataSource.h"
 #include "data/kwRDDTable.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 
 namespace kw {
 
