@@ -16,14 +16,14 @@ class Window;
 
 namespace kw {
 
-class KwReport;
+class ReportContext;
 class ReportFile;
 
 // What a section's reader gets: the open file positioned at the section's records and the
 // values of the report read.
 struct SectionReadArgs {
   ReportFile& file;
-  KwReport& report;
+  ReportContext& report;
   double hScale = 1;  // design to screen pixels, horizontally
   double vScale = 1;
   std::string dataPath;  // the report's default data folder

@@ -5,7 +5,6 @@
 
 #include "core/ErrorReporting.h"
 #include "core/KwEval.h"
-#include "report/KwReport.h"
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
 #include "core/Pixels.h"
@@ -42,10 +41,9 @@ void AddCoreSteps() {
   LibraryState& s = State();
   if (s.coreAdded) return;
   s.coreAdded = true;
-  // Classes used by name (the report, the evaluator, the runtime's file-name class) and the
-  // error dialog's form are registered first; a static library runs no registration of its own.
+  // Classes used by name (the evaluator, the runtime's file-name class) and the error dialog's
+  // form are registered first; a static library runs no registration of its own.
   Library::AddStep(Library::kRegisterClasses, "RegisterClasses", [] {
-    KwReport::StaticClass();
     KwEval::StaticClass();
     rdd::FileSpec::StaticClass();
     kwIniFileSpec::StaticClass();

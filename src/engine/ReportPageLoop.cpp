@@ -4,7 +4,6 @@
 
 #include "core/ErrorReporting.h"
 #include "core/KwEval.h"
-#include "report/KwReport.h"
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
 #include "core/Paths.h"
@@ -15,6 +14,7 @@
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/ArrayCycles.h"
 #include "platform/runtime/Error.h"
+#include "report/KwReport.h"
 
 namespace kw {
 
@@ -53,7 +53,7 @@ void ShowCaught(const rt::Value& broken) {
 // The error of a page that ended without its section's data moving on; names the section by
 // its place in the report.
 rt::ErrorRef NoProgressError(const kwSection& section) {
-  const KwReport& report = *section.oKwReport;
+  const ReportContext& report = *section.oKwReport;
   size_t number = 0;
   for (size_t i = 0; i < report.aSections.size(); ++i)
     if (report.aSections[i].get() == &section) number = i + 1;

@@ -72,7 +72,7 @@ bool GroupListHolds(const std::vector<GroupRef>& groups) {
   return true;
 }
 
-int32_t FooterHeight(const KwReport& report) {
+int32_t FooterHeight(const ReportContext& report) {
   const kwBand* footer = BandOf(report.oFooterBand);
   return footer ? footer->nCanvasHeight : 0;
 }
@@ -220,7 +220,7 @@ bool kwSection::PrintInit(int32_t, int32_t, int32_t, int32_t) {
 int32_t kwSection::PrintPageHeader(bool print) {
   SetReportVariables();
   VariablesPageReset(aVars);
-  KwReport& r = *oKwReport;
+  ReportContext& r = *oKwReport;
   r.nXPosition = r.nYPosition = 0;
   r.nPageBodyTop = -1;
   if (kwBand* bkgnd = BandOf(r.oBkgndBand); bkgnd && bkgnd->OK2Print())
@@ -236,7 +236,7 @@ int32_t kwSection::PrintPageHeader(bool print) {
 }
 
 int32_t kwSection::PrintPageFooter(bool print) {
-  KwReport& r = *oKwReport;
+  ReportContext& r = *oKwReport;
   kwBand* footer = BandOf(r.oFooterBand);
   SetReportVariables();
   if (footer && footer->OK2Print()) {
@@ -248,7 +248,7 @@ int32_t kwSection::PrintPageFooter(bool print) {
 }
 
 bool kwSection::BandWillFit(kwBand& band) {
-  KwReport& r = *oKwReport;
+  ReportContext& r = *oKwReport;
   const int32_t bottom = nPaperHPixels - FooterHeight(r);
   int32_t height = band.nCanvasHeight;
   if (!band.lFixedSize) {
@@ -275,7 +275,7 @@ bool kwSection::BandWillFit(kwBand& band) {
 }
 
 bool kwSection::PrintBand(kwBand& band, bool print, bool column) {
-  KwReport& r = *oKwReport;
+  ReportContext& r = *oKwReport;
   const int32_t row = r.nYPosition;
   const int32_t yOffset = row - band.nCanvasTop;
   int32_t bottom = 0;
@@ -337,7 +337,7 @@ bool kwSection::PrintBand(kwBand& band, bool print, bool column) {
 }
 
 bool kwSection::SetNextPrintColumn() {
-  KwReport& r = *oKwReport;
+  ReportContext& r = *oKwReport;
   if (nCol >= nColCount) {
     nCol = 1;
     r.nXPosition = 0;
@@ -371,7 +371,7 @@ bool kwSection::MovedSince(const BodyMark& mark) const {
 }
 
 int32_t kwSection::PrintPageBody(bool print) {
-  KwReport& r = *oKwReport;
+  ReportContext& r = *oKwReport;
   nColumnTop = r.nYPosition;
   nCol = 1;
   lTriggeredSection = false;

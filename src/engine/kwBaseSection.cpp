@@ -5,8 +5,8 @@
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
 #include "core/KwEval.h"
-#include "report/KwReport.h"
 #include "core/KwState.h"
+#include "core/ReportContext.h"
 #include "data/ObjectRegistry.h"
 #include "engine/DataSourceAdapter.h"
 #include "engine/PtrDevice.h"
@@ -70,7 +70,7 @@ const rt::ClassInfo& kwBaseSection::StaticClass() {
 kwBaseSection::kwBaseSection() = default;
 kwBaseSection::~kwBaseSection() = default;
 
-void kwBaseSection::Init(KwReport* report, kwBaseSection* parent) {
+void kwBaseSection::Init(ReportContext* report, kwBaseSection* parent) {
   oKwReport = report;
   oParSection = parent;
   oDataSource.reset();
@@ -122,8 +122,8 @@ bool kwBaseSection::Quit() {
 }
 
 uint32_t kwBaseSection::YieldAfter() {
-  const int32_t n = oKwReport ? oKwReport->nYieldAfter : KwReport::kDefaultYield;
-  return static_cast<uint32_t>(n > 0 ? n : KwReport::kDefaultYield);
+  const int32_t n = oKwReport ? oKwReport->nYieldAfter : ReportContext::kDefaultYield;
+  return static_cast<uint32_t>(n > 0 ? n : ReportContext::kDefaultYield);
 }
 
 rt::Value kwBaseSection::DataSourceValue() const {

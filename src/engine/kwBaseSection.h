@@ -18,7 +18,7 @@
 
 namespace kw {
 
-class KwReport;
+class ReportContext;
 class DataSourceAdapter;
 
 // What a section needs of its data source (the class named in the file, created with the
@@ -79,7 +79,7 @@ class kwBaseSection : public ReportSection,
 
   // Sets the report and the parent and registers the section (nId). The section must be owned
   // by a shared_ptr already.
-  void Init(KwReport* report, kwBaseSection* parent);
+  void Init(ReportContext* report, kwBaseSection* parent);
 
   // Reads the data-source block: "Y", a class name and the data source's records, or any other
   // character for none. A class that cannot be made into a data source raises language text
@@ -139,7 +139,7 @@ class kwBaseSection : public ReportSection,
   // Adds a variable at the end of aVars and gives it the next reference number.
   void AddVariable(std::shared_ptr<kwVariable> variable);
 
-  KwReport* oKwReport = nullptr;
+  ReportContext* oKwReport = nullptr;
   rt::ObjectRef oDataSource;
   uint32_t nId = 0;
   uint32_t nDSId = 0;

@@ -43,9 +43,9 @@ const rt::ClassInfo& kwCrossTabSection::StaticClass() {
 }
 
 rt::ObjectRef kwCrossTabSection::Make(rt::Args args) {
-  KwReport* report = nullptr;
+  ReportContext* report = nullptr;
   if (!args.empty() && args[0].IsObject())
-    report = dynamic_cast<KwReport*>(args[0].AsObject().get());
+    report = dynamic_cast<ReportContext*>(args[0].AsObject().get());
   if (!report) return nullptr;
   const int32_t flags = args.size() > 1 ? args[1].AsLong() : 0;
   kwBaseSection* parent = nullptr;
@@ -57,7 +57,7 @@ rt::ObjectRef kwCrossTabSection::Make(rt::Args args) {
   return section;
 }
 
-void kwCrossTabSection::Init(KwReport* report, int32_t bandFlags, kwBaseSection* parent,
+void kwCrossTabSection::Init(ReportContext* report, int32_t bandFlags, kwBaseSection* parent,
                              bool sizeToFont) {
   kwSection::Init(report, bandFlags, parent);
   nSumFunction = 2;

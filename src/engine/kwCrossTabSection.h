@@ -27,7 +27,8 @@ class kwCrossTabSection : public kwSection {
   // kwSection's Init, then the count aggregate. A new top-level section with bands (or any with
   // `sizeToFont`) sizes its second and fourth bands to one line of the default font and its
   // third band to 0; bands it does not have are left alone.
-  void Init(KwReport* report, int32_t bandFlags, kwBaseSection* parent, bool sizeToFont = false);
+  void Init(ReportContext* report, int32_t bandFlags, kwBaseSection* parent,
+            bool sizeToFont = false);
 
   // The section block, then the cross-tab record (expressions, pictures into the data source,
   // aggregate number; a record without the aggregate gives 0).

@@ -203,7 +203,7 @@ bool EmbeddedSectionOf<Base>::NextColumn() {
 template <class Base>
 void EmbeddedSectionOf<Base>::TakeOwnerBox(kwRectangle* owner) {
   oOwnerObj = owner;
-  const KwReport* report = this->oKwReport;
+  const ReportContext* report = this->oKwReport;
   const int32_t vppi = report && report->nVPixelsPerInch > 0 ? report->nVPixelsPerInch : 96;
   const int32_t hppi = report && report->nHPixelsPerInch > 0 ? report->nHPixelsPerInch : 96;
   this->nPaperLength = owner ? static_cast<double>(owner->AbsHeight()) / vppi : 0;
@@ -219,9 +219,9 @@ namespace {
 // The by-name arguments {report, nNew, owner, parent}; null without a report.
 template <class T>
 rt::ObjectRef MakeEmbedded(rt::Args args) {
-  KwReport* report = nullptr;
+  ReportContext* report = nullptr;
   if (!args.empty() && args[0].IsObject())
-    report = dynamic_cast<KwReport*>(args[0].AsObject().get());
+    report = dynamic_cast<ReportContext*>(args[0].AsObject().get());
   if (!report) return nullptr;
   const int32_t nNew = args.size() > 1 && args[1].IsNumber() ? args[1].AsLong() : 0;
   kwRectangle* owner = nullptr;
@@ -247,7 +247,7 @@ rt::ObjectRef kwEmbeddedSection::Make(rt::Args args) {
   return MakeEmbedded<kwEmbeddedSection>(args);
 }
 
-void kwEmbeddedSection::Init(KwReport* report, int32_t nNew, kwRectangle* owner,
+void kwEmbeddedSection::Init(ReportContext* report, int32_t nNew, kwRectangle* owner,
                              kwBaseSection* parent) {
   kwBaseSection::Init(report, parent);
   TakeOwnerBox(owner);
@@ -276,7 +276,7 @@ rt::ObjectRef kwEmbeddedCTSection::Make(rt::Args args) {
   return MakeEmbedded<kwEmbeddedCTSection>(args);
 }
 
-void kwEmbeddedCTSection::Init(KwReport* report, int32_t nNew, kwRectangle* owner,
+void kwEmbeddedCTSection::Init(ReportContext* report, int32_t nNew, kwRectangle* owner,
                                kwBaseSection* parent) {
   kwCrossTabSection::Init(report, nNew, parent,
                           dynamic_cast<kwEmbeddedSectionObj*>(owner) != nullptr);

@@ -68,7 +68,7 @@ class kwEmbeddedSection : public EmbeddedSectionOf<kwSection> {
   // Base Init (report, registration, parent) without the page settings of a plain section: the
   // owner's box as paper, no columns, print-when always TRUE. nNew > 0 creates a background
   // band as high as the box, a body band of half an inch and an empty post-body band.
-  void Init(KwReport* report, int32_t nNew, kwRectangle* owner, kwBaseSection* parent);
+  void Init(ReportContext* report, int32_t nNew, kwRectangle* owner, kwBaseSection* parent);
 };
 
 class kwEmbeddedCTSection : public EmbeddedSectionOf<kwCrossTabSection> {
@@ -81,7 +81,7 @@ class kwEmbeddedCTSection : public EmbeddedSectionOf<kwCrossTabSection> {
 
   // The cross-tab section's Init (its bands sized to the default font when the owner is an
   // embedded-section frame), then the owner's box as paper.
-  void Init(KwReport* report, int32_t nNew, kwRectangle* owner, kwBaseSection* parent);
+  void Init(ReportContext* report, int32_t nNew, kwRectangle* owner, kwBaseSection* parent);
 };
 
 }  // namespace kw

@@ -246,7 +246,7 @@ void RegisterSectionClasses() {
   kwEmbeddedSection::StaticClass();
   kwEmbeddedCTSection::StaticClass();
   // A chart's own section is a plain section: data source and variables, no bands.
-  SetChartSectionFactory([](KwReport& report, ReportSection* parent) {
+  SetChartSectionFactory([](ReportContext& report, ReportSection* parent) {
     auto section = std::make_shared<kwBaseSection>();
     section->Init(&report, dynamic_cast<kwBaseSection*>(parent));
     return std::shared_ptr<ReportSection>(section);
@@ -266,7 +266,7 @@ void kwSection::CopyPageSettings(const kwSection& from) {
   lLandscape = from.lLandscape;
 }
 
-void kwSection::Init(KwReport* report, int32_t bandFlags, kwBaseSection* parent) {
+void kwSection::Init(ReportContext* report, int32_t bandFlags, kwBaseSection* parent) {
   kwBaseSection::Init(report, parent);
 
   const kwSection* source = dynamic_cast<const kwSection*>(parent);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "report/KwReport.h"
+#include "core/ReportContext.h"
 #include "engine/kwBand.h"
 #include "engine/kwBaseSection.h"
 #include "engine/kwGroup.h"
@@ -45,7 +45,7 @@ class kwSection : public kwBaseSection {
   // Base Init, then the page settings of the parent, else of the report's last top-level
   // section that is not embedded, else of the output device with 1-inch margins; no columns;
   // print-when always TRUE. With band flags, the bands of a new section.
-  void Init(KwReport* report, int32_t bandFlags, kwBaseSection* parent);
+  void Init(ReportContext* report, int32_t bandFlags, kwBaseSection* parent);
 
   // Reads the section block: section record, data source, background band, bands, groups,
   // variables and child sections. Damaged input raises to the reader's guarded region.
@@ -266,9 +266,9 @@ void AddSectionStartupSteps();
 
 template <class T>
 rt::ObjectRef kwSection::Make(rt::Args args) {
-  KwReport* report = nullptr;
+  ReportContext* report = nullptr;
   if (!args.empty() && args[0].IsObject())
-    report = dynamic_cast<KwReport*>(args[0].AsObject().get());
+    report = dynamic_cast<ReportContext*>(args[0].AsObject().get());
   if (!report) return nullptr;
   const int32_t flags = args.size() > 1 ? args[1].AsLong() : 0;
   kwBaseSection* parent = nullptr;

@@ -1,6 +1,6 @@
 #include "engine/kwSummarySection.h"
 
-#include "report/KwReport.h"
+#include "core/ReportContext.h"
 
 namespace kw {
 
@@ -11,16 +11,16 @@ const rt::ClassInfo& kwSummarySection::StaticClass() {
 }
 
 rt::ObjectRef kwSummarySection::Make(rt::Args args) {
-  KwReport* report = nullptr;
+  ReportContext* report = nullptr;
   if (!args.empty() && args[0].IsObject())
-    report = dynamic_cast<KwReport*>(args[0].AsObject().get());
+    report = dynamic_cast<ReportContext*>(args[0].AsObject().get());
   if (!report) return nullptr;
   auto section = std::make_shared<kwSummarySection>();
   section->Init(report, args.size() > 1 ? args[1].AsLong() : 0);
   return section;
 }
 
-void kwSummarySection::Init(KwReport* report, int32_t bandFlags) {
+void kwSummarySection::Init(ReportContext* report, int32_t bandFlags) {
   kwSection::Init(report, bandFlags > 0 ? kNewDetail : bandFlags, nullptr);
 }
 

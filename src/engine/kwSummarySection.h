@@ -11,7 +11,7 @@ class kwSummarySection : public kwSection {
  public:
   // A section of the report with no parent; band flags above 0 give only a body band (and the
   // background band).
-  void Init(KwReport* report, int32_t bandFlags);
+  void Init(ReportContext* report, int32_t bandFlags);
   // By-name construction: (report, band flags[, ignored parent]).
   static rt::ObjectRef Make(rt::Args args);
 

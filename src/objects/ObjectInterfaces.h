@@ -17,7 +17,7 @@ class DC;
 
 namespace kw {
 
-class KwReport;
+class ReportContext;
 class ReportFile;
 
 // The output device as the objects see it during a run.
@@ -112,7 +112,7 @@ class EmbeddedSectionRole {
 // Where an object's records are read from and how design pixels become logical pixels.
 struct ObjectReadArgs {
   ReportFile& file;
-  KwReport* report = nullptr;  // may be null for objects read outside a report
+  ReportContext* report = nullptr;  // may be null for objects read outside a report
   double hScale = 1;
   double vScale = 1;
   // Vertical design offset of the band in the stacked design layout; kept out of the scaling.

@@ -6,7 +6,7 @@
 #include "core/CfgRecord.h"
 #include "core/EngineInterfaces.h"
 #include "core/ErrorReporting.h"
-#include "report/KwReport.h"
+#include "core/ReportContext.h"
 #include "core/ReportFile.h"
 #include "platform/runtime/Error.h"
 
@@ -17,7 +17,7 @@ bool kwEmbeddedSectionObj::ImportCfg(const ObjectReadArgs& args, int32_t) {
   const std::string className = ReadRecord(args.file, 5, true).payload;
   if (!args.report || args.depth >= kMaxSectionDepth)
     rt::RaiseFatal(NewErrorObject(kNoSectionClassText, className));
-  KwReport& report = *args.report;
+  ReportContext& report = *args.report;
   ReportSection* parent = report.Section();
   std::array<rt::Value, 4> ctor = {
       rt::Value(report.shared_from_this()),
@@ -42,7 +42,8 @@ bool kwEmbeddedSectionObj::ImportCfg(const ObjectReadArgs& args, int32_t) {
   return true;
 }
 
-void kwEmbeddedSectionObj::SetSection(std::shared_ptr<ReportSection> section, KwReport* report) {
+void kwEmbeddedSectionObj::SetSection(std::shared_ptr<ReportSection> section,
+                                      ReportContext* report) {
   OSECTION = std::move(section);
   report_ = report;
 }

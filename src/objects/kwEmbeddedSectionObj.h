@@ -36,11 +36,11 @@ class kwEmbeddedSectionObj : public kwRectangle {
   // The embedded section, null until the record is read.
   const std::shared_ptr<ReportSection>& Section() const { return OSECTION; }
   // Hands a section to the frame (readers of other layouts, tests).
-  void SetSection(std::shared_ptr<ReportSection> section, KwReport* report);
+  void SetSection(std::shared_ptr<ReportSection> section, ReportContext* report);
 
  private:
   std::shared_ptr<ReportSection> OSECTION;
-  KwReport* report_ = nullptr;
+  ReportContext* report_ = nullptr;
 };
 
 }  // namespace kw

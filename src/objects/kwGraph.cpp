@@ -2,8 +2,8 @@
 
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
-#include "report/KwReport.h"
 #include "core/KwState.h"
+#include "core/ReportContext.h"
 #include "data/kwDataSource.h"
 #include "platform/chart/ChartProperties.h"
 #include "platform/runtime/Error.h"
@@ -124,7 +124,7 @@ bool kwGraph::ImportCfg(const ObjectReadArgs& args, int32_t) {
   if (ReadUnit(file, 1) == "Y") {
     if (!args.report || !SectionFactory() || args.depth >= kMaxChartSectionDepth)
       RaiseReadError(file, "chart section cannot be read here");
-    KwReport& report = *args.report;
+    ReportContext& report = *args.report;
     OSECTION = SectionFactory()(report, report.Section());
     if (!OSECTION) RaiseReadError(file, "chart section cannot be made");
     report_ = &report;

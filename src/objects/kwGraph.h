@@ -19,7 +19,7 @@ class kwDataSource;
 // Makes the section a chart embeds (a plain section of the given report under `parent`). The
 // print engine supplies it; without one, a chart record that embeds a section is refused.
 using ChartSectionFactory =
-    std::function<std::shared_ptr<ReportSection>(KwReport& report, ReportSection* parent)>;
+    std::function<std::shared_ptr<ReportSection>(ReportContext& report, ReportSection* parent)>;
 void SetChartSectionFactory(ChartSectionFactory factory);
 
 inline constexpr int32_t kGraphReadState = 4161;
@@ -94,7 +94,7 @@ class kwGraph : public kwRectangle, public ChartOwner {
  private:
   // The embedded section's data source, null without a section or data source.
   kwDataSource* SectionData() const;
-  KwReport* report_ = nullptr;
+  ReportContext* report_ = nullptr;
   // Where the chart's own section finds its tables: the folders the report was read with.
   std::string dataPath_, rptPath_;
 };

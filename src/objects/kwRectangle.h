@@ -138,7 +138,7 @@ class kwRectangle : public rt::Object {
   ColorRef SHADOWBACKCOLOR;
   std::string PRINTWHENEXP;
   rt::Value PRINTWHENBLK;
-  KwReport* OWNER = nullptr;  // set by whoever creates an object outside the file reader
+  ReportContext* OWNER = nullptr;  // set by whoever creates an object outside the file reader
 
  protected:
   // The rectangle record: box, borders, raster operation, print-when, shadow, fill, corners.

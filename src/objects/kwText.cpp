@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/CfgRecord.h"
-#include "report/KwReport.h"
 #include "core/KwState.h"
+#include "core/ReportContext.h"
 #include "core/Tokenizer.h"
 #include "objects/kwDrawText.h"
 #include "platform/gdi/DC.h"
@@ -21,7 +21,7 @@ PrintAreaWidthFn& WidthSource() {
 }
 
 // The owner's printable width, when the owner and its device tell it.
-std::optional<int32_t> OwnerPrintAreaWidth(const KwReport* owner) {
+std::optional<int32_t> OwnerPrintAreaWidth(const ReportContext* owner) {
   const OutputDevice* device = owner ? owner->PrinterDevice() : nullptr;
   if (!device) return std::nullopt;
   if (auto* d = dynamic_cast<const DrawDevice*>(device)) return d->LogPrintAreaWidth();

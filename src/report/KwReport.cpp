@@ -10,6 +10,7 @@
 #include "core/KwEval.h"
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
+#include "core/Library.h"
 #include "core/Paths.h"
 #include "core/Pixels.h"
 #include "core/ReportFile.h"
@@ -127,6 +128,10 @@ rt::ObjectRef MakeFromArgs(rt::Args a) {
 const rt::ClassInfo& KwReport::StaticClass() {
   static const rt::ClassInfo& info = rt::DefineClass<KwReport>("KwReport", Describe, &MakeFromArgs);
   return info;
+}
+
+void AddReportStartupSteps() {
+  Library::AddStep(Library::kRegisterClasses, "KwReport", [] { KwReport::StaticClass(); });
 }
 
 KwReport::KwReport() = default;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/EngineInterfaces.h"
+#include "core/ReportContext.h"
 #include "engine/ReportOwner.h"
 #include "platform/runtime/Object.h"
 
@@ -20,12 +21,10 @@ namespace kw {
 class ReportFile;
 struct GDIObjectCache;
 
-class KwReport : public rt::Object, public ReportOwner {
+class KwReport : public ReportContext, public ReportOwner {
   RT_DECLARE_CLASS()
 
  public:
-  using SectionRef = std::shared_ptr<ReportSection>;
-
   // Fields at their values before Init; use Create.
   KwReport();
   ~KwReport() override;
@@ -48,7 +47,7 @@ class KwReport : public rt::Object, public ReportOwner {
   // Connects every section to its data, prepares it and compiles the expressions, once; TRUE at
   // once when already connected. A failure shows one error dialog and answers FALSE, leaving the
   // report unconnected so a later call tries again.
-  bool Connect2Source();
+  bool Connect2Source() override;
   // Activity 4114; every section evaluates its expressions.
   KwReport& ExecuteExpressions();
   // Ends a running preview (FALSE, nothing changed, when the preview refuses), then destroys the
@@ -81,22 +80,19 @@ class KwReport : public rt::Object, public ReportOwner {
   // Creates a section of the named class (case-insensitive) with (this report, 0, parent).
   // A class that does not exist, fails to construct or is no section raises the error
   // 4033 + name.
-  SectionRef CreateSection(const std::string& className, ReportSection* parent);
+  SectionRef CreateSection(const std::string& className, ReportSection* parent) override;
   // Appends a section read inside another one (child and embedded sections).
-  void AddSection(SectionRef section);
+  void AddSection(SectionRef section) override;
 
-  OutputDevice* PrinterDevice() const { return oPrinter.get(); }
   // Makes the device this report's and points its callbacks here; answers TRUE.
   bool SetPrinterDevice(std::shared_ptr<OutputDevice> device);
   // Stores n as nYieldAfter; a value below 1 stores the default 100. Answers n.
   int32_t SetYieldAfter(int32_t n);
   const std::vector<SectionRef>& Sections() const { return aSections; }
   // The section nSection, or null when there is none (a report without sections).
-  ReportSection* Section() const;
+  ReportSection* Section() const override;
   const std::string& ReportTitle() const { return cReportTitle; }
   const std::string& ReportDescription() const { return cReportComments; }
-
-  static constexpr int32_t kDefaultYield = 100;
 
   // --- Entry points of a run: the first section's paper is copied to the device first ---
   // Sends the report to the printer. NIL arguments take the defaults: job "Kwerto Report", the
@@ -208,21 +204,15 @@ class KwReport : public rt::Object, public ReportOwner {
     return true;
   }
 
-  // Fields, as the host and the engine see them.
+  // Fields, as the host and the engine see them (those its sections read are ReportContext's).
   bool lIsValid = false;
   bool lInitWindow = false;
-  bool lConnected = false;
-  gui::Window* oWindow = nullptr;
-  bool lBkgndMode = false, lMetric = false, lCoords = false;
-  int32_t nHPixelsPerInch = 96, nVPixelsPerInch = 96;
+  bool lMetric = false, lCoords = false;
   int32_t nHPixelsPerUnit = 0, nVPixelsPerUnit = 0;
   uint32_t nWorkTool = 0;
   bool FieldWizard = false;
-  std::shared_ptr<OutputDevice> oPrinter;
   std::optional<std::string> cRptFile;  // unset when no valid device was made
   std::string cDefaultDataPath;
-  std::vector<SectionRef> aSections;
-  uint32_t nSection = 0;
   rt::Array aNames = rt::Array::New();
   std::string cReportTitle, cReportComments, cPrintFile;
   bool lGridInches = false;
@@ -248,27 +238,17 @@ class KwReport : public rt::Object, public ReportOwner {
   // section. Answers TRUE.
   bool CreateSectionStack();
   // Puts the section on top of the stack. Answers TRUE.
-  bool PushSection(SectionRef section);
+  bool PushSection(SectionRef section) override;
   // Takes sections off the stack until one may print; it becomes the current section (started
   // when `init`). FALSE, with the body marked ended, when the stack runs out.
   bool PopSection(bool init);
   // The run's cache of pens, brushes and fonts; null outside a run.
-  GDIObjectCache* GDICache() const { return gdiCache_.get(); }
+  GDIObjectCache* GDICache() const override { return gdiCache_.get(); }
 
-  // The state of a print run, kept by the print engine.
+  // The rest of a print run's state, kept by the print engine.
   SectionRef oCurSection;
-  std::vector<SectionRef> aSectionStack;
-  uint32_t nStacked = 0;
   bool lPopPending = false;
-  bool lEOF = false;
   rt::Value ptrGDIObjs;  // the run's cache of pens, brushes and fonts
-  int32_t nYieldAfter = kDefaultYield;
-  int32_t nXPosition = 0, nYPosition = 0;
-  // The position below the page-level bands of the current page (background, page header,
-  // repeated group headers); -1 while they print. A band that does not fit there fits on no page.
-  int32_t nPageBodyTop = -1;
-  rt::ObjectRef oBkgndBand, oHeaderBand, oFooterBand;
-  int32_t nPageNo = 0;
   bool lBodyDone = false;
   bool lSupport1OfN = false;
   rt::Array aSQLConnections = rt::Array::New();
@@ -301,5 +281,9 @@ class KwReport : public rt::Object, public ReportOwner {
 
 // Adds the host overrides above to the report's by-name table (the class's start-up).
 void DescribeHostOverrides(rt::ClassInfo& c);
+
+// Joins the registration of the class KwReport by name to the class-registration step of the
+// library's start-up. Call before Library::Startup.
+void AddReportStartupSteps();
 
 }  // namespace kw

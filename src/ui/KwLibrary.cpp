@@ -1,7 +1,6 @@
 #include "ui/KwLibrary.h"
 
 #include "core/Library.h"
-#include "report/Version1Reader.h"
 #include "data/DataStartup.h"
 #include "data/kwDataSource.h"
 #include "engine/PtrDevice.h"
@@ -10,6 +9,8 @@
 #include "objects/KwCrossTabField.h"
 #include "objects/RTF.h"
 #include "platform/rdd/Db.h"
+#include "report/KwReport.h"
+#include "report/Version1Reader.h"
 #include "ui/ExpBuilderClass.h"
 #include "ui/ScreenStartup.h"
 #include "ui/kwDialogTableLocator.h"
@@ -41,6 +42,7 @@ bool StartKwLibrary() {
                    [] { rdd::InstallWorkAreaLayer(); });
   Library::AddStep(Library::kRegisterClasses, "InstallVersion1Reader",
                    [] { InstallVersion1Reader(); });
+  AddReportStartupSteps();
   AddDataStartupSteps();
   PtrDevice::AddStartupSteps();
   AddSectionStartupSteps();

@@ -11,7 +11,6 @@
 #include "ObjectsTestSupport.h"
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
-#include "report/KwReport.h"
 #include "core/LanguageLibrary.h"
 #include "objects/CreateKwDrawObject.h"
 #include "objects/DrawObjectClasses.h"
@@ -20,6 +19,7 @@
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/CodeBlock.h"
 #include "platform/runtime/Error.h"
+#include "report/KwReport.h"
 
 namespace {
 
@@ -401,7 +401,7 @@ TEST_F(GraphTest, EmbeddedSectionIsReadAndCompilesTheColumns) {
     EXPECT_EQ(raised, "raised");
   }
   std::shared_ptr<ChartSection> section;
-  kw::SetChartSectionFactory([&](kw::KwReport&, kw::ReportSection*) {
+  kw::SetChartSectionFactory([&](kw::ReportContext&, kw::ReportSection*) {
     section = std::make_shared<ChartSection>();
     return section;
   });

@@ -42,6 +42,9 @@ size_t Count(const std::vector<std::string>& log, const std::string& prefix) {
 
 class KwReportTest : public CoreEnv {
  protected:
+  // The core's start-up alone does not know the report class by name.
+  KwReportTest() { kw::AddReportStartupSteps(); }
+
   std::shared_ptr<KwReport> Read(const std::string& bytes, const rt::Value& dataPath = {}) {
     std::string path = WriteFile("test.rpt", bytes);
     return KwReport::Create(nullptr, rt::Value(path), dataPath);
