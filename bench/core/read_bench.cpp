@@ -9,11 +9,11 @@
 
 #include "FakeEngine.h"
 #include "ReportWriter.h"
-#include "report/KwReport.h"
 #include "core/Library.h"
 #include "core/ReportFile.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/Environment.h"
+#include "report/KwReport.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "CrossTabRecords.h"
-#include "report/KwReport.h"
 #include "core/ReportFile.h"
 #include "data/kwDataSourceCT.h"
 #include "engine/PtrDevice.h"
@@ -18,6 +17,7 @@
 #include "platform/gui/Desktop.h"
 #include "platform/rdd/Db.h"
 #include "platform/runtime/Environment.h"
+#include "report/KwReport.h"
 #include "ui/KwLibrary.h"
 
 namespace {

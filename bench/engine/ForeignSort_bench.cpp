@@ -10,13 +10,13 @@
 #include <string>
 
 #include "ReportObjects.h"
-#include "report/KwReport.h"
 #include "core/ReportFile.h"
 #include "data/kwDataSource.h"
 #include "engine/kwSection.h"
 #include "platform/gui/Desktop.h"
 #include "platform/rdd/Db.h"
 #include "platform/runtime/Environment.h"
+#include "report/KwReport.h"
 #include "ui/KwLibrary.h"
 
 namespace {

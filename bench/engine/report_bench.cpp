@@ -12,12 +12,12 @@
 #include <string>
 
 #include "GroupedOrders.h"
-#include "report/KwReport.h"
 #include "engine/PtrDevice.h"
 #include "platform/gdi/PrinterCatalogue.h"
 #include "platform/gui/Desktop.h"
 #include "platform/rdd/WorkAreas.h"
 #include "platform/runtime/Environment.h"
+#include "report/KwReport.h"
 #include "ui/KwLibrary.h"
 
 namespace {

@@ -15,7 +15,6 @@
 
 #include "ReportObjects.h"
 #include "ReportWriter.h"
-#include "report/KwReport.h"
 #include "core/ReportFile.h"
 #include "engine/PtrDevice.h"
 #include "platform/gdi/PrinterCatalogue.h"
@@ -23,6 +22,7 @@
 #include "platform/rdd/Db.h"
 #include "platform/rdd/WorkAreas.h"
 #include "platform/runtime/Environment.h"
+#include "report/KwReport.h"
 #include "ui/KwLibrary.h"
 #include "ui/kwPrintPreviewDlg.h"
 

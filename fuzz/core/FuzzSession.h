@@ -14,10 +14,10 @@
 
 #include "FuzzInput.h"
 #include "core/ErrorReporting.h"
-#include "report/KwReport.h"
 #include "core/ReportFile.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/Environment.h"
+#include "report/KwReport.h"
 
 namespace fuzzsession {
 

@@ -14,12 +14,12 @@
 #include "FuzzSession.h"
 #include "ReportWriter.h"
 #include "core/ErrorReporting.h"
-#include "report/KwReport.h"
 #include "core/Library.h"
 #include "core/ReportFile.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/Environment.h"
 #include "platform/runtime/Error.h"
+#include "report/KwReport.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "FuzzInput.h"
-#include "report/KwReport.h"
 #include "core/ReportFile.h"
 #include "engine/kwSection.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/Error.h"
+#include "report/KwReport.h"
 
 namespace fuzzinput {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "report/KwReport.h"
 #include "core/LanguageLibrary.h"
+#include "report/KwReport.h"
 
 namespace kw {
 

@@ -8,7 +8,6 @@
 
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
-#include "report/KwReport.h"
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
 #include "core/Paths.h"
@@ -25,6 +24,7 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Text.h"
+#include "report/KwReport.h"
 
 namespace kw {
 

@@ -13,10 +13,10 @@
 
 #include "ReportObjects.h"
 #include "ReportWriter.h"
-#include "report/KwReport.h"
 #include "platform/gui/Desktop.h"
 #include "platform/rdd/DbfField.h"
 #include "platform/runtime/Value.h"
+#include "report/KwReport.h"
 
 namespace kw::e2e {
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "RunFixture.h"
-#include "report/KwReport.h"
 #include "core/ReportFile.h"
 #include "data/kwDataSource.h"
 #include "engine/DataSourceAdapter.h"
@@ -25,6 +24,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/RuntimeFunctions.h"
+#include "report/KwReport.h"
 
 namespace kw {
 namespace {

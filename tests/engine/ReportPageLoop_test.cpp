@@ -8,7 +8,6 @@
 
 #include "RunFixture.h"
 #include "core/ErrorReporting.h"
-#include "report/KwReport.h"
 #include "data/LabelList.h"
 #include "data/ReportState.h"
 #include "engine/PtrDevice.h"
@@ -19,6 +18,7 @@
 #include "platform/gui/Button.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/CodeBlock.h"
+#include "report/KwReport.h"
 
 namespace kw {
 namespace {

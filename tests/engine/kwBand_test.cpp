@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "report/KwReport.h"
 #include "core/LanguageLibrary.h"
 #include "core/ReportFile.h"
 #include "platform/runtime/Error.h"
+#include "report/KwReport.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 
 #include "core/ErrorReporting.h"
 #include "core/KwEval.h"
-#include "report/KwReport.h"
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
 #include "core/ReportFile.h"
@@ -27,6 +26,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/FunctionRegistry.h"
 #include "platform/runtime/RuntimeFunctions.h"
+#include "report/KwReport.h"
 
 namespace {
 

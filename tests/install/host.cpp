@@ -2,9 +2,9 @@
 // API and answers 0 only when the device's record says every page was written.
 #include <iostream>
 
-#include "report/KwReport.h"
 #include "engine/PtrDevice.h"
 #include "platform/gui/Desktop.h"
+#include "report/KwReport.h"
 #include "ui/KwLibrary.h"
 
 int main(int argc, char** argv) {

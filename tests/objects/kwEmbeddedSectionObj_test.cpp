@@ -4,8 +4,8 @@
 
 #include "ObjectsTestSupport.h"
 #include "core/CfgRecord.h"
-#include "report/KwReport.h"
 #include "platform/runtime/Error.h"
+#include "report/KwReport.h"
 
 namespace {
 

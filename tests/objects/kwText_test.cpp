@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ObjectsTestSupport.h"
-#include "report/KwReport.h"
 #include "objects/kwDrawText.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/ImageDC.h"
+#include "report/KwReport.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "report/KwReport.h"
 #include "core/LanguageLibrary.h"
 #include "engine/kwSection.h"
 #include "engine/kwTitleSection.h"
+#include "report/KwReport.h"
 
 namespace kw {
 namespace {

@@ -8,7 +8,6 @@
 
 #include "CoreTestEnv.h"
 #include "ReportWriter.h"
-#include "report/KwReport.h"
 #include "core/LanguageLibrary.h"
 #include "data/kwDataSource.h"
 #include "data/kwRDDTable.h"
@@ -18,6 +17,7 @@
 #include "engine/kwTitleSection.h"
 #include "objects/kwPicture.h"
 #include "platform/runtime/Object.h"
+#include "report/KwReport.h"
 
 namespace kwtest {
 using namespace kwwriter;

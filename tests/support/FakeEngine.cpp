@@ -2,11 +2,11 @@
 
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
-#include "report/KwReport.h"
 #include "core/KwState.h"
 #include "core/ReportFile.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
+#include "report/KwReport.h"
 
 namespace kwtest {
 

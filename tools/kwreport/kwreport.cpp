@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "core/ErrorReporting.h"
-#include "report/KwReport.h"
 #include "core/LanguageLibrary.h"
 #include "core/kwIniFileSpec.h"
 #include "engine/PtrDevice.h"
@@ -35,6 +34,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Text.h"
+#include "report/KwReport.h"
 #include "ui/KwLibrary.h"
 
 namespace {
