@@ -227,13 +227,12 @@ TEST_F(SectionTest, ReadsTheSectionBlock) {
   ASSERT_EQ(s->aGroups.size(), 2u);
   EXPECT_EQ(s->aGroups[0]->cName, "G1");
   EXPECT_EQ(s->aGroups[1]->cExp, "");
-  // The nameless variable is dropped; the others keep the numbers of their records.
+  // The nameless variable is dropped; the others are numbered by their places in the list.
   ASSERT_EQ(s->aVars.size(), 2u);
   EXPECT_EQ(s->aVars[1]->cName, "nC");
-  ASSERT_EQ(s->Variables().size(), 3u);
-  EXPECT_EQ(s->Variables()[2], s->aVars[1]);
-  EXPECT_EQ(s->Variables()[1], nullptr);
-  EXPECT_EQ(s->aVars[1]->MacroExpression(), "kwVarValue(" + std::to_string(s->nId) + ",3)");
+  ASSERT_EQ(s->Variables().size(), 2u);
+  EXPECT_EQ(s->Variables()[1], s->aVars[1]);
+  EXPECT_EQ(s->aVars[1]->MacroExpression(), "kwVarValue(" + std::to_string(s->nId) + ",2)");
 
   report_->nVPixelsPerInch = 96;
   s->CalcBandPosition();
