@@ -1,27 +1,20 @@
 // What the data-fault tests share: a small customer table, a one-section list report over it,
-// the printed rows of a run, and the kwreport command run as a user runs it.
+// related child tables, the printed rows of a run, and the kwreport command.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "E2eFixture.h"
+#include "KwCommand.h"
 #include "platform/rdd/Db.h"
 
 namespace kw::e2e {
 
 class DataFaultsTest : public E2eTest {
  protected:
-  struct Outcome {
-    int status = -1;
-    std::string out, err;
-  };
+  using Outcome = CommandOutcome;
 
   // cust.dbf: ID 1..n, NAME from `names`, CODE "A".."E" by position. With DBFCDX a production
   // index cust.cdx holds the tag BYCODE on CODE.
@@ -72,26 +65,18 @@ class DataFaultsTest : public E2eTest {
   }
 
   // Runs kwreport with `args` in the test's folder.
-  Outcome RunCommand(const std::string& args) {
-    const std::string err = Path("stderr.txt");
-    // Under the leak checker the command would list the suppressions it used on its stderr.
-    const std::string command =
-        std::string("cd '") + dir_.string() +
-        "' && LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" '" KW_COMMAND
-        "' " +
-        args + " 2>'" + err + "'";
-    Outcome o;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      std::array<char, 4096> buf;
-      size_t n;
-      while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) o.out.append(buf.data(), n);
-      const int raw = pclose(p);
-      o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    std::ifstream in(err);
-    o.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::filesystem::remove(err);
-    return o;
+  Outcome RunCommand(const std::string& args) { return RunKwCommand(dir_, args); }
+
+  // A child of Cust related by ID, one-to-many unless `join` says "1".
+  static kwwriter::TableSpec Child(const std::string& file, const std::string& alias,
+                                   const std::string& join = "0") {
+    kwwriter::TableSpec t;
+    t.file = file;
+    t.alias = alias;
+    t.relation = alias + ".ID";
+    t.parentKey = "Cust.ID";
+    t.joinType = join;
+    return t;
   }
 };
 

@@ -28,12 +28,7 @@ class DataFaultsConnection : public DataFaultsTest {
                 {rt::Value(1), rt::Value("Fig")},
                 {rt::Value(3), rt::Value("Kiwi")}});
     DataSourceSpec source = CustomerSource();
-    TableSpec orders;
-    orders.file = "orders.dbf";
-    orders.alias = "Orders";
-    orders.relation = "Orders.ID";
-    orders.parentKey = "Cust.ID";
-    source.root.children = {orders};
+    source.root.children = {Child("orders.dbf", "Orders")};
     return WriteReport(
         "md.rpt",
         MakeReport({CustomerSection(source, "Trim(Cust.NAME) + ' ' + Trim(Orders.ITEM)")}, false));

@@ -32,17 +32,6 @@ class DataFaultsRelations : public DataFaultsTest {
     WriteTable("notes.dbf", {{"ID", 'N', 4, 0}, {"NOTE", 'C', 10, 0}},
                {{rt::Value(1), rt::Value("vip")}, {rt::Value(2), rt::Value("new")}});
   }
-
-  static TableSpec Child(const std::string& file, const std::string& alias,
-                         const std::string& join = "0") {
-    TableSpec t;
-    t.file = file;
-    t.alias = alias;
-    t.relation = alias + ".ID";
-    t.parentKey = "Cust.ID";
-    t.joinType = join;
-    return t;
-  }
 };
 
 TEST_F(DataFaultsRelations, ChildrenGiveTheRowsTheirRecordsHold) {

@@ -54,14 +54,7 @@ TEST_F(DataFaultsTempFiles, ARunThatCannotMakeItsTemporaryFilesStops) {
     DataSourceSpec source = CustomerSource();
     source.optimizeSort = c.optimizeSort;
     source.sort = c.sort;
-    if (c.child) {
-      TableSpec orders;
-      orders.file = "orders.dbf";
-      orders.alias = "Orders";
-      orders.relation = "Orders.ID";
-      orders.parentKey = "Cust.ID";
-      source.root.children = {orders};
-    }
+    if (c.child) source.root.children = {Child("orders.dbf", "Orders")};
     WriteReport("temp.rpt", MakeReport({CustomerSection(source)}, false));
 
     const Outcome blocked = RunCommand("export temp.rpt --ini blocked.ini --out blocked.pdf");
