@@ -549,6 +549,24 @@ TEST_F(SectionTest, DataSourceSettingsPassOnOrAnswerDefaults) {
   EXPECT_TRUE(kw::RegisteredObject(first).IsNil());
 }
 
+// The host's assign: no data source is refused; a new one leaves the report to connect and
+// compile again before it prints from it.
+TEST_F(SectionTest, AssigningTheDataSourceByName) {
+  auto s = NewSection();
+  auto source = std::make_shared<FakeSource>();
+  s->SetDataSource(source);
+  report_->lConnected = true;
+  const rt::Value self{rt::ObjectRef(s)};
+  rt::IVarPut(self, rt::Symbol("DataSource"), rt::Value());
+  EXPECT_EQ(s->oDataSource, source);
+  EXPECT_TRUE(report_->lConnected);
+  auto other = std::make_shared<FakeSource>();
+  rt::IVarPut(self, rt::Symbol("DataSource"), rt::Value(rt::ObjectRef(other)));
+  EXPECT_EQ(s->oDataSource, other);
+  EXPECT_FALSE(report_->lConnected);
+  s->Destroy();
+}
+
 TEST_F(SectionTest, FieldReferencesResolveOwnFieldsFirst) {
   auto parent = NewSection();
   auto child = NewSection(0, parent.get());
