@@ -293,7 +293,7 @@ std::string kwDataSource::OptimizedFilterText() {
 void kwDataSource::CompileFilter(ExpressionCompiler& compiler) {
   cOptimizedFilter = OptimizedFilterText();
   if (!cOptimizedFilter.empty()) return;
-  rt::Value block = compiler.ExpBlk(cFilterExp);
+  rt::Value block = compiler.CompileBlk(cFilterExp);
   const rt::Value trial = block.IsNil() ? rt::Value() : ExecuteCodeBlock(block);
   // A block whose run fails on this one record (NIL) may well hold on the others: the scan takes
   // only records for which it answers TRUE. A text that does not compile, or answers something

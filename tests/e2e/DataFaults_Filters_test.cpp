@@ -32,6 +32,13 @@ TEST_F(DataFaultsFilters, FiltersAcceptTheRecordsTheySayAndNoOthers) {
       // The variable Id (3) is not the field ID, whichever way the filter runs.
       {"variable like a field, optimised", "Cust.ID > Id", true, none, {"Davis", "Evans"}, ""},
       {"variable like a field, compiled", "Cust.ID > Id", false, none, {"Davis", "Evans"}, ""},
+      // It compiles but fails on the first record, which it rejects: the others are its own.
+      {"fails on one record",
+       "iif(Cust.ID == 1, 'x' + 1, Cust.ID > 3)",
+       true,
+       none,
+       {"Davis", "Evans"},
+       ""},
       {"no such field", "Cust.NOSUCH > 1", false, none, {}, "Cust.NOSUCH > 1"},
       {"no such field, optimised", "Cust.NOSUCH > 1", true, none, {}, "Cust.NOSUCH > 1"},
       {"a number, no logical", "Cust.ID", false, none, {}, "Cust.ID"},
