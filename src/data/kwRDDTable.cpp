@@ -707,8 +707,8 @@ bool kwRDDTable::GoTop() {
       if (!rt::Guarded([&] { return rdd::DbGoto(nStartRec); }, false, true))
         rt::Guarded([] { return rdd::DbGoto(rdd::LastRec() + 1); }, false, true);
     } else if (!bSeekBlk.IsNil() && rdd::IndexOrd() > 0) {
-      // Only an order in control gives the seek a meaning: a production index left in natural
-      // order would otherwise seek in the record numbers and leave the table at its end.
+      // Only an order in control gives the seek a meaning: in a production index left in
+      // natural order it would find nothing and leave the table at its end.
       rdd::DbSeek(Run(bSeekBlk), true);
     } else {
       rdd::DbGoTop();

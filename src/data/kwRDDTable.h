@@ -130,12 +130,14 @@ class kwRDDTable : public rt::Object {
   // sort index and the optimised filter), then the children.
   bool PrepareData(bool connect, const std::string& sortKey = {}, bool unique = false,
                    const std::string& filter = {});
-  // The start record, else the seek value (soft) when an index is open, else the first record;
-  // then the children. TRUE when not at the end.
+  // The start record, else the seek value (soft) when an order controls the area, else the
+  // first record; then the children. TRUE when not at the end.
   bool GoTop();
   // TRUE when the while expression fails or the area is at its end.
   bool Eof();
-  // The next row (see the header comment). FALSE when there is none.
+  // The next row (see the header comment). FALSE when there is none; a child then stands on its
+  // ghost record (its while expression or its relation ended its records). With `save` the
+  // whole subtree first saves where it stands, for one SkipPrior.
   bool SkipNext(bool save);
   bool SkipChildren(bool save);
   bool UpdateChildPos();
