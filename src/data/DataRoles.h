@@ -31,6 +31,9 @@ class ExpressionCompiler {
  public:
   virtual ~ExpressionCompiler() = default;
   virtual rt::Value ExpBlk(const std::string& text) = 0;
+  // As ExpBlk, without the trial evaluation: NIL only when the text is empty or does not
+  // compile. A block that fails on the current record may hold on others.
+  virtual rt::Value CompileBlk(const std::string& text) { return ExpBlk(text); }
 };
 
 // A data source whose pseudo-fields expressions read by id (the cross-tab source).

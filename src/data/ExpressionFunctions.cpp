@@ -57,19 +57,33 @@ int64_t WeekendDays(int64_t first, int64_t days) {
   return count;
 }
 
+// The minute of the day of a time text: hours and minutes around the first ":" ("8:30",
+// "08:30:15", seconds ignored), or four digits HHMM without one ("0830"). -1 when the text is no
+// such time (hours above 23, minutes above 59, anything but digits and blanks around them).
 double TimeMinute(const std::string& time) {
-  auto part = [&](size_t from) {
-    return from < time.size() ? rt::Val(time.substr(from, 2)).AsDouble() : 0.0;
+  const std::string t = TrimBlanks(time);
+  auto digits = [](const std::string& part) {
+    if (part.empty() || part.size() > 2) return -1;
+    int n = 0;
+    for (char c : part) {
+      if (c < '0' || c > '9') return -1;
+      n = n * 10 + (c - '0');
+    }
+    return n;
   };
-  return part(0) * 60 + part(2);
-}
-
-std::string WithoutColons(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s)
-    if (c != ':') out += c;
-  return out;
+  int hours = -1, minutes = -1;
+  if (const size_t colon = t.find(':'); colon != std::string::npos) {
+    const size_t second = t.find(':', colon + 1);
+    hours = digits(t.substr(0, colon));
+    minutes =
+        digits(t.substr(colon + 1, second == std::string::npos ? second : second - colon - 1));
+    if (second != std::string::npos && digits(t.substr(second + 1)) < 0) return -1;
+  } else if (t.size() == 4) {
+    hours = digits(t.substr(0, 2));
+    minutes = digits(t.substr(2, 2));
+  }
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return -1;
+  return hours * 60.0 + minutes;
 }
 
 // Calls a runtime function by name (the runtime's library is registered by its own layer).
@@ -216,9 +230,10 @@ std::string AddressBlk(const std::string& line1, const std::string& line2, const
 
 rt::Value MinutesBetween(rt::Date start, const std::string& startTime, rt::Date end,
                          const std::string& endTime, bool weekends) {
-  std::string t1 = WithoutColons(startTime);
-  std::string t2 = WithoutColons(endTime);
-  if (start.IsEmpty() || end.IsEmpty() || IsEmptyText(t1) || IsEmptyText(t2))
+  std::string t1 = startTime;
+  std::string t2 = endTime;
+  if (start.IsEmpty() || end.IsEmpty() || IsEmptyText(t1) || IsEmptyText(t2) ||
+      TimeMinute(t1) < 0 || TimeMinute(t2) < 0)
     return rt::Value(int32_t{-1});
   // Day numbers in 64 bits: moving past a weekend cannot overflow whatever date came in.
   int64_t first = start.julian, last = end.julian;

@@ -81,6 +81,15 @@ class PendingTable {
   std::shared_ptr<kwRDDTable> table_;
 };
 
+// The runtime's create error for a temporary file that was reserved but could not be made into
+// a table; raised to the run's recover point.
+[[noreturn]] void RaiseCreateFailure(const std::string& file) {
+  rt::ErrorRef error = rt::MakeError(rt::EG_CREATE, "FOREIGNSORT",
+                                     "the temporary sort table " + file + " cannot be made");
+  error->fileName = file;
+  rt::RaiseFatal(error);
+}
+
 }  // namespace
 
 bool kwDataSource::CreateForeignSort() {
@@ -121,15 +130,17 @@ bool kwDataSource::CreateForeignSort() {
     positionAreas.push_back(t->nArea);
   }
 
-  const std::string file = TempFile("DBF");
-  if (file.empty()) return false;
+  // A sort that cannot be made must stop the run: printed in the tree's order the report would
+  // look complete and be wrong.
+  const std::string file = RequireTempFile("DBF");
   PendingTable table(std::make_shared<kwRDDTable>(this, kSortTableDriver, file, nullptr));
+  table->MarkEngineFiles();
   {
     std::vector<rdd::FieldDef> defs;
     for (const Column& c : columns) defs.push_back(c.def);
-    if (!rdd::DbCreate(file, defs, kSortTableDriver)) return false;
+    if (!rdd::DbCreate(file, defs, kSortTableDriver)) RaiseCreateFailure(file);
   }
-  if (!table->Use(false, false, false)) return false;
+  if (!table->Use(false, false, true)) RaiseCreateFailure(file);
   const uint32_t yieldAfter = oSection ? oSection->YieldAfter() : 100;
   uint32_t copied = 0;
   rt::WorkAreaAccess* access = rt::GetWorkAreaAccess();
@@ -161,8 +172,7 @@ bool kwDataSource::CreateForeignSort() {
   // to date on every append.
   {
     SelectedArea area(sortArea);
-    const std::string index = TempFile(rdd::OrdBagExt());
-    if (index.empty()) return false;
+    const std::string index = RequireTempFile(rdd::OrdBagExt());
     // The reserved name is taken over by the index build, which writes a new bag.
     kwDeleteFile(index);
     table->cTempNtx = index;

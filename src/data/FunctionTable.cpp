@@ -9,6 +9,8 @@
 #include "core/LanguageLibrary.h"
 #include "core/kwIniFileSpec.h"
 #include "data/FunctionLibraryApi.h"
+#include "platform/rdd/FileNames.h"
+#include "platform/runtime/Environment.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/ExitProcedures.h"
 #include "platform/runtime/Text.h"
@@ -119,18 +121,40 @@ void RegisterLibraryFunction(void*, const char* name, KwUserFunction fn) {
   ++s.usedSlots;
 }
 
-// Copies a library's signature list; stops at the bounds.
+// Copies a library's signature list; stops at the bounds. The entry point runs guarded: an
+// error it raises, or an exception that leaves it, gives no signatures.
 std::vector<std::string> ReadSignatures(KwFunctionListEntry entry) {
   std::vector<std::string> out;
-  const char* const* list = entry();
-  if (!list) return out;
-  for (size_t i = 0; i < kMaxSignatures && list[i]; ++i)
-    out.emplace_back(list[i], strnlen(list[i], kMaxSignatureLength));
+  try {
+    rt::Guarded(
+        [&] {
+          const char* const* list = entry();
+          if (!list) return false;
+          for (size_t i = 0; i < kMaxSignatures && list[i]; ++i)
+            if (*list[i]) out.emplace_back(list[i], strnlen(list[i], kMaxSignatureLength));
+          return true;
+        },
+        false, true);
+  } catch (const std::exception&) {
+    out.clear();
+  }
   return out;
 }
 
+// The module file of an entry: an absolute path as it is, any other name in the program's
+// folder. A name that is not there is not loaded: handed to dlopen bare it would be searched for
+// along the system's library path, and a module found anywhere on it would run at start-up.
+std::string ModuleFile(const std::string& value) {
+  std::string file = PlatformModuleName(value);
+  if (file.empty()) return {};
+  if (file.front() != '/') file = rt::WorkDir() + file;
+  file = rdd::ResolveFileName(file);
+  return rdd::FileExists(file) ? file : std::string();
+}
+
 void LoadLibrary(const std::string& value) {
-  std::string path = LocateModule(PlatformModuleName(value));
+  const std::string path = ModuleFile(value);
+  if (path.empty()) return;
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) return;
   auto entry = reinterpret_cast<KwFunctionListEntry>(dlsym(module, "kwFunctionList"));
@@ -146,8 +170,13 @@ void LoadLibrary(const std::string& value) {
   State& s = Global();
   s.list.insert(s.list.end(), signatures.begin(), signatures.end());
   s.modules.push_back(module);
-  if (auto reg = reinterpret_cast<KwRegisterFunctionsEntry>(dlsym(module, "kwRegisterFunctions")))
-    reg(&RegisterLibraryFunction, nullptr);
+  if (auto reg = reinterpret_cast<KwRegisterFunctionsEntry>(dlsym(module, "kwRegisterFunctions"))) {
+    try {
+      rt::Guarded([&] { return reg(&RegisterLibraryFunction, nullptr), true; }, false, true);
+    } catch (const std::exception&) {
+      // Whatever it registered before failing stays callable; the rest is not there.
+    }
+  }
 }
 
 rt::Value FnSqlNoOp(rt::Args) {

@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporting.h"
 #include "core/LanguageLibrary.h"
+#include "data/TableOpen.h"
 #include "platform/rdd/WorkAreas.h"
 #include "platform/runtime/Environment.h"
 
@@ -12,7 +13,7 @@ namespace {
 constexpr int kStandardWord = 4007;
 constexpr int kUserDefinedWord = 4008;
 constexpr int kOpenFailCaption = 4058;
-constexpr int kOpenFailText = 4054;
+constexpr int kOpenFailText = kOpenTableText;
 constexpr const char* kLayoutFile = "Labels.Sys";
 
 // The number fields of a layout record, in the order of the layout's numbers.

@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporting.h"
 #include "core/LanguageLibrary.h"
+#include "data/SelectedArea.h"
 #include "platform/rdd/Db.h"
 #include "platform/rdd/WorkAreas.h"
 #include "platform/runtime/Error.h"
@@ -55,8 +56,9 @@ bool OpenDatabase(const std::string& driver, const std::string& table, const std
   const bool opened =
       KwVODbUseArea(false, driver.empty() ? "DBFCDX" : driver, table, alias, shared, readOnly);
   if (!opened) {
-    if (!quiet) ErrorMsg(nullptr, kwLangString(4058), kwLangString(4054) + table);
+    // Back first: the message box may end the call.
     rdd::DbSelectArea(previous);
+    if (!quiet) ErrorMsg(nullptr, kwLangString(4058), kwLangString(kOpenTableText) + table);
   }
   return opened;
 }
@@ -80,7 +82,8 @@ TableLocator* SetTableLocator(TableLocator* locator) {
 }
 
 bool OpenDbfValid(gui::Window* owner, const std::string& file, std::string& driver) {
-  const int previous = rdd::Select();
+  // The caller's area comes back on every path, also when a dialog ends the call.
+  SelectedArea keep(rdd::Select());
   bool opened = false;
   for (;;) {
     const int area = rdd::LowestFreeArea();
@@ -93,7 +96,6 @@ bool OpenDbfValid(gui::Window* owner, const std::string& file, std::string& driv
     driver = chosen;
   }
   if (opened) rdd::DbCloseArea();
-  rdd::DbSelectArea(previous);
   return opened;
 }
 

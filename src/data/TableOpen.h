@@ -14,6 +14,10 @@ class Window;
 
 namespace kw {
 
+// The language texts that name what could not be opened; each is followed by the file name.
+inline constexpr int kOpenTableText = 4059;
+inline constexpr int kOpenIndexText = 4060;
+
 // The runtime's DbUseArea with these six arguments inside a guarded region. Answers FALSE when the
 // open failed or raised an error (no message). The selected area is what DbUseArea leaves: the
 // new area on success with newArea. A table opened with a warning of the DBF layer (a read-only
@@ -23,7 +27,7 @@ bool KwVODbUseArea(bool newArea, const std::string& driver, const std::string& t
 
 // Opens table into work area `area` (0: the lowest free one; an empty driver is "DBFCDX"). On
 // success `area` stays selected; on failure the previously selected area is selected again and,
-// unless quiet, the exclamation box (4058 / 4054 + table) is shown. Answers whether the table
+// unless quiet, the exclamation box (4058 / 4059 + table) is shown. Answers whether the table
 // opened.
 bool OpenDatabase(const std::string& driver, const std::string& table, const std::string& alias,
                   uint16_t area, bool shared, bool readOnly, bool quiet);

@@ -1,5 +1,6 @@
 #include "data/kwDBServer.h"
 
+#include "core/ErrorReporting.h"
 #include "data/TableOpen.h"
 #include "platform/rdd/Db.h"
 #include "platform/runtime/Format.h"
@@ -28,17 +29,17 @@ std::string LeftText(const rt::Value& v, size_t n) {
 
 kwDBServer::kwDBServer(const std::string& file, const std::string& driver) {
   cAlias = GetUniqueAlias();
-  const int previous = rdd::Select();
   bool opened = false;
-  try {
-    opened = rdd::DbUseArea(true, driver, file, cAlias, true, true);
-  } catch (...) {
-    rdd::DbSelectArea(previous);
-    cAlias.clear();
-    throw;
+  {
+    // The open is guarded: a file that will not open is the user's to hear of, in the error
+    // dialog, not a break out of the browser that asked for the view.
+    SelectGuard select(rdd::Select());
+    opened = KwVODbUseArea(true, driver, file, cAlias, true, true);
   }
-  rdd::DbSelectArea(previous);
-  if (!opened || rdd::Select(cAlias) == 0) cAlias.clear();
+  if (!opened || rdd::Select(cAlias) == 0) {
+    cAlias.clear();
+    ShowErrorDialog(NewErrorObject(kOpenTableText, file), true);
+  }
 }
 
 void kwDBServer::Close() {

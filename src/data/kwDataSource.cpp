@@ -12,6 +12,7 @@
 #include "data/kwDataSourceCT.h"
 #include "data/kwRDDField.h"
 #include "data/kwRDDTable.h"
+#include "data/kwVariable.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MacroCompiler.h"
 #include "platform/runtime/Text.h"
@@ -130,6 +131,24 @@ void DescribeDataSource(rt::ClassInfo& info) {
               [self](rt::Object& o, rt::Args a) -> rt::Value {
                 return self(o).SetIndex(TextArg(a, 0), TextArg(a, 1));
               })
+      // The setters answer whether the root table took the value; the assigns above cannot.
+      .Method("SetFilterExpression",
+              [self](rt::Object& o, rt::Args a) -> rt::Value {
+                return self(o).SetFilterExpression(TextArg(a, 0));
+              })
+      .Method("SetSeekExpression",
+              [self](rt::Object& o, rt::Args a) -> rt::Value {
+                return self(o).SetSeekExpression(TextArg(a, 0));
+              })
+      .Method("SetWhileExpression",
+              [self](rt::Object& o, rt::Args a) -> rt::Value {
+                return self(o).SetWhileExpression(TextArg(a, 0));
+              })
+      .Method("SetStartRecord",
+              [self](rt::Object& o, rt::Args a) -> rt::Value {
+                const rt::Value n = Arg(a, 0);
+                return self(o).SetStartRecord(n.IsNumber() ? n.AsLong() : 0);
+              })
       .Method("SetSortOrder",
               [self](rt::Object& o, rt::Args a) -> rt::Value {
                 return self(o).SetSortOrder(TextArg(a, 0), IsTrue(Arg(a, 1)));
@@ -212,11 +231,14 @@ bool kwDataSource::Connect2Source(gui::Window* owner, const std::string& dataPat
                                   const std::string& rptPath) {
   SetKwertoState(4106);
   if (!oPrimary) return true;
-  const bool result = oPrimary->Connect2Source(owner, dataPath, rptPath);
+  // The tree's own answer is also FALSE for a table the user located or an index that fell
+  // back; what the report cannot go on without is a table that has no work area.
+  oPrimary->Connect2Source(owner, dataPath, rptPath);
   if (std::vector<std::string>* names = oSection ? oSection->TableNames() : nullptr)
     oPrimary->AllAddName2List(*names);
   RebuildTableList();
-  return result;
+  return std::all_of(aTables.begin(), aTables.end(),
+                     [](const kwRDDTable* t) { return t && t->Connected(); });
 }
 
 bool kwDataSource::RebuildTableList() {
@@ -229,15 +251,57 @@ bool kwDataSource::RebuildTableList() {
   return true;
 }
 
-void kwDataSource::CompileFilter(ExpressionCompiler& compiler) {
-  if (lOptimizeFilter) {
-    cOptimizedFilter = oPrimary->BuildOptimizedFilter(cFilterExp);
-    if (!cOptimizedFilter.empty()) return;
+bool kwDataSource::NamesVariable(const std::string& text) const {
+  std::vector<std::string> names;
+  auto* object = dynamic_cast<rt::Object*>(oSection);
+  const rt::ObjectRef ref = object ? object->weak_from_this().lock() : nullptr;
+  static const rt::Symbol kVariables("Variables");
+  if (ref && rt::IsAccess(rt::Value(ref), kVariables)) {
+    const rt::Value list = rt::IVarGet(rt::Value(ref), kVariables);
+    if (list.IsArray() && !list.AsArray().IsNull())
+      for (const rt::Value& v : list.AsArray().Items())
+        if (auto* variable = v.IsObject() ? dynamic_cast<kwVariable*>(v.AsObject().get()) : nullptr)
+          names.push_back(variable->cName);
+  } else if (auto* scope = dynamic_cast<const VariableScope*>(oSection)) {
+    for (const auto& v : scope->Variables())
+      if (v) names.push_back(v->cName);
   }
-  rt::Value block = compiler.ExpBlk(cFilterExp);
+  if (names.empty()) return false;
+  const uint32_t len = static_cast<uint32_t>(text.size());
+  for (uint32_t start = 1; start <= len;) {
+    const uint32_t end = NextTokenPos(text, start, len);
+    const std::string token = rt::AllTrim(text.substr(start - 1, end - start));
+    // A part of a dotted name (a table or field of a full field name) is no variable.
+    const bool dotted =
+        (start > 1 && text[start - 2] == '.') || (end <= len && text[end - 1] == '.');
+    if (!token.empty() && !dotted)
+      for (const std::string& name : names)
+        if (rt::EqualsNoCase(rt::AllTrim(name), token)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string kwDataSource::OptimizedFilterText() {
+  // The driver sees the text as it stands, field names translated: a report variable in it would
+  // be read as the field of the same name (or not at all), so such a text is left to the
+  // section's compiler, which puts the variable's value in.
+  if (!lOptimizeFilter || cFilterExp.empty() || NamesVariable(cFilterExp)) return {};
+  return oPrimary->BuildOptimizedFilter(cFilterExp);
+}
+
+void kwDataSource::CompileFilter(ExpressionCompiler& compiler) {
+  cOptimizedFilter = OptimizedFilterText();
+  if (!cOptimizedFilter.empty()) return;
+  rt::Value block = compiler.CompileBlk(cFilterExp);
   const rt::Value trial = block.IsNil() ? rt::Value() : ExecuteCodeBlock(block);
-  if (block.IsNil() || !trial.IsLogical()) {
+  // A block whose run fails on this one record (NIL) may well hold on the others: the scan takes
+  // only records for which it answers TRUE. A text that does not compile, or answers something
+  // that is no logical, can accept nothing; printing every record instead would look like a
+  // filtered report.
+  if (block.IsNil() || (!trial.IsNil() && !trial.IsLogical())) {
     bFilterBlk = TrueBlock();
+    lFilterFailed = true;
     ShowErrorDialog(NewErrorObject(4023, cFilterExp), true);
     return;
   }
@@ -248,6 +312,7 @@ bool kwDataSource::InitExpressions(ExpressionCompiler& compiler, bool filter) {
   SetKwertoState(4132);
   cOptimizedFilter.clear();
   bFilterBlk = TrueBlock();
+  lFilterFailed = false;
   if (!oPrimary) return true;
   if (filter && !cFilterExp.empty()) CompileFilter(compiler);
   oPrimary->InitExpressions(compiler);
@@ -259,6 +324,7 @@ bool kwDataSource::SetFilterExpression(const std::string& text) {
   SetKwertoState(4132);
   cFilterExp = text;
   bFilterBlk = TrueBlock();
+  lFilterFailed = false;
   cOptimizedFilter.clear();
   if (oPrimary && oPrimary->Connected() && !text.empty() && oSection)
     CompileFilter(oSection->Compiler());
@@ -270,9 +336,7 @@ bool kwDataSource::ExecuteExpressions() {
   if (oSection) {
     ExpressionCompiler& compiler = oSection->Compiler();
     for (const kwSortOrder& key : aSortOrder) compiler.ExpBlk(key.cName);
-    if (!cFilterExp.empty() &&
-        (!lOptimizeFilter || oPrimary->BuildOptimizedFilter(cFilterExp).empty()))
-      compiler.ExpBlk(cFilterExp);
+    if (!cFilterExp.empty() && OptimizedFilterText().empty()) compiler.ExpBlk(cFilterExp);
   }
   oPrimary->ExecuteExpressions();
   return true;
@@ -312,6 +376,7 @@ bool kwDataSource::PrepareData(bool connect) {
 bool kwDataSource::Scan() {
   const uint32_t yieldAfter = oSection ? oSection->YieldAfter() : 100;
   uint32_t scanned = 0;
+  if (lFilterFailed) lEOF = true;
   while (!lEOF) {
     if (IsTrue(ExecuteCodeBlock(bFilterBlk))) break;
     if (!oPrimary || !oPrimary->SkipNext(false)) {
@@ -319,7 +384,11 @@ bool kwDataSource::Scan() {
       break;
     }
     if (++scanned > yieldAfter) {
-      if (oSection && oSection->Quit()) break;
+      // A cancel ends the data: the record under the cursor has not been through the filter.
+      if (oSection && oSection->Quit()) {
+        lEOF = true;
+        break;
+      }
       scanned = 0;
     }
   }
@@ -468,7 +537,8 @@ bool kwDataSource::SetIndex(const std::string& index, const std::string& tag) {
   return oPrimary && oPrimary->SetIndexTag(tag, index);
 }
 
-bool kwDataSource::SetSortOrder(const std::string& text, bool /*unique*/) {
+bool kwDataSource::SetSortOrder(const std::string& text, bool unique) {
+  lUniqueSort = unique;
   std::vector<kwSortOrder> keys;
   size_t start = 0;
   while (start <= text.size()) {

@@ -56,12 +56,14 @@ class kwDataSource : public rt::Object, public TableOwner {
   // An unknown table class raises an error (4035 + the name), a damaged record the read error,
   // both to the reader's guarded region.
   bool ImportCfg(ReportFile& file, const rt::Value& overrides);
-  // Opens the tables (TRUE without a root table), adds their names to the report's list and
-  // rebuilds the table and field lists.
+  // Opens the tables, adds their names to the report's list and rebuilds the table and field
+  // lists. FALSE when a table of the tree is left without a work area (not found, the prompt
+  // cancelled); TRUE without a root table.
   bool Connect2Source(gui::Window* owner, const std::string& dataPath, const std::string& rptPath);
   bool RebuildTableList();
   // Compiles the filter (when `filter`) and the tables' expressions. A filter that does not
-  // compile or gives no logical on its trial run is shown (4023) and not applied.
+  // compile, or gives a value that is no logical on its trial run, is shown (4023) and then lets
+  // no record through; one whose trial run fails on the current record is kept.
   bool InitExpressions(ExpressionCompiler& compiler, bool filter);
   bool ExecuteExpressions();
   // Connect pass (TRUE: first records, BOF TRUE, EOF FALSE) or the start of a run (sort index or
@@ -69,8 +71,8 @@ class kwDataSource : public rt::Object, public TableOwner {
   // result of GoTop.
   virtual bool PrepareData(bool connect);
   // The first / next record that passes the filter; TRUE when there is one. While scanning the
-  // device's cancel flag is read every YieldAfter() + 1 rejected records; a cancel stops on the
-  // untested record.
+  // device's cancel flag is read every YieldAfter() + 1 rejected records; a cancel ends the data
+  // (EOF TRUE, answer FALSE), so no record the filter has not accepted is handed back.
   virtual bool GoTop();
   virtual bool SkipNext();
   // Back to the record before the current one (not while BOF). TRUE when it moved.
@@ -96,8 +98,8 @@ class kwDataSource : public rt::Object, public TableOwner {
   bool SetStartRecord(int32_t record);
   // The root table's SetIndexTag(tag, index).
   bool SetIndex(const std::string& index, const std::string& tag);
-  // Replaces the sort keys from "NAME [ASC|DESC], ..." (upper case; an empty piece ends the list).
-  // `unique` is accepted and ignored.
+  // Replaces the sort keys from "NAME [ASC|DESC], ..." (upper case; an empty piece ends the list)
+  // and sets the unique sort from `unique`. Takes effect at the next PrepareData(FALSE).
   bool SetSortOrder(const std::string& text, bool unique);
   // The keys as "NAME ASC, OTHER DESC"; "" without keys.
   std::string SortOrderText() const;
@@ -125,6 +127,8 @@ class kwDataSource : public rt::Object, public TableOwner {
   std::string cOptimizedFilter;
   bool lEOF = true;
   bool lBOF = true;
+  // The filter could not be used: no record passes.
+  bool lFilterFailed = false;
 
   // Builds the foreign sort table for sort keys the root table cannot index (a key on a child
   // table's field, or optimise-sort off): one row per accepted record combination of the tree,
@@ -133,7 +137,8 @@ class kwDataSource : public rt::Object, public TableOwner {
   // data source is prepared again or closed, and at once when the build does not finish. Raises
   // language text 4145 + the key names when no key names a field; a cancel noticed while copying
   // (the device's Quit, every YieldAfter() + 1 rows) breaks to the run's trap with no table left.
-  // FALSE (the open message shown) when the temporary table cannot be opened.
+  // A temporary file or table that cannot be made raises the runtime's create error to the run's
+  // trap: the run stops rather than print in another order.
   virtual bool CreateForeignSort();
   // Puts every table on the record it stood on when the foreign sort table's current row was
   // written (the ghost record where a child had no match), without evaluating relations.
@@ -150,6 +155,10 @@ class kwDataSource : public rt::Object, public TableOwner {
 
  private:
   bool Scan();
+  // TRUE when a token of text is the name of a variable the section's expressions see.
+  bool NamesVariable(const std::string& text) const;
+  // The filter as the root table's driver would apply it; "" when it is not to be optimised.
+  std::string OptimizedFilterText();
   void CompileFilter(ExpressionCompiler& compiler);
   void DropForeignSort();
 

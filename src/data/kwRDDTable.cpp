@@ -25,8 +25,10 @@ namespace kw {
 
 namespace {
 
-bool Contains(const std::string& text, const char* part) {
-  return text.find(part) != std::string::npos;
+// Driver names are compared whole and without regard to case: "DBFCDX" is no "CDX" driver's
+// substring match, and "dbfcdx" is the same driver.
+bool IsDriver(const std::string& driver, const char* name) {
+  return rt::EqualsNoCase(rt::AllTrim(driver), name);
 }
 
 // A folder and a file name; a folder written without its closing separator gets one.
@@ -214,10 +216,9 @@ RT_DEFINE_CLASS(kwRDDTable, rt::Object, "kwRDDTable", DescribeTable)
 
 bool IsProductionIndex(const std::string& driver, const std::string& table,
                        const std::string& indexFile) {
-  if (driver.empty() || !Contains("DBFCDX,DBFMDX", driver.c_str())) return false;
-  const std::string ext = ParseExt(indexFile);
-  if (driver == "DBFMDX" && ext != ".MDX") return false;
-  if (driver == "DBFCDX" && ext != ".CDX") return false;
+  const bool mdx = IsDriver(driver, "DBFMDX");
+  if (!mdx && !IsDriver(driver, "DBFCDX")) return false;
+  if (!rt::EqualsNoCase(ParseExt(indexFile), mdx ? ".MDX" : ".CDX")) return false;
   return ParseAllWoExt(indexFile) == ParseAllWoExt(table);
 }
 
@@ -395,11 +396,19 @@ void kwRDDTable::ApplyOverrides(const rt::Value& overrides) {
       } else if (u.IsString()) {
         area = rdd::Select(u.AsString());
       }
-      // Only an area that is really open is taken; anything else leaves the table to open its
-      // own file.
+      // Only an area that is really open is taken; anything else is reported and leaves the
+      // table to open its own file.
       if (area > 0 && !rdd::Alias(area).empty()) {
         nArea = area;
         SaveTableEnv();
+      } else {
+        std::string named = u.IsString()   ? u.AsString()
+                            : u.IsNumber() ? std::to_string(u.AsLong())
+                                           : std::string();
+        if (auto server =
+                u.IsObject() ? std::dynamic_pointer_cast<rdd::DataServer>(u.AsObject()) : nullptr)
+          named = server->Alias();
+        ShowOpenFailure(MessageOwner(), kOpenTableText, named);
       }
     }
     return;
@@ -412,8 +421,8 @@ gui::Window* kwRDDTable::MessageOwner() const {
   return owner_ ? owner_->MessageOwner() : nullptr;
 }
 
-void kwRDDTable::ShowOpenFailure(gui::Window* owner, const std::string& file) const {
-  ErrorMsg(owner, kwLangString(4058), kwLangString(4054) + file);
+void kwRDDTable::ShowOpenFailure(gui::Window* owner, int textId, const std::string& file) const {
+  ErrorMsg(owner, kwLangString(4058), kwLangString(textId) + file);
 }
 
 bool kwRDDTable::Connect2Source(gui::Window* owner, const std::string& dataPath,
@@ -421,9 +430,9 @@ bool kwRDDTable::Connect2Source(gui::Window* owner, const std::string& dataPath,
   bool result = true;
   const std::string name = ParseName(cTable);
   if (nArea > 0) {
-    // A host area saves its environment again; the engine's own area (a second connection) is
-    // not the host's and must still be closed by Close.
-    if (lAppArea) SaveTableEnv();
+    // A host area was saved once, when it was handed over: saved again on a retried connection
+    // it would keep the engine's moves instead of the host's state. The engine's own area (a
+    // second connection) stays the engine's, to be closed by Close.
     SetIndexTag();
   } else {
     const std::string stored = cTable;
@@ -454,16 +463,19 @@ bool kwRDDTable::Use(const std::string& driverArg, const std::string& fileArg, b
                      bool readOnly, bool quiet) {
   const std::string driver = driverArg;
   const std::string file = fileArg;
-  const int previous = rdd::Select();
-  const std::string alias = GetUniqueAlias();
-  const bool opened = KwVODbUseArea(true, driver, file, alias, shared, readOnly);
-  if (opened) {
-    nArea = rdd::Select(alias);
-    cDriver = driver;
-    cTable = file;
+  bool opened = false;
+  {
+    // The caller's area comes back on every path, also when the open breaks.
+    SelectedArea keep(rdd::Select());
+    const std::string alias = GetUniqueAlias();
+    opened = KwVODbUseArea(true, driver, file, alias, shared, readOnly);
+    if (opened) {
+      nArea = rdd::Select(alias);
+      cDriver = driver;
+      cTable = file;
+    }
   }
-  rdd::DbSelectArea(previous);
-  if (!opened && !quiet) ShowOpenFailure(MessageOwner(), file);
+  if (!opened && !quiet) ShowOpenFailure(MessageOwner(), kOpenTableText, file);
   return opened && nArea > 0;
 }
 
@@ -517,7 +529,7 @@ bool kwRDDTable::UseIndex(const std::string& indexArg, bool quiet) {
         },
         false, true);
   }
-  if (!ok && !quiet) ShowOpenFailure(nullptr, indexFile);
+  if (!ok && !quiet) ShowOpenFailure(nullptr, kOpenIndexText, indexFile);
   return ok;
 }
 
@@ -548,7 +560,9 @@ bool kwRDDTable::SetIndexTag(const std::string& tagArg, const std::string& index
 }
 
 bool kwRDDTable::SetDfltIndex() {
-  const char* ext = Contains(cDriver, "CDX") ? "CDX" : Contains(cDriver, "MDX") ? "MDX" : nullptr;
+  const char* ext = IsDriver(cDriver, "DBFCDX")   ? "CDX"
+                    : IsDriver(cDriver, "DBFMDX") ? "MDX"
+                                                  : nullptr;
   if (ext && nArea > 0) {
     SelectedArea area(nArea);
     // The production bag lies beside the table under its name; the name is resolved so that it
@@ -640,6 +654,8 @@ bool kwRDDTable::Close(bool children) {
 
 bool kwRDDTable::DeleteTable() {
   Close(true);
+  // A host or a report may call this on a table of its own: its files are not the engine's.
+  if (!lEngineFiles) return true;
   if (!cTable.empty()) kwDeleteFile(rdd::ResolveFileName(cTable, ".DBF"));
   if (!cNtx.empty()) kwDeleteFile(rdd::ResolveFileName(cNtx));
   return true;
@@ -690,7 +706,9 @@ bool kwRDDTable::GoTop() {
       // A start record the table does not have leaves it at its end instead of raising.
       if (!rt::Guarded([&] { return rdd::DbGoto(nStartRec); }, false, true))
         rt::Guarded([] { return rdd::DbGoto(rdd::LastRec() + 1); }, false, true);
-    } else if (!bSeekBlk.IsNil() && !rdd::OrdKey(1).empty()) {
+    } else if (!bSeekBlk.IsNil() && rdd::IndexOrd() > 0) {
+      // Only an order in control gives the seek a meaning: in a production index left in
+      // natural order it would find nothing and leave the table at its end.
       rdd::DbSeek(Run(bSeekBlk), true);
     } else {
       rdd::DbGoTop();
@@ -710,7 +728,12 @@ bool kwRDDTable::UpdateChildPos() {
   const size_t n = std::min<size_t>(nChildCount, children_.size());
   for (size_t i = 0; i < n; ++i) {
     kwRDDTable& child = *children_[i];
-    child.Seek(Run(child.bParentKeyBlk), false);
+    // Without a relation no record of the child belongs to the parent's record; sought with NIL
+    // it would repeat its rows under every parent record.
+    if (child.lRelationFailed)
+      child.GotoGhostRecord();
+    else
+      child.Seek(Run(child.bParentKeyBlk), false);
   }
   return true;
 }
@@ -725,16 +748,20 @@ bool kwRDDTable::Seek(const rt::Value& key, bool soft) {
 }
 
 bool kwRDDTable::SkipNext(bool save) {
-  if (save) {
-    SelectedArea area(nArea);
-    nPrevRecNo = static_cast<int32_t>(rdd::RecNo());
-  }
-  if (SkipChildren(save)) return true;
+  // The whole subtree saves where it stands before anything moves: saved after an earlier child
+  // had stepped to its ghost record, one step back would show that child empty.
+  if (save) SaveRecordPos();
+  if (SkipChildren(false)) return true;
   {
     SelectedArea area(nArea);
     rdd::DbSkip(1);
   }
-  if (Eof()) return false;
+  if (Eof()) {
+    // A child whose while expression ended its records must not show the record that failed it
+    // on a sibling's rows: it stands empty, as at the end of its parent's records.
+    if (parent_) GotoGhostRecord();
+    return false;
+  }
   // A relation that does not answer TRUE (also one that fails) ends the parent's records.
   if (parent_ && !IsTrue(Run(bRelationBlk))) {
     GotoGhostRecord();
@@ -868,7 +895,7 @@ bool kwRDDTable::DeleteTempNtx() {
 }
 
 std::string kwRDDTable::BuildOptimizedFilter(const std::string& filter) {
-  if (lAppArea || nArea <= 0 || !Contains(cDriver, "CDX") || !cFilterExp.empty()) return {};
+  if (lAppArea || nArea <= 0 || !IsDriver(cDriver, "DBFCDX") || !cFilterExp.empty()) return {};
   FieldList fields;
   AddFields2List(fields);
   std::string result;
@@ -1006,7 +1033,8 @@ bool kwRDDTable::InitExpressions(ExpressionCompiler& section) {
     bRelationBlk = bParentKeyBlk.IsNil() ? rt::Value()
                                          : section.ExpBlk("(" + a + ")->(" + cRelationExp + ")=(" +
                                                           pa + ")->(" + cParentExp + ")");
-    if (bParentKeyBlk.IsNil() || bRelationBlk.IsNil()) {
+    lRelationFailed = bParentKeyBlk.IsNil() || bRelationBlk.IsNil();
+    if (lRelationFailed) {
       bParentKeyBlk = NilBlock();
       bRelationBlk = TrueBlock();
       ShowCompileFailure(4031, parent_->cAbsName + " " + kwLangString(4001) + " " + cAbsName);

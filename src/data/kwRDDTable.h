@@ -119,20 +119,25 @@ class kwRDDTable : public rt::Object {
   // Drops the temporary index, closes the area (or restores a host area), removes the name from
   // the report's list, closes the children when asked, and empties every link.
   bool Close(bool children);
-  // Close(TRUE), then erases cTable and cNtx (work tables the engine made for itself).
+  // Close(TRUE), then erases cTable and cNtx when the engine made them for itself
+  // (MarkEngineFiles); a report's own table is only closed.
   bool DeleteTable();
+  // Marks cTable and cNtx as work files the engine created, which DeleteTable erases.
+  void MarkEngineFiles() { lEngineFiles = true; }
 
   // --- navigation -----------------------------------------------------------------------------
   // Prepares the area for a run (connect pass: filter cleared, first record; run pass: relation or
   // sort index and the optimised filter), then the children.
   bool PrepareData(bool connect, const std::string& sortKey = {}, bool unique = false,
                    const std::string& filter = {});
-  // The start record, else the seek value (soft) when an index is open, else the first record;
-  // then the children. TRUE when not at the end.
+  // The start record, else the seek value (soft) when an order controls the area, else the
+  // first record; then the children. TRUE when not at the end.
   bool GoTop();
   // TRUE when the while expression fails or the area is at its end.
   bool Eof();
-  // The next row (see the header comment). FALSE when there is none.
+  // The next row (see the header comment). FALSE when there is none; a child then stands on its
+  // ghost record (its while expression or its relation ended its records). With `save` the
+  // whole subtree first saves where it stands, for one SkipPrior.
   bool SkipNext(bool save);
   bool SkipChildren(bool save);
   bool UpdateChildPos();
@@ -208,7 +213,7 @@ class kwRDDTable : public rt::Object {
   // Evaluates a block guarded (NIL when it fails).
   static rt::Value Run(const rt::Value& block);
   gui::Window* MessageOwner() const;
-  void ShowOpenFailure(gui::Window* owner, const std::string& file) const;
+  void ShowOpenFailure(gui::Window* owner, int textId, const std::string& file) const;
 
   TableOwner* owner_ = nullptr;
   kwRDDTable* parent_ = nullptr;
@@ -218,6 +223,9 @@ class kwRDDTable : public rt::Object {
   uint32_t nChildCount = 0;
   int32_t nPrevRecNo = 0;
   bool lAppArea = false;
+  bool lEngineFiles = false;
+  // A child whose relation did not compile: it stands on its ghost record for every parent row.
+  bool lRelationFailed = false;
   uint32_t nSavedRecNo = 0;
   uint32_t nSavedOrder = 0;
   std::vector<std::pair<std::string, std::string>> aSavedRelations;

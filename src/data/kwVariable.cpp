@@ -45,7 +45,7 @@ void DescribeVariable(rt::ClassInfo& c) {
       .Access("MacroExpression",
               [=](rt::Object& o) { return rt::Value(self(o).MacroExpression()); });
   c.Assign("cName", [=](rt::Object& o, const rt::Value& v) { self(o).cName = v.AsString(); })
-      .Assign("cReset", [=](rt::Object& o, const rt::Value& v) { self(o).cReset = v.AsString(); })
+      .Assign("cReset", [=](rt::Object& o, const rt::Value& v) { self(o).SetReset(v.AsString()); })
       .Assign("nIniPos", [=](rt::Object& o,
                              const rt::Value& v) { self(o).nIniPos = ToUnsigned(v.AsDouble()); })
       .Assign("cIniExp", [=](rt::Object& o, const rt::Value& v) { self(o).cIniExp = v; })
@@ -96,14 +96,21 @@ bool kwVariable::ImportCfg(ReportFile& file) {
   CfgFields fields = record.Fields();
   cName = fields.Text();
   std::string reset = fields.Text();
-  if (reset == "Page")
+  // The level comes from the stored word, once: the language texts that cReset holds may be
+  // missing (all empty, so all alike) or change with another language library.
+  if (reset == "Page") {
     cReset = RESET_AT_PAGE();
-  else if (reset == "Section")
+    nReset = kPage;
+  } else if (reset == "Section") {
     cReset = RESET_AT_SECTION();
-  else if (reset == "Report")
+    nReset = kSection;
+  } else if (reset == "Report") {
     cReset = RESET_AT_REPORT();
-  else
+    nReset = kReport;
+  } else {
     cReset = reset;
+    nReset = kGroup;
+  }
   nIniPos = ToUnsigned(fields.Number());
   cIniExp = rt::Value(fields.Text());
   cUpdateExp = fields.Text();
@@ -137,18 +144,18 @@ void kwVariable::ResetValue() {
 }
 
 bool kwVariable::ReportReset() {
-  // The words are compared as the language library states them now, so a language switched
-  // between runs still classifies the variables read under the old one by their stored text.
-  if (cReset == RESET_AT_REPORT())
-    nReset = kReport;
-  else if (cReset == RESET_AT_SECTION())
-    nReset = kSection;
-  else if (cReset == RESET_AT_PAGE())
-    nReset = kPage;
-  else
-    nReset = kGroup;
+  // A variable not read from a report file (made by a host or another reader, or whose word a
+  // host assigned) is classified by its word against the language's words, once.
+  if (nReset == 0) nReset = LevelOfWord(cReset);
   ResetValue();
   return true;
+}
+
+uint32_t kwVariable::LevelOfWord(const std::string& word) {
+  if (word == RESET_AT_REPORT()) return kReport;
+  if (word == RESET_AT_SECTION()) return kSection;
+  if (word == RESET_AT_PAGE()) return kPage;
+  return kGroup;
 }
 
 bool kwVariable::SectionReset() {
@@ -175,6 +182,48 @@ std::string kwVariable::MacroExpression() const {
   // Plain decimal numbers: a fixed five-column field would turn ids above 99999 into
   // asterisks and the reference would no longer compile.
   return "kwVarValue(" + std::to_string(nVarId) + "," + std::to_string(nIniPos) + ")";
+}
+
+namespace {
+
+// Compiles a host's text into `block`; FALSE, with the error shown, when it does not compile.
+bool CompileHostText(const std::string& text, ExpressionCompiler& compiler, int errorText,
+                     rt::Value& block) {
+  SetKwertoErrorSuppression(false);
+  SetKwertoState(kCompileActivity);
+  block = IsBlankText(text) ? rt::Value() : compiler.ExpBlk(text);
+  if (!block.IsNil() || IsBlankText(text)) return true;
+  ShowErrorDialog(NewErrorObject(errorText, text), true);
+  return false;
+}
+
+}  // namespace
+
+bool kwVariable::SetInitExpression(const rt::Value& expression, ExpressionCompiler* compiler) {
+  if (expression.IsBlock()) {
+    cIniExp = rt::Value(std::string());
+    bIniBlk = expression;
+    return true;
+  }
+  if (!expression.IsString()) return true;
+  cIniExp = expression;
+  return !compiler || CompileHostText(expression.AsString(), *compiler, kBadInitText, bIniBlk);
+}
+
+bool kwVariable::SetUpdateExpression(const rt::Value& expression, ExpressionCompiler* compiler) {
+  if (expression.IsBlock()) {
+    cUpdateExp.clear();
+    bUpdateBlk = expression;
+    return true;
+  }
+  if (!expression.IsString()) return true;
+  cUpdateExp = expression.AsString();
+  return !compiler || CompileHostText(cUpdateExp, *compiler, kBadUpdateText, bUpdateBlk);
+}
+
+void kwVariable::SetReset(const std::string& word) {
+  cReset = word;
+  nReset = 0;
 }
 
 void kwVariable::SetValue(const rt::Value& value) {

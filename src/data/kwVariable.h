@@ -42,7 +42,8 @@ class kwVariable : public rt::Object {
   bool InitExpressions(ExpressionCompiler& section);
   // Evaluates the initial and then the update block (those present), dropping the values.
   bool ExecuteExpressions();
-  // Derives nReset from cReset (report, section, page word, else a group) and resets the value.
+  // Resets the value. A variable whose level is not known yet (nReset 0: not read from a report
+  // file) takes it from cReset first (report, section, page word, else a group).
   bool ReportReset();
   // Resets unless the variable is report-level.
   bool SectionReset();
@@ -55,6 +56,17 @@ class kwVariable : public rt::Object {
   // The reference text that compiled expressions read the value through: "kwVarValue(id,pos)".
   std::string MacroExpression() const;
 
+  // The host's initial / update expression: a text is stored and, when `compiler` is given (the
+  // report is connected), compiled at once; a text that does not compile is shown (4038 / 4037
+  // + the text), leaves the block NIL and answers FALSE. A block becomes the block, with an empty
+  // text. Any other value changes nothing.
+  bool SetInitExpression(const rt::Value& expression, ExpressionCompiler* compiler);
+  bool SetUpdateExpression(const rt::Value& expression, ExpressionCompiler* compiler);
+  // A reset word set from outside (a reader, a host): the level is derived from it at the next
+  // ReportReset.
+  void SetReset(const std::string& word);
+  // The level a reset word stands for, compared with the language's words as they are now.
+  static uint32_t LevelOfWord(const std::string& word);
   // Host overrides (through the section): a set value becomes the reset value and removes the
   // initial expression.
   void SetValue(const rt::Value& value);

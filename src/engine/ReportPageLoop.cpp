@@ -124,6 +124,7 @@ int32_t KwReport::PrintStart(PtrDevice& device) {
   SetKwertoState(0);
   SetKwertoErrorSuppression(false);
   rt::Value broken;
+  bool unconnected = false;
   const bool ok = RunGuarded(
       [&] {
         BeginReportRun();
@@ -135,7 +136,11 @@ int32_t KwReport::PrintStart(PtrDevice& device) {
           const std::string rptPath = ParseFilePath(cRptFile.value_or(std::string()));
           for (const SectionRef& s : aSections) {
             oCurSection = s;
-            s->Connect2Source(oWindow, cDefaultDataPath, rptPath);
+            // A table that cannot be opened (its message shown) ends the run unconnected.
+            if (!s->Connect2Source(oWindow, cDefaultDataPath, rptPath)) {
+              unconnected = true;
+              rt::Break();
+            }
             s->PrepareData(true);
           }
           ValidateExpressions();
@@ -147,7 +152,7 @@ int32_t KwReport::PrintStart(PtrDevice& device) {
       },
       broken);
   if (ok) return kPageMore;
-  if (!device.Quit()) ShowCaught(broken);
+  if (!device.Quit() && !unconnected) ShowCaught(broken);
   return kPageAbort;
 }
 

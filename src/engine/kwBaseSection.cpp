@@ -287,10 +287,20 @@ rt::Value kwBaseSection::ExpBlk(const std::string& text) {
   return rt::Guarded(
       [&]() -> rt::Value {
         rt::Value block(rt::MacroCompile(blockText));
-        EvalObject().Eval(block);
+        if (!noTrial_) EvalObject().Eval(block);
         return block;
       },
       rt::Value(), true);
+}
+
+rt::Value kwBaseSection::CompileBlk(const std::string& text) {
+  // Through the virtual ExpBlk, so that a section's own way of compiling still applies.
+  noTrial_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{noTrial_};
+  return ExpBlk(text);
 }
 
 }  // namespace kw

@@ -100,6 +100,8 @@ class kwBaseSection : public ReportSection,
   // rewritten, compiled, and evaluated once on trial. NIL, with nothing shown, when the text is
   // blank, does not compile or fails on trial.
   rt::Value ExpBlk(const std::string& text) override;
+  // ExpBlk without the trial evaluation.
+  rt::Value CompileBlk(const std::string& text) override;
   // Passed on to the data source; FALSE without one.
   bool SetTableAttributes(const std::string& table, rt::Args values);
 
@@ -160,6 +162,7 @@ class kwBaseSection : public ReportSection,
   std::unique_ptr<DataSourceAdapter> adapter_;  // when the data source is a kwDataSource
   std::vector<std::shared_ptr<kwVariable>> slots_;
   bool destroyed_ = false;
+  bool noTrial_ = false;  // CompileBlk in progress: ExpBlk leaves out the trial evaluation
 };
 
 }  // namespace kw

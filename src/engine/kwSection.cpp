@@ -74,7 +74,11 @@ void DescribeHostInterface(rt::ClassInfo& c) {
   c.Access("DataSource", [=](rt::Object& o) { return self(o).DataSourceValue(); })
       .Assign("DataSource",
               [=](rt::Object& o, const rt::Value& v) {
-                self(o).SetDataSource(v.IsObject() ? v.AsObject() : nullptr);
+                // No data source is refused; a new one must be connected and compiled before
+                // the next run prints from it.
+                if (!v.IsObject() || !v.AsObject()) return;
+                self(o).SetDataSource(v.AsObject());
+                if (self(o).oKwReport) self(o).oKwReport->lConnected = false;
               })
       .Access("Bands",
               [=](rt::Object& o) {
@@ -384,9 +388,13 @@ bool kwSection::ImportCfg(const SectionReadArgs& args) {
   for (size_t i = 0; i < variables; ++i) {
     auto variable = std::make_shared<kwVariable>(nId);
     variable->ImportCfg(args.file);
-    if (!variable->cName.empty()) aVars.push_back(std::move(variable));
+    if (variable->cName.empty()) continue;
+    // The reference reads the variable by its place in the list; the stored position no longer
+    // says it once a nameless variable was dropped (or when the file numbers them otherwise).
+    variable->nIniPos = static_cast<uint32_t>(aVars.size() + 1);
+    aVars.push_back(std::move(variable));
   }
-  IndexVariables(variables);
+  IndexVariables(aVars.size());
 
   const size_t children = ReadCount(args.file, 10, 5);
   for (size_t i = 0; i < children; ++i) {
@@ -506,6 +514,14 @@ rt::Value kwSection::DataSourceGet(const char* name) const {
 }
 
 bool kwSection::DataSourcePut(const char* name, const rt::Value& value) {
+  // A data source with a setter of its own says whether it took the value (one without a root
+  // table does not); an assign cannot answer.
+  const rt::Symbol setter(std::string("Set") + name);
+  if (oDataSource && rt::IsMethod(rt::Value(oDataSource), setter)) {
+    const rt::Value args[] = {value};
+    const rt::Value answer = rt::Send(rt::Value(oDataSource), setter, args);
+    return answer.IsLogical() && answer.AsLogical();
+  }
   const rt::Symbol sym(name);
   if (!oDataSource || !rt::IsAssign(rt::Value(oDataSource), sym)) return false;
   rt::IVarPut(rt::Value(oDataSource), sym, value);
@@ -616,28 +632,13 @@ bool kwSection::SetVariableValue(const std::string& name, const rt::Value& value
 
 bool kwSection::SetVarInitExpression(const std::string& name, const rt::Value& expression) {
   kwVariable* v = FindVariable(name);
-  if (!v) return false;
-  if (expression.IsString()) {
-    v->cIniExp = expression;
-    if (oKwReport && oKwReport->lConnected) v->bIniBlk = ExpBlk(expression.AsString());
-  } else if (expression.IsBlock()) {
-    v->cIniExp = rt::Value(std::string());
-    v->bIniBlk = expression;
-  }
-  return true;
+  return v && v->SetInitExpression(expression, oKwReport && oKwReport->lConnected ? this : nullptr);
 }
 
 bool kwSection::SetVarUpdateExpression(const std::string& name, const rt::Value& expression) {
   kwVariable* v = FindVariable(name);
-  if (!v) return false;
-  if (expression.IsString()) {
-    v->cUpdateExp = expression.AsString();
-    if (oKwReport && oKwReport->lConnected) v->bUpdateBlk = ExpBlk(v->cUpdateExp);
-  } else if (expression.IsBlock()) {
-    v->cUpdateExp.clear();
-    v->bUpdateBlk = expression;
-  }
-  return true;
+  return v &&
+         v->SetUpdateExpression(expression, oKwReport && oKwReport->lConnected ? this : nullptr);
 }
 
 std::string kwSection::ExpressionBuilder(const rt::Value& owner, const std::string& title,

@@ -206,11 +206,15 @@ bool KwReport::IsValid() const {
   return oPrinter && oPrinter->IsValid() && cRptFile && !cRptFile->empty();
 }
 
-void KwReport::ConnectSections(const std::string& rptPath) {
-  for (const SectionRef& s : aSections) s->Connect2Source(oWindow, cDefaultDataPath, rptPath);
+bool KwReport::ConnectSections(const std::string& rptPath) {
+  // A section whose tables could not be opened stops the connection: its fields would not
+  // compile and its pages would print empty. Its message has been shown.
+  for (const SectionRef& s : aSections)
+    if (!s->Connect2Source(oWindow, cDefaultDataPath, rptPath)) return false;
   for (const SectionRef& s : aSections) s->PrepareData(true);
   ValidateExpressions();
   lConnected = true;
+  return true;
 }
 
 bool KwReport::Connect2Source() {
@@ -224,8 +228,8 @@ bool KwReport::Connect2Source() {
     rt::ErrorBlockGuard trap(rt::TrapErrorBlock());
     return rt::Sequence(
         [&] {
-          ConnectSections(rptPath);
-          return true;
+          const bool connected = ConnectSections(rptPath);
+          return connected;
         },
         [&](const rt::Value& v) {
           rt::SetErrorBlock(trap.Previous());

@@ -45,8 +45,9 @@ class KwReport : public ReportContext, public ReportOwner {
   // True when the device is valid and a file was read (cRptFile not empty).
   bool IsValid() const;
   // Connects every section to its data, prepares it and compiles the expressions, once; TRUE at
-  // once when already connected. A failure shows one error dialog and answers FALSE, leaving the
-  // report unconnected so a later call tries again.
+  // once when already connected. An error shows one error dialog and answers FALSE; a table that
+  // cannot be opened (its message shown) answers FALSE too. Either leaves the report
+  // unconnected, so a later call tries again.
   bool Connect2Source() override;
   // Activity 4114; every section evaluates its expressions.
   KwReport& ExecuteExpressions();
@@ -267,8 +268,9 @@ class KwReport : public ReportContext, public ReportOwner {
   // True when the device's paper differs from the first section's.
   bool DeviceChangedPaper() const;
   bool RunPaperDialog(const char* dialog, PaperCopy what);
-  // Connect2Source, PrepareData(TRUE) for every section, then ValidateExpressions.
-  void ConnectSections(const std::string& rptPath);
+  // Connect2Source, PrepareData(TRUE) for every section, then ValidateExpressions; sets
+  // lConnected. FALSE, unconnected, at the first section whose Connect2Source answers FALSE.
+  bool ConnectSections(const std::string& rptPath);
   // Destroys the top-level sections that are not embedded, last to first, and forgets all.
   void DestroySections();
   // The by-name call of a section operation: NIL when there is no section or it lacks the

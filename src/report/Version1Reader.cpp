@@ -308,12 +308,17 @@ void V1Reader::ReadVariables() {
     auto variable = std::make_shared<kwVariable>(section->nId);
     variable->cName = f.Text();
     const std::string reset = f.Text();
-    if (reset == "Page")
+    // The level is fixed from the stored word, not from language texts that may be missing.
+    if (reset == "Page") {
       variable->cReset = RESET_AT_PAGE();
-    else if (reset == "Report")
+      variable->nReset = kwVariable::kPage;
+    } else if (reset == "Report") {
       variable->cReset = RESET_AT_SECTION();  // one section: its reset is the report's
-    else
+      variable->nReset = kwVariable::kSection;
+    } else {
       variable->cReset = reset;
+      variable->nReset = kwVariable::kGroup;
+    }
     variable->cIniExp = f.Text();
     variable->cUpdateExp = f.Text();
     // Appending directly and indexing once with the last keeps a long list linear;

@@ -63,6 +63,13 @@ TEST_F(ExpressionFunctions, MinutesAndHoursBetweenDatesAndTimes) {
       {"HoursBetween(0d20261223, '0800', 0d20261223, '0930')", rt::Value(1.5)},
       {"HoursBetween(0d20261223, '0800', 0d20261223, '0940')", rt::Value(1.67)},
       {"HoursBetween(0d20261223, '0900', 0d20261223, '0800')", rt::Value(int32_t{-1})},
+      // Hours of one digit; malformed times answer -1.
+      {"MinutesBetween(0d20261223, '8:30', 0d20261223, '9:00')", rt::Value(int32_t{30})},
+      {"HoursBetween(0d20261223, '8:00', 0d20261223, '9:30')", rt::Value(1.5)},
+      {"MinutesBetween(0d20261223, '8:3x', 0d20261223, '9:00')", rt::Value(int32_t{-1})},
+      {"MinutesBetween(0d20261223, '25:00', 0d20261223, '26:00')", rt::Value(int32_t{-1})},
+      {"MinutesBetween(0d20261223, '08:60', 0d20261223, '09:00')", rt::Value(int32_t{-1})},
+      {"HoursBetween(0d20261223, '800', 0d20261223, '0930')", rt::Value(int32_t{-1})},
   };
   ExpectCases(std::begin(cases), std::end(cases));
 }

@@ -2,6 +2,7 @@
 #include "data/LabelList.h"
 #include "DataTestEnv.h"
 #include "core/LanguageLibrary.h"
+#include "data/TableOpen.h"
 #include "platform/rdd/WorkAreas.h"
 
 namespace kwtest {
@@ -90,7 +91,7 @@ TEST_F(LabelLayouts, AMissingOrDamagedTableIsReportedAndLeavesTheSpecialEntries)
   }
   auto boxes = MessageBoxTexts();
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0], kw::kwLangString(4054) + (dir_ / "Labels.Sys").string());
+  EXPECT_EQ(boxes[0], kw::kwLangString(kw::kOpenTableText) + (dir_ / "Labels.Sys").string());
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(TableOpen, OpenDatabaseSelectsTheAreaOrPutsTheOldOneBack) {
     const auto texts = MessageBoxTexts();
     ASSERT_EQ(texts.size(), c.boxes);
     if (c.boxes) {
-      EXPECT_EQ(texts[0], kw::kwLangString(4054) + missing);
+      EXPECT_EQ(texts[0], kw::kwLangString(kw::kOpenTableText) + missing);
     }
   }
 }

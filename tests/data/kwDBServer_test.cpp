@@ -1,6 +1,8 @@
 // The read-only table view of the field browser: opening, stepping and display texts.
 #include "data/kwDBServer.h"
 #include "DataTestEnv.h"
+#include "core/LanguageLibrary.h"
+#include "data/TableOpen.h"
 #include "platform/runtime/Error.h"
 
 namespace kwtest {
@@ -53,17 +55,25 @@ TEST_F(DBServer, FieldsShowAsText) {
 }
 
 TEST_F(DBServer, FailedOpenLeavesAClosedView) {
+  rdd::DbSelectArea(4);
+  const std::string missing = (dir_ / "none.dbf").string();
   const bool broke = rt::Sequence(
       [&] {
-        kw::kwDBServer view((dir_ / "none.dbf").string(), "DBFNTX");
+        kw::kwDBServer view(missing, "DBFNTX");
         EXPECT_TRUE(view.cAlias.empty());
         EXPECT_TRUE(view.Eof());
         return false;
       },
       [](const rt::Value&) { return true; });
-  // The open error goes to the active error handler; either way nothing is left open.
-  (void)broke;
+  // The open is guarded: no break, the failure named in the error dialog, nothing left open and
+  // the caller's area selected.
+  EXPECT_FALSE(broke);
+  ASSERT_EQ(errorDialogs_.size(), 1u);
+  EXPECT_NE(errorDialogs_[0].find(kw::kwLangString(kw::kOpenTableText) + missing),
+            std::string::npos)
+      << errorDialogs_[0];
   EXPECT_EQ(rdd::Select("_XY1"), 0);
+  EXPECT_EQ(rdd::Select(), 4);
 }
 
 }  // namespace

@@ -148,10 +148,11 @@ TEST(DataSourceText, SortOrderTextRoundTrips) {
     kw::kwDataSource ds;
     ds.SetSortOrder(c.text, true);
     EXPECT_EQ(ds.SortOrderText(), c.expected) << c.text;
-    EXPECT_FALSE(ds.SortOrderUnique());
+    EXPECT_TRUE(ds.SortOrderUnique());
     kw::kwDataSource again;
     again.SetSortOrder(ds.SortOrderText(), false);
     EXPECT_EQ(again.SortOrderText(), c.expected) << c.text;
+    EXPECT_FALSE(again.SortOrderUnique());
   }
 }
 
@@ -233,16 +234,8 @@ TEST_F(DataSource, FilterAndSortDecideTheRecords) {
        false,
        false,
        0},
-      {"filter of no logical",
-       "Cust.N",
-       true,
-       {},
-       true,
-       "DBFNTX",
-       {"c", "a", "d", "b"},
-       false,
-       false,
-       1},
+      // A filter that can accept nothing lets no record through, never every record.
+      {"filter of no logical", "Cust.N", true, {}, true, "DBFNTX", {}, false, false, 1},
       {"optimised sort",
        "",
        true,
@@ -435,12 +428,13 @@ TEST_F(DataSource, StepsKeepBofAndEof) {
   EXPECT_EQ(ds->oPrimary->FieldGet(0).AsLong(), 2);
 }
 
-TEST_F(DataSource, CancelStopsTheScanOnAnUntestedRecord) {
+// A cancel noticed while scanning ends the data: the record it stopped on was never tested.
+TEST_F(DataSource, CancelEndsTheScanWithoutAnUntestedRecord) {
   auto ds = Make("Cust.N > 9", true, {}, true);
   section_.yieldAfter = 1;
   section_.quit = true;
-  EXPECT_TRUE(ds->PrepareData(false));
-  EXPECT_FALSE(ds->lEOF);
+  EXPECT_FALSE(ds->PrepareData(false));
+  EXPECT_TRUE(ds->lEOF);
   EXPECT_EQ(section_.quitReads, 1);
   EXPECT_EQ(ds->oPrimary->FieldGet(0).AsLong(), 3);
   section_.quit = false;

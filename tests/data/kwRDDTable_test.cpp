@@ -282,7 +282,9 @@ TEST(TableText, ProductionIndexNeedsDriverExtensionAndName) {
       {"DBFCDX", "data/cust.dbf", "data/cust.mdx", false},
       {"DBFMDX", "cust.dbf", "cust.mdx", true},
       {"DBFNTX", "cust.dbf", "cust.ntx", false},
-      {"CDX", "cust.dbf", "cust.idx", true},
+      // Driver names are compared whole, without regard to case.
+      {"CDX", "cust.dbf", "cust.cdx", false},
+      {"dbfcdx", "cust.dbf", "cust.cdx", true},
       {"DBFCDX", "cust.dbf", "other.cdx", false},
       {"", "cust.dbf", "cust.cdx", false},
   };
@@ -523,7 +525,8 @@ TEST_F(Tables, MissingTableShowsTheMessageThenPrompts) {
     EXPECT_EQ(t.Connected(), c.connected) << c.what;
     const auto texts = MessageBoxTexts();
     ASSERT_FALSE(texts.empty()) << c.what;
-    EXPECT_EQ(texts.front(), kw::kwLangString(4054) + (dir_ / "CUST.DBF").string()) << c.what;
+    EXPECT_EQ(texts.front(), kw::kwLangString(kw::kOpenTableText) + (dir_ / "CUST.DBF").string())
+        << c.what;
     ASSERT_EQ(locator_.captions.size(), 1u) << c.what;
     EXPECT_EQ(locator_.captions[0], kw::kwLangString(4015) + ": CUST.DBF") << c.what;
     t.Close(true);
@@ -666,9 +669,9 @@ TEST_F(Tables, BookmarksAndSkipPriorReturnTheWholeTree) {
   EXPECT_FALSE(cust_->GotoBookMark(rt::Value("junk")));
 }
 
-TEST_F(Tables, SavingStepKeepsAnExhaustedChildOnItsGhostRecord) {
-  // Orders (one-to-many) before Notes (one-to-one): on the step on which Orders is exhausted the
-  // positions are saved with Orders on its ghost record, so one step back shows it empty.
+TEST_F(Tables, SavingStepKeepsEveryTableWhereItStoodBeforeTheStep) {
+  // Orders (one-to-many) before Notes (one-to-one): the step on which Orders is exhausted saves
+  // every position before anything moves, so one step back shows the last row again.
   MakeTree("0", "1");
   ASSERT_TRUE(cust_->GoTop());
   ASSERT_TRUE(cust_->SkipNext(true));
@@ -677,7 +680,7 @@ TEST_F(Tables, SavingStepKeepsAnExhaustedChildOnItsGhostRecord) {
   EXPECT_EQ(Text(*cust_, 1), "B");
   cust_->SkipPrior();
   EXPECT_EQ(Text(*cust_, 1), "A");
-  EXPECT_EQ(Text(*orders_, 2), "");
+  EXPECT_EQ(Text(*orders_, 2), "3");
   EXPECT_EQ(Text(*notes_, 2), "x");
 }
 
@@ -832,12 +835,16 @@ TEST_F(Tables, CloseWithoutChildrenDetachesThemOpen) {
 }
 
 TEST_F(Tables, DeleteTableErasesTheWorkTable) {
-  const std::string path = MakeTable("work.dbf", {{"ID", 'C', 3, 0}}, {{"A"}});
-  kw::kwRDDTable t(nullptr, "DBFNTX", path);
-  ASSERT_TRUE(t.Use(false, false, false));
-  t.DeleteTable();
-  EXPECT_FALSE(fs::exists(path));
-  EXPECT_FALSE(t.Connected());
+  // Only a work table the engine made is erased; any other table is closed and kept.
+  for (const bool engineFiles : {true, false}) {
+    const std::string path = MakeTable("work.dbf", {{"ID", 'C', 3, 0}}, {{"A"}});
+    kw::kwRDDTable t(nullptr, "DBFNTX", path);
+    if (engineFiles) t.MarkEngineFiles();
+    ASSERT_TRUE(t.Use(false, false, false));
+    t.DeleteTable();
+    EXPECT_EQ(fs::exists(path), !engineFiles);
+    EXPECT_FALSE(t.Connected());
+  }
 }
 
 }  // namespace

@@ -11,41 +11,19 @@
 #include <vector>
 
 #include "E2eFixture.h"
+#include "KwCommand.h"
 
 namespace kw::e2e {
 namespace {
 
 using namespace kwwriter;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = CommandOutcome;
 
 class Command : public E2eTest {
  protected:
   // Runs kwreport with `args` in the test's folder.
-  Outcome Run(const std::string& args) {
-    const std::string err = Path("stderr.txt");
-    // Under the leak checker the command would list the suppressions it used on its stderr.
-    const std::string command =
-        std::string("cd '") + dir_.string() +
-        "' && LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" '" KW_COMMAND
-        "' " +
-        args + " 2>'" + err + "'";
-    Outcome o;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      std::array<char, 4096> buf;
-      size_t n;
-      while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) o.out.append(buf.data(), n);
-      const int raw = pclose(p);
-      o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    std::ifstream in(err);
-    o.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::filesystem::remove(err);
-    return o;
-  }
+  Outcome Run(const std::string& args) { return RunKwCommand(dir_, args); }
 
   // orders.dbf with `n` items and a report listing them.
   void WriteListReport(int n, const std::string& file = "orders.dbf") {

@@ -227,13 +227,12 @@ TEST_F(SectionTest, ReadsTheSectionBlock) {
   ASSERT_EQ(s->aGroups.size(), 2u);
   EXPECT_EQ(s->aGroups[0]->cName, "G1");
   EXPECT_EQ(s->aGroups[1]->cExp, "");
-  // The nameless variable is dropped; the others keep the numbers of their records.
+  // The nameless variable is dropped; the others are numbered by their places in the list.
   ASSERT_EQ(s->aVars.size(), 2u);
   EXPECT_EQ(s->aVars[1]->cName, "nC");
-  ASSERT_EQ(s->Variables().size(), 3u);
-  EXPECT_EQ(s->Variables()[2], s->aVars[1]);
-  EXPECT_EQ(s->Variables()[1], nullptr);
-  EXPECT_EQ(s->aVars[1]->MacroExpression(), "kwVarValue(" + std::to_string(s->nId) + ",3)");
+  ASSERT_EQ(s->Variables().size(), 2u);
+  EXPECT_EQ(s->Variables()[1], s->aVars[1]);
+  EXPECT_EQ(s->aVars[1]->MacroExpression(), "kwVarValue(" + std::to_string(s->nId) + ",2)");
 
   report_->nVPixelsPerInch = 96;
   s->CalcBandPosition();
@@ -548,6 +547,24 @@ TEST_F(SectionTest, DataSourceSettingsPassOnOrAnswerDefaults) {
   s->Destroy();
   EXPECT_EQ(other->log, "Close;");
   EXPECT_TRUE(kw::RegisteredObject(first).IsNil());
+}
+
+// The host's assign: no data source is refused; a new one leaves the report to connect and
+// compile again before it prints from it.
+TEST_F(SectionTest, AssigningTheDataSourceByName) {
+  auto s = NewSection();
+  auto source = std::make_shared<FakeSource>();
+  s->SetDataSource(source);
+  report_->lConnected = true;
+  const rt::Value self{rt::ObjectRef(s)};
+  rt::IVarPut(self, rt::Symbol("DataSource"), rt::Value());
+  EXPECT_EQ(s->oDataSource, source);
+  EXPECT_TRUE(report_->lConnected);
+  auto other = std::make_shared<FakeSource>();
+  rt::IVarPut(self, rt::Symbol("DataSource"), rt::Value(rt::ObjectRef(other)));
+  EXPECT_EQ(s->oDataSource, other);
+  EXPECT_FALSE(report_->lConnected);
+  s->Destroy();
 }
 
 TEST_F(SectionTest, FieldReferencesResolveOwnFieldsFirst) {

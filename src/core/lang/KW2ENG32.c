@@ -72,6 +72,8 @@ static const struct KwText kTexts[] = {
     {4056, "Invalid report file"},
     {4057, "The file is not a valid report definition file."},
     {4058, "Report engine"},
+    {4059, "Cannot open the table "},
+    {4060, "Cannot open the index file "},
     {4061, "Unknown report object type in the report file."},
     {4062, "Label Formats"},
     {4066, "The table's database driver is not supported."},
