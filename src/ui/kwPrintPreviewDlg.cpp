@@ -173,7 +173,8 @@ void kwPrintPreviewDlg::PaintNewPage() {
 }
 
 void kwPrintPreviewDlg::SetPageNo(int32_t page) {
-  if (oDCPageNo) oDCPageNo->SetCaption(ProgressText(page));
+  // No page is known yet while the pages are counted (-1): the bare page text.
+  if (oDCPageNo) oDCPageNo->SetCaption(page > 0 ? ProgressText(page) : kwLangString(4099));
 }
 
 void kwPrintPreviewDlg::EndPreview() {
@@ -185,12 +186,17 @@ void kwPrintPreviewDlg::EndPreview() {
 gui::Result kwPrintPreviewDlg::Dispatch(gui::Message& m) {
   switch (m.msg) {
     case gui::WM_COMMAND:
-      // Escape: Close, also while a page is produced (then it only asks for the end).
-      if (m.wParam == static_cast<std::uintptr_t>(gui::IDCANCEL) && m.lParam == 0) {
+      // Escape: Close, also while a page is produced (then it only asks for the end). The
+      // base dialog never ends this window on Cancel.
+      if (gui::LoWord(static_cast<std::intptr_t>(m.wParam)) == gui::IDCANCEL) {
         CloseBtn();
         return gui::Result::Handled(0);
       }
       break;
+    case gui::WM_CLOSE:
+      // A close from outside is Close too: the window never goes while its run goes on.
+      CloseBtn();
+      return gui::Result::Handled(0);
     case gui::WM_MOUSEMOVE:
       if (lStable) SetPointerAt(gui::PointFromLParam(m.lParam));
       return gui::Result::Handled(0);

@@ -177,8 +177,9 @@ gui::Result kwPrintPreviewMDI::Dispatch(gui::Message& m) {
       break;
     case gui::WM_SYSCOMMAND:
       if ((m.wParam & 0xFFF0) == gui::SC_CLOSE) {
-        if (!lStable) return gui::Result::Handled(0);
         lQuit = true;
+        // Busy: the window stays; the run sees the request at its next check and ends.
+        if (!lStable) return gui::Result::Handled(0);
         QuitPreview(false);
         // The end of the preview has closed the window already.
         if (IsDestroyed()) return gui::Result::Handled(0);

@@ -127,7 +127,8 @@ TEST_F(PreviewDlgTest, PageOfPagesTextAndTheCountingText) {
                         d.PressKey(gui::VK_ESCAPE);
                       }}));
   ASSERT_FALSE(during.empty());
-  EXPECT_EQ(during.front(), "Page (-1)") << "while the pages are counted";
+  // No page is known while the pages are counted: no "(-1)".
+  EXPECT_EQ(during.front(), "Page ") << "while the pages are counted";
   EXPECT_EQ(shown, "Page 1 of 3");
 }
 
