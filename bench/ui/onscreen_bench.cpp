@@ -94,7 +94,7 @@ const std::string& Report() {
     };
     const std::string file = (folder / "listing.rpt").string();
     std::ofstream(file, std::ios::binary)
-        << ReportWriter::Build(MakeReport({s}, false), kw::odbc_key2());
+        << ReportWriter::Build(MakeReport({s}, true), kw::odbc_key2());
     return file;
   }();
   return rpt;
@@ -210,13 +210,14 @@ void BM_OnScreenFirstPage(benchmark::State& state) {
       Clock::time_point start, shown;
       Preview(
           report,
-          [&](kw::kwPrintPreviewDlg&, kw::PtrDevice&) {
+          [&](kw::kwPrintPreviewDlg&, kw::PtrDevice& d) {
             shown = Clock::now();
+            state.counters["pages"] = d.TotalPageCount();
+            state.counters["one_of_n"] = d.Support1ofN();
             return true;
           },
           device, &start);
       state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
-      state.counters["pages"] = device.TotalPageCount();
     });
   }
 }
