@@ -166,8 +166,13 @@ class PreviewCore : public RunWindow {
   virtual bool ZoomAllowed() const { return true; }
   // The repaint after a zoom command: the page area (the MDI window: the whole window).
   virtual void ZoomRepaint();
-  // Posts the first-show message, retrying after pending events while the queue is full.
-  void PostFirstShow();
+  // Posts the first-show message, retrying a bounded number of times after pending events
+  // while the queue is full. False when it could not be posted (a dead window, or a queue that
+  // stayed full): the window then ends the preview instead of waiting for a run that never
+  // starts.
+  bool PostFirstShow();
+  // Ends the preview before its run started (the first-show message could not be posted).
+  void EndUnstarted();
   // Enables the page commands for page n.
   void UpdatePageCommands(int32_t page);
   // Places the window at the saved placement's rectangle, or at `normal` without one.

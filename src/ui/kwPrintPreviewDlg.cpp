@@ -160,7 +160,7 @@ void kwPrintPreviewDlg::Show() {
 void kwPrintPreviewDlg::Show(int kind) {
   CalcFormSize();
   if (oPageBox) RepaintBoundingBox(*oPageBox);
-  PostFirstShow();
+  if (!PostFirstShow()) return EndUnstarted();
   kwPrintPreviewDialog::Show(kind);
 }
 

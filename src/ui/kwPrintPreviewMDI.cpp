@@ -95,7 +95,7 @@ void kwPrintPreviewMDI::Show() {
 }
 
 void kwPrintPreviewMDI::Show(int kind) {
-  PostFirstShow();
+  if (!PostFirstShow()) return EndUnstarted();
   gui::ChildAppWindow::Show(kind);
   CalcFormSize();
   RepaintPageArea();
