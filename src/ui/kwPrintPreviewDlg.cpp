@@ -1,5 +1,7 @@
 #include "ui/kwPrintPreviewDlg.h"
 
+#include <map>
+
 #include "core/LanguageLibrary.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Paint.h"
@@ -268,6 +270,25 @@ void kwPrintPreviewDlg::MouseButtonDoubleClick(const gui::MouseEvent& e) {
 
 // --- Factory ---------------------------------------------------------------------------------
 
+namespace {
+
+// The host's preview classes by upper-case name.
+std::map<std::string, PreviewWindowClass>& HostPreviewClasses() {
+  static std::map<std::string, PreviewWindowClass> classes;
+  return classes;
+}
+
+}  // namespace
+
+bool RegisterPreviewWindowClass(const std::string& name, PreviewWindowClass make) {
+  const std::string key = rt::Upper(name);
+  if (key.empty() || !make || key == "KWPRINTPREVIEWDLG" || key == "KWPRINTPREVIEWMDI")
+    return false;
+  HostPreviewClasses()[key] = std::move(make);
+  if (!rt::ClassRegistry::Global().Find(name)) rt::ClassRegistry::Global().Register(name, "", {});
+  return true;
+}
+
 std::unique_ptr<RunWindow> MakePreviewWindow(PtrDevice& device,
                                              const PtrDevice::RunWindowRequest& request) {
   if (request.kind != PtrDevice::RunWindowKind::Preview) return nullptr;
@@ -289,6 +310,8 @@ std::unique_ptr<RunWindow> MakePreviewWindow(PtrDevice& device,
     if (!frame) return nullptr;
     return std::make_unique<kwPrintPreviewMDI>(*frame, device, args);
   }
+  auto host = HostPreviewClasses().find(cls);
+  if (host != HostPreviewClasses().end()) return host->second(device, args);
   return nullptr;
 }
 
