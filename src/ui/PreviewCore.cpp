@@ -449,6 +449,14 @@ void PreviewCore::QuitPreview(bool print, bool exportIt) {
 }
 
 bool PreviewCore::Quit() {
+  // While the pages are counted the page text follows the count, a few times a second.
+  if (Device().CountingPages() && Device().CurrentPageNumber() > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - countShown_ >= std::chrono::milliseconds(100)) {
+      countShown_ = now;
+      ShowCount(Device().CurrentPageNumber());
+    }
+  }
   gui::ApplicationExec(gui::EXECWHILEEVENT);
   return lQuit;
 }

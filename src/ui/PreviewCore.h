@@ -5,6 +5,7 @@
 // operation says so.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -160,6 +161,8 @@ class PreviewCore : public RunWindow {
   virtual void EnableCommand(PreviewCommand c, bool on) = 0;
   // The dialog processes pending events before the run starts; the MDI window paints.
   virtual void BeforeStart() = 0;
+  // Shows that `counted` pages have been counted so far (the count before "of M").
+  virtual void ShowCount(int32_t counted) = 0;
   // Whether the window draws the button strip itself.
   virtual bool DrawsStrip() const { return true; }
   // Whether zooming is allowed beyond being idle (the MDI window refuses it while a page fits).
@@ -207,6 +210,7 @@ class PreviewCore : public RunWindow {
  private:
   gui::ScrollBar* vbar_ = nullptr;
   gui::ScrollBar* hbar_ = nullptr;
+  std::chrono::steady_clock::time_point countShown_{};
 };
 
 // The first placement of a preview dialog on a desktop rectangle: 6/7 of the width, the height by

@@ -179,6 +179,10 @@ void kwPrintPreviewDlg::SetPageNo(int32_t page) {
   if (oDCPageNo) oDCPageNo->SetCaption(page > 0 ? ProgressText(page) : kwLangString(4099));
 }
 
+void kwPrintPreviewDlg::ShowCount(int32_t counted) {
+  if (oDCPageNo) oDCPageNo->SetCaption(ProgressText(counted));
+}
+
 void kwPrintPreviewDlg::EndPreview() {
   lQuit = true;
   oPageBox.reset();

@@ -67,6 +67,7 @@ class kwPrintPreviewDlg : public kwPrintPreviewDialog, public PreviewCore {
 
   // --- Run window protocol ---------------------------------------------------------------------
   void PaintNewPage() override;
+  void ShowCount(int32_t counted) override;
   void SetPageNo(int32_t page) override;
   void EndPreview() override;
   void Repaint() override { PreviewCore::Repaint(); }

@@ -116,6 +116,11 @@ void kwPrintPreviewMDI::SetPageNo(int32_t page) {
   if (kwToolBar* bar = PreviewToolBar()) bar->CurrentPageNumber(rt::Value(page));
 }
 
+void kwPrintPreviewMDI::ShowCount(int32_t counted) {
+  // A text page number shows in brackets, as a page in progress does.
+  if (kwToolBar* bar = PreviewToolBar()) bar->CurrentPageNumber(rt::Value(std::to_string(counted)));
+}
+
 void kwPrintPreviewMDI::EndPreview() {
   lQuit = true;
   lFirstShow = true;

@@ -64,9 +64,13 @@ class OnScreenPreview : public E2eTest {
     ASSERT_TRUE(OpenScreen()) << "the start-up opens a reachable display";
     peer_ = XOpenDisplay(server_.Name().c_str());
     ASSERT_NE(peer_, nullptr);
+    // An event sent to a window the server has just destroyed (or not made yet) is a lost
+    // event, which the steps then wait for in vain, not the end of the process.
+    previousHandler_ = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   void TearDown() override {
     if (peer_) XCloseDisplay(peer_);
+    XSetErrorHandler(previousHandler_);
     gui::Desktop::Current().SetBackend(nullptr);
     if (savedDisplay_.empty())
       unsetenv("DISPLAY");
@@ -90,6 +94,17 @@ class OnScreenPreview : public E2eTest {
   unsigned long XWindow(const gui::Window& w) const {
     const gui::Backend* b = gui::Desktop::Current().GetBackend();
     return b ? gui::X11WindowOf(*b, w) : 0;
+  }
+  // True once the server shows top-level `w` (its X window made and mapped): the library's
+  // requests and ours travel on different connections, so ours may otherwise come first.
+  bool OnServer(const gui::Window& w) {
+    const unsigned long xw = XWindow(w);
+    if (!xw) return false;
+    XSync(peer_, False);
+    XWindowAttributes a{};
+    const bool known = XGetWindowAttributes(peer_, xw, &a) != 0;
+    XSync(peer_, False);
+    return known && a.map_state == IsViewable;
   }
   // A click of `button` at client point p of `w`, sent through the server.
   void Click(const gui::Window& w, gui::Point p, unsigned button = Button1) {
@@ -134,7 +149,7 @@ class OnScreenPreview : public E2eTest {
       XSync(peer_, False);
       // After the last step the window is to end by the event that step sent.
       if (*at >= steps.size()) return false;
-      if (!XWindow(w) || !steps[*at].ready(w)) return false;  // wait for the server
+      if (!OnServer(w) || !steps[*at].ready(w)) return false;  // wait for the server
       steps[(*at)++].act(w);
       return false;
     });
@@ -142,6 +157,7 @@ class OnScreenPreview : public E2eTest {
 
   kwtest::XvfbServer server_;
   Display* peer_ = nullptr;
+  int (*previousHandler_)(Display*, XErrorEvent*) = nullptr;
   std::string savedDisplay_, savedHeadless_;
 };
 

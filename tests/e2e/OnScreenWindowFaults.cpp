@@ -238,7 +238,7 @@ TEST_F(OnScreenFaults, MdiPreviewTakesTheKeysAtOnceAndAfterMenuAndToolbarCommand
   const auto page = [&](int n) {
     return PumpUntil([&] { return device->CurrentPageNumber() == n && w->Stable(); });
   };
-  ASSERT_TRUE(page(1) && PumpUntil([&] { return XWindow(frame) != 0; }));
+  ASSERT_TRUE(page(1) && PumpUntil([&] { return OnServer(frame); }));
   // No click first: the child has the keyboard as it opens.
   Key(frame, XK_Next);
   ASSERT_TRUE(page(2)) << "Page Down right after opening";
@@ -248,7 +248,7 @@ TEST_F(OnScreenFaults, MdiPreviewTakesTheKeysAtOnceAndAfterMenuAndToolbarCommand
   const gui::Rect pageItem = gui::MenuBarItemRects(frame)[3];
   Click(frame, Centre(pageItem));
   ASSERT_TRUE(PumpUntil(
-      [&] { return gui::OpenPopupMenu() != nullptr && XWindow(*gui::OpenPopupMenu()) != 0; }));
+      [&] { return gui::OpenPopupMenu() != nullptr && OnServer(*gui::OpenPopupMenu()); }));
   gui::PopupMenu* popup = gui::OpenPopupMenu();
   int row = -1;
   for (size_t i = 0; i < popup->Items().size(); ++i)
@@ -288,7 +288,7 @@ TEST_F(OnScreenFaults, MdiCloseWhileBusyEndsThePreviewAndTheFrameWaitsForIt) {
   ASSERT_EQ(frame.MdiChildren().size(), 1u);
   auto* w = dynamic_cast<kwPrintPreviewMDI*>(frame.MdiChildren().front());
   ASSERT_TRUE(PumpUntil(
-      [&] { return device->CurrentPageNumber() == 1 && w->Stable() && XWindow(frame) != 0; }));
+      [&] { return device->CurrentPageNumber() == 1 && w->Stable() && OnServer(frame); }));
   kwToolBar* bar = w->PreviewToolBar();
 
   // The frame is closed while Last runs: it stays, and so does the preview, which reaches the
