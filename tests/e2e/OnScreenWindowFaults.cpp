@@ -271,7 +271,15 @@ TEST_F(OnScreenFaults, MdiPreviewTakesTheKeysAtOnceAndAfterMenuAndToolbarCommand
   EXPECT_GT(bar->PageTextLeft(), bar->ButtonRect(kMenuZoomOut).right);
   EXPECT_LT(bar->PageTextLeft(), bar->ButtonRect(kMenuZoomOut).right + 40);
 
-  // The child's caption has a close box, and a click on it closes the child.
+  // The child has a caption strip, as the server shows it, and a close box; a click on the
+  // box closes the child.
+  {
+    const gui::Rect caption = w->CaptionRect();
+    const gui::Point at = InTop(*w, {caption.left + 2, (caption.top + caption.bottom) / 2});
+    Shot shot(peer_, XWindow(frame), gui::Rect::FromXYWH(at.x, at.y, 1, 1));
+    ASSERT_TRUE(shot.ok());
+    EXPECT_EQ(shot.At(at.x, at.y), gdi::RGB(0, 0, 128));
+  }
   ASSERT_FALSE(w->CloseBoxRect().IsEmpty());
   ClickAt(*w, Centre(w->CloseBoxRect()));
   EXPECT_TRUE(PumpUntil([&] { return frame.MdiChildren().empty() && !device->InPreview(); }));
