@@ -196,6 +196,8 @@ int32_t KwReport::PrintSetPage(PtrDevice&, int32_t page) {
       return current - 1;
     }
     ++current;
+    // The preview shows how far a page count has come.
+    if (device->CountingPages()) device->SetCurrentPageNumber(current);
     if (blindDrawn && ++counted > nYieldAfter) {
       gui::ApplicationExec(1);
       counted = 0;

@@ -1,5 +1,6 @@
 #include "ui/KWPPMENU.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/LanguageLibrary.h"
@@ -94,6 +95,13 @@ std::string kwToolBar::PageText() const {
   return kwLangString(4099) + std::to_string(page);
 }
 
+int kwToolBar::PageTextLeft() const {
+  int right = 0;
+  for (int id : kButtonOrder)
+    if (id != 0) right = std::max(right, ButtonRect(id).right);
+  return right + 10;
+}
+
 void kwToolBar::DrawPageText() {
   gui::WindowDC own(*this);
   gdi::DC* dc = own.dc();
@@ -102,7 +110,7 @@ void kwToolBar::DrawPageText() {
   const gdi::HGDIOBJ oldFont = dc->SelectObject(GetKWFont(false));
   // The trailing blanks paint over what a longer earlier text left behind.
   const std::string text = PageText() + std::string(40, ' ');
-  dc->TextOut(250, 5, text.data(), static_cast<int>(text.size()));
+  dc->TextOut(PageTextLeft(), 5, text.data(), static_cast<int>(text.size()));
   dc->SelectObject(oldFont);
   dc->SetBkColor(oldBk);
 }

@@ -32,7 +32,7 @@ enum : int {
   kMenuTile = 26957,
 };
 
-// The toolbar of the preview menu. Besides its buttons it shows the page text at (250, 5),
+// The toolbar of the preview menu. Besides its buttons it shows the page text after the last one,
 // redrawn from a posted message after every erase and every change of the current page.
 class kwToolBar : public gui::ToolBar {
  public:
@@ -45,6 +45,8 @@ class kwToolBar : public gui::ToolBar {
   const rt::Value& uCurrentPage() const { return page_; }
   // The page text for the current page and NPAGECOUNT.
   std::string PageText() const;
+  // Where the page text starts: just after the last button.
+  int PageTextLeft() const;
   // Draws the page text followed by 40 blanks on the toolbar's own window.
   void DrawPageText();
 

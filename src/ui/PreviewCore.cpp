@@ -144,7 +144,13 @@ PreviewLayout ComputePreviewLayout(const PreviewLayoutInput& in) {
   // Actual size of a page wider than the window: both bars.
   out.layoutCase = 4;
   out.box = gui::Rect::FromXYWH(1, T, std::max(0, W - VW - 2), std::max(0, H - HH - T - 1));
-  const int hmax = Short((PW - AW) / UX), vmax = Short((PL - AH) / UY);
+  // Ranges of at least 1; a page wider (longer) than the box has at least two positions, so
+  // that the last one can show its end.
+  const auto range = [](int extra, int unit, bool scrolls) {
+    return std::max(scrolls ? 2 : 1, Short(extra / unit));
+  };
+  const int hmax = range(PW - AW, UX, PW > out.box.Width());
+  const int vmax = range(PL - AH, UY, PL > out.box.Height());
   place(out.hbar, gui::Rect::FromXYWH(0, H - HH, W - VW, HH), hmax, Short(in.hOffset / UX + 1));
   place(out.vbar, gui::Rect::FromXYWH(W - VW, T, VW, H - T - HH), vmax, Short(in.vOffset / UY + 1));
   if (out.hbar.position == 1)
@@ -443,6 +449,14 @@ void PreviewCore::QuitPreview(bool print, bool exportIt) {
 }
 
 bool PreviewCore::Quit() {
+  // While the pages are counted the page text follows the count, a few times a second.
+  if (Device().CountingPages() && Device().CurrentPageNumber() > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - countShown_ >= std::chrono::milliseconds(100)) {
+      countShown_ = now;
+      ShowCount(Device().CurrentPageNumber());
+    }
+  }
   gui::ApplicationExec(gui::EXECWHILEEVENT);
   return lQuit;
 }
@@ -557,12 +571,23 @@ void PreviewCore::FirstShowStart() {
   if (lQuit) QuitPreview(false);
 }
 
-void PreviewCore::PostFirstShow() {
-  if (!lFirstShow) return;
+bool PreviewCore::PostFirstShow() {
+  if (!lFirstShow) return true;
   gui::Desktop& desktop = Win().GetDesktop();
-  // A full queue empties as its messages are handled; a destroyed window never takes the post.
-  while (!Win().IsDestroyed() && !desktop.PostMessage(Win().GetHandle(), gui::WM_USER, 0, 0))
+  // A full queue empties as its messages are handled; a destroyed window never takes the post,
+  // nor does a queue that something keeps full.
+  constexpr int kTries = 100;
+  for (int i = 0; i < kTries && !Win().IsDestroyed(); ++i) {
+    if (desktop.PostMessage(Win().GetHandle(), gui::WM_USER, 0, 0)) return true;
     desktop.ProcessPending();
+  }
+  return false;
+}
+
+void PreviewCore::EndUnstarted() {
+  lQuit = true;
+  lStable = true;
+  QuitPreview(false);
 }
 
 }  // namespace kw

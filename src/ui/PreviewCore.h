@@ -5,6 +5,7 @@
 // operation says so.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -160,14 +161,21 @@ class PreviewCore : public RunWindow {
   virtual void EnableCommand(PreviewCommand c, bool on) = 0;
   // The dialog processes pending events before the run starts; the MDI window paints.
   virtual void BeforeStart() = 0;
+  // Shows that `counted` pages have been counted so far (the count before "of M").
+  virtual void ShowCount(int32_t counted) = 0;
   // Whether the window draws the button strip itself.
   virtual bool DrawsStrip() const { return true; }
   // Whether zooming is allowed beyond being idle (the MDI window refuses it while a page fits).
   virtual bool ZoomAllowed() const { return true; }
   // The repaint after a zoom command: the page area (the MDI window: the whole window).
   virtual void ZoomRepaint();
-  // Posts the first-show message, retrying after pending events while the queue is full.
-  void PostFirstShow();
+  // Posts the first-show message, retrying a bounded number of times after pending events
+  // while the queue is full. False when it could not be posted (a dead window, or a queue that
+  // stayed full): the window then ends the preview instead of waiting for a run that never
+  // starts.
+  bool PostFirstShow();
+  // Ends the preview before its run started (the first-show message could not be posted).
+  void EndUnstarted();
   // Enables the page commands for page n.
   void UpdatePageCommands(int32_t page);
   // Places the window at the saved placement's rectangle, or at `normal` without one.
@@ -202,6 +210,7 @@ class PreviewCore : public RunWindow {
  private:
   gui::ScrollBar* vbar_ = nullptr;
   gui::ScrollBar* hbar_ = nullptr;
+  std::chrono::steady_clock::time_point countShown_{};
 };
 
 // The first placement of a preview dialog on a desktop rectangle: 6/7 of the width, the height by

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/kwIniFileSpec.h"
+#include "platform/gdi/MeasureDC.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/X11Backend.h"
 #include "platform/runtime/Text.h"
@@ -27,6 +28,8 @@ bool OpenScreen() {
   std::unique_ptr<gui::Backend> backend = gui::OpenX11Backend(desktop, display);
   if (!backend) return false;
   desktop.SetBackend(std::move(backend));
+  // Pages and their layout are measured in the screen's own pixels, as the controls are.
+  gdi::SetScreenPixelsPerInch(desktop.Ppi());
   return true;
 }
 

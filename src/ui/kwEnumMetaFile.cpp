@@ -45,6 +45,8 @@ std::int32_t MarkedStripTotal() {
 int kwEnumMetaFile(gdi::DC* dc, gdi::HandleTable& table, const gdi::MetaRecord& record,
                    int /*nHandles*/, std::intptr_t /*user*/) {
   std::vector<std::uint8_t> copy;
+  // Every enumeration starts at its metafile's header: its strips stack from the top again.
+  if (record.type() == gdi::EMR_HEADER) StripTotal() = 0;
   if (record.type() == gdi::EMR_GDICOMMENT && record.fits(12, 8) &&
       record.u32(12) == kTempFileMarker) {
     const std::uint32_t id = record.u32(16);

@@ -20,7 +20,8 @@ inline constexpr std::uint32_t kTempFileMarker = 999999;
 std::uint32_t RegisterMarkedTempFile(const std::string& path);
 
 // The y at which the next bitmap strip played through the callback is placed: the sum of the
-// heights of every strip before it in this process.
+// heights of every strip before it in the metafile being enumerated (each enumeration starts
+// again at 0 with its metafile's header record).
 std::int32_t MarkedStripTotal();
 
 // The enumeration callback (dc may be null: nothing is played). Answers 1 so that the

@@ -40,9 +40,13 @@ std::intptr_t FileDialogHook(gui::Message& m, std::uint32_t fileOkMsg,
   return 0;
 }
 
-void AddAllFiles(std::vector<std::string>& names, std::vector<std::string>& filters) {
+// The caller's filters with "*.*" added, on copies: arrays used for several dialogs do not
+// gather one "All files" entry per call.
+void SetFilterWithAllFiles(gui::FileDialog& dlg, std::vector<std::string> names,
+                           std::vector<std::string> filters) {
   filters.push_back("*.*");
   names.push_back(kwLangString(4053));
+  dlg.SetFilter(filters, names);
 }
 
 }  // namespace
@@ -81,8 +85,7 @@ std::string OpenFileName32(gui::Window* owner, const std::string& caption, const
                            FileValidator validate) {
   kwOpenDialog dlg(owner, file, std::move(validate));
   dlg.SetCaption(caption);
-  AddAllFiles(filterNames, filters);
-  dlg.SetFilter(filters, filterNames);
+  SetFilterWithAllFiles(dlg, filterNames, filters);
   dlg.SetStyle(gui::OFN_EXPLORER | gui::OFN_HIDEREADONLY | gui::OFN_PATHMUSTEXIST |
                gui::OFN_FILEMUSTEXIST | gui::OFN_ENABLEHOOK | gui::OFN_ENABLESIZING);
   dlg.Show();
@@ -94,13 +97,12 @@ std::string SaveFileName32(gui::Window* owner, const std::string& caption, const
                            FileValidator validate) {
   kwSaveDialog dlg(owner, file, std::move(validate));
   dlg.SetCaption(caption);
-  AddAllFiles(filterNames, filters);
-  dlg.SetFilter(filters, filterNames);
+  SetFilterWithAllFiles(dlg, filterNames, filters);
   dlg.SetStyle(gui::OFN_EXPLORER | gui::OFN_HIDEREADONLY | gui::OFN_PATHMUSTEXIST |
                gui::OFN_OVERWRITEPROMPT | gui::OFN_NOREADONLYRETURN | gui::OFN_ENABLEHOOK |
                gui::OFN_ENABLESIZING);
-  dlg.Show();
-  return dlg.FileName();
+  // Cancelled (also after a refused file): no name.
+  return dlg.Show() ? dlg.FileName() : std::string();
 }
 
 void CenterFileDialog(gui::Handle hWnd) {

@@ -42,13 +42,14 @@ class kwSaveDialog : public gui::SaveAsDialog {
 };
 
 // Runs an open dialog with `caption` over `file`; the filters are `filters` (patterns) with
-// `filterNames`, both extended in place by "*.*" and language text 4053. Answers the chosen
-// file, or "" when the user cancelled or the last validation refused the file.
+// `filterNames`, followed by "*.*" and language text 4053 (the caller's arrays stay as they
+// are). Answers the chosen file, or "" when the user cancelled or the last validation refused
+// the file.
 std::string OpenFileName32(gui::Window* owner, const std::string& caption, const std::string& file,
                            std::vector<std::string>& filterNames, std::vector<std::string>& filters,
                            FileValidator validate = {});
-// The same with a save-as dialog (asks before replacing a file); answers the dialog's file
-// name in every case ("" after a cancel).
+// The same with a save-as dialog (asks before replacing a file); answers the accepted file
+// name, "" after a cancel (also one after a refused file).
 std::string SaveFileName32(gui::Window* owner, const std::string& caption, const std::string& file,
                            std::vector<std::string>& filterNames, std::vector<std::string>& filters,
                            FileValidator validate = {});

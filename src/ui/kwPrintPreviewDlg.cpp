@@ -1,5 +1,7 @@
 #include "ui/kwPrintPreviewDlg.h"
 
+#include <map>
+
 #include "core/LanguageLibrary.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Paint.h"
@@ -160,7 +162,7 @@ void kwPrintPreviewDlg::Show() {
 void kwPrintPreviewDlg::Show(int kind) {
   CalcFormSize();
   if (oPageBox) RepaintBoundingBox(*oPageBox);
-  PostFirstShow();
+  if (!PostFirstShow()) return EndUnstarted();
   kwPrintPreviewDialog::Show(kind);
 }
 
@@ -173,7 +175,12 @@ void kwPrintPreviewDlg::PaintNewPage() {
 }
 
 void kwPrintPreviewDlg::SetPageNo(int32_t page) {
-  if (oDCPageNo) oDCPageNo->SetCaption(ProgressText(page));
+  // No page is known yet while the pages are counted (-1): the bare page text.
+  if (oDCPageNo) oDCPageNo->SetCaption(page > 0 ? ProgressText(page) : kwLangString(4099));
+}
+
+void kwPrintPreviewDlg::ShowCount(int32_t counted) {
+  if (oDCPageNo) oDCPageNo->SetCaption(ProgressText(counted));
 }
 
 void kwPrintPreviewDlg::EndPreview() {
@@ -185,12 +192,17 @@ void kwPrintPreviewDlg::EndPreview() {
 gui::Result kwPrintPreviewDlg::Dispatch(gui::Message& m) {
   switch (m.msg) {
     case gui::WM_COMMAND:
-      // Escape: Close, also while a page is produced (then it only asks for the end).
-      if (m.wParam == static_cast<std::uintptr_t>(gui::IDCANCEL) && m.lParam == 0) {
+      // Escape: Close, also while a page is produced (then it only asks for the end). The
+      // base dialog never ends this window on Cancel.
+      if (gui::LoWord(static_cast<std::intptr_t>(m.wParam)) == gui::IDCANCEL) {
         CloseBtn();
         return gui::Result::Handled(0);
       }
       break;
+    case gui::WM_CLOSE:
+      // A close from outside is Close too: the window never goes while its run goes on.
+      CloseBtn();
+      return gui::Result::Handled(0);
     case gui::WM_MOUSEMOVE:
       if (lStable) SetPointerAt(gui::PointFromLParam(m.lParam));
       return gui::Result::Handled(0);
@@ -262,6 +274,25 @@ void kwPrintPreviewDlg::MouseButtonDoubleClick(const gui::MouseEvent& e) {
 
 // --- Factory ---------------------------------------------------------------------------------
 
+namespace {
+
+// The host's preview classes by upper-case name.
+std::map<std::string, PreviewWindowClass>& HostPreviewClasses() {
+  static std::map<std::string, PreviewWindowClass> classes;
+  return classes;
+}
+
+}  // namespace
+
+bool RegisterPreviewWindowClass(const std::string& name, PreviewWindowClass make) {
+  const std::string key = rt::Upper(name);
+  if (key.empty() || !make || key == "KWPRINTPREVIEWDLG" || key == "KWPRINTPREVIEWMDI")
+    return false;
+  HostPreviewClasses()[key] = std::move(make);
+  if (!rt::ClassRegistry::Global().Find(name)) rt::ClassRegistry::Global().Register(name, "", {});
+  return true;
+}
+
 std::unique_ptr<RunWindow> MakePreviewWindow(PtrDevice& device,
                                              const PtrDevice::RunWindowRequest& request) {
   if (request.kind != PtrDevice::RunWindowKind::Preview) return nullptr;
@@ -283,6 +314,8 @@ std::unique_ptr<RunWindow> MakePreviewWindow(PtrDevice& device,
     if (!frame) return nullptr;
     return std::make_unique<kwPrintPreviewMDI>(*frame, device, args);
   }
+  auto host = HostPreviewClasses().find(cls);
+  if (host != HostPreviewClasses().end()) return host->second(device, args);
   return nullptr;
 }
 

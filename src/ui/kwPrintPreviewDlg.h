@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,7 @@ class kwPrintPreviewDlg : public kwPrintPreviewDialog, public PreviewCore {
 
   // --- Run window protocol ---------------------------------------------------------------------
   void PaintNewPage() override;
+  void ShowCount(int32_t counted) override;
   void SetPageNo(int32_t page) override;
   void EndPreview() override;
   void Repaint() override { PreviewCore::Repaint(); }
@@ -97,8 +99,19 @@ class kwPrintPreviewDlg : public kwPrintPreviewDialog, public PreviewCore {
   gui::Icon hIcon;
 };
 
+// How a preview window class is made: from the device and the window arguments, as the two
+// built-in classes are made.
+using PreviewWindowClass =
+    std::function<std::unique_ptr<RunWindow>(PtrDevice&, const PreviewWindowArgs&)>;
+// Registers (or replaces) the preview window class `name` (case-blind), which hosts name to
+// PrintPreview as they name the built-in ones; the name also becomes known to the runtime's
+// class registry. The two built-in names are not replaced (answers false for them, for an
+// empty name and for an empty `make`).
+bool RegisterPreviewWindowClass(const std::string& name, PreviewWindowClass make);
+
 // The preview windows as the device's run-window factory makes them: kwPrintPreviewDlg and
-// kwPrintPreviewMDI by name (case-blind); null for another class or kind.
+// kwPrintPreviewMDI by name (case-blind), then the classes registered by the host; null for
+// another class or kind.
 std::unique_ptr<RunWindow> MakePreviewWindow(PtrDevice& device,
                                              const PtrDevice::RunWindowRequest& request);
 // Makes the preview windows those of every device from now on, and registers their class names

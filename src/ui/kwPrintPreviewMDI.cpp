@@ -95,7 +95,7 @@ void kwPrintPreviewMDI::Show() {
 }
 
 void kwPrintPreviewMDI::Show(int kind) {
-  PostFirstShow();
+  if (!PostFirstShow()) return EndUnstarted();
   gui::ChildAppWindow::Show(kind);
   CalcFormSize();
   RepaintPageArea();
@@ -114,6 +114,11 @@ void kwPrintPreviewMDI::PaintNewPage() {
 void kwPrintPreviewMDI::SetPageNo(int32_t page) {
   if (page <= 0) return;
   if (kwToolBar* bar = PreviewToolBar()) bar->CurrentPageNumber(rt::Value(page));
+}
+
+void kwPrintPreviewMDI::ShowCount(int32_t counted) {
+  // A text page number shows in brackets, as a page in progress does.
+  if (kwToolBar* bar = PreviewToolBar()) bar->CurrentPageNumber(rt::Value(std::to_string(counted)));
 }
 
 void kwPrintPreviewMDI::EndPreview() {
@@ -177,8 +182,9 @@ gui::Result kwPrintPreviewMDI::Dispatch(gui::Message& m) {
       break;
     case gui::WM_SYSCOMMAND:
       if ((m.wParam & 0xFFF0) == gui::SC_CLOSE) {
-        if (!lStable) return gui::Result::Handled(0);
         lQuit = true;
+        // Busy: the window stays; the run sees the request at its next check and ends.
+        if (!lStable) return gui::Result::Handled(0);
         QuitPreview(false);
         // The end of the preview has closed the window already.
         if (IsDestroyed()) return gui::Result::Handled(0);

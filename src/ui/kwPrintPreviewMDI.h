@@ -31,6 +31,7 @@ class kwPrintPreviewMDI : public gui::ChildAppWindow, public PreviewCore {
 
   // --- Run window protocol ---------------------------------------------------------------------
   void PaintNewPage() override;
+  void ShowCount(int32_t counted) override;
   void SetPageNo(int32_t page) override;
   void EndPreview() override;
   void Repaint() override { PreviewCore::Repaint(); }

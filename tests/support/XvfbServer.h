@@ -11,14 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace kwtest {
 
 class XvfbServer {
  public:
-  // Starts the server with one screen of `screen` ("WxHxD"); false when there is no Xvfb or it
-  // did not come up within about 10 s.
-  bool Start(const std::string& screen = "800x600x24") {
+  // Starts the server with one screen of `screen` ("WxHxD") and the `extra` arguments (such as
+  // "-dpi", "192"); false when there is no Xvfb or it did not come up within about 10 s.
+  bool Start(const std::string& screen = "800x600x24", const std::vector<std::string>& extra = {}) {
     const std::string xvfb = Find();
     if (xvfb.empty()) return false;
     int fds[2];
@@ -29,8 +30,11 @@ class XvfbServer {
       close(fds[0]);
       if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
       const std::string fd = std::to_string(fds[1]);
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-            "-nolisten", "tcp", static_cast<char*>(nullptr));
+      std::vector<const char*> argv = {"Xvfb", "-displayfd",   fd.c_str(),  "-screen",
+                                       "0",    screen.c_str(), "-nolisten", "tcp"};
+      for (const std::string& a : extra) argv.push_back(a.c_str());
+      argv.push_back(nullptr);
+      execv(xvfb.c_str(), const_cast<char* const*>(argv.data()));
       _exit(127);
     }
     close(fds[1]);
@@ -63,6 +67,8 @@ class XvfbServer {
   ~XvfbServer() { Stop(); }
   // The display name (":N").
   const std::string& Name() const { return display_; }
+  // The server's process id (-1 while stopped).
+  pid_t Pid() const { return pid_; }
 
  private:
   static std::string Find() {

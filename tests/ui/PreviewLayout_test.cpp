@@ -64,8 +64,11 @@ TEST(PreviewLayoutTest, BoxBarsAndCommandsForEveryCase) {
       {"actual size: the last positions show the ends", Client(1600, 2000, 2, 5000, 5000), 4,
        R::FromXYWH(1, 29, 781, 553), true, true, 60, 60, 34, 34, 2, false, 819, 1447, 0, 1},
       {"actual size of a page that fits vertically keeps it at the top",
-       Client(1600, 500, 2, 0, 100), 4, R::FromXYWH(1, 29, 781, 553), true, true, -2, 1, 34, 1, 2,
+       Client(1600, 500, 2, 0, 100), 4, R::FromXYWH(1, 29, 781, 553), true, true, 1, 1, 34, 1, 2,
        false, 0, 0, 0, 1},
+      {"actual size of a page a little wider than the box: two positions, the end reachable",
+       Client(800, 2000, 2, 5000, 0), 4, R::FromXYWH(1, 29, 781, 553), true, true, 60, 1, 2, 2, 2,
+       false, 19, 0, 0, 1},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -62,4 +62,22 @@ TEST(kwEnumMetaFileTest, ErasesMarkedFilesOnceAndStacksStrips) {
   fs::remove(file);
 }
 
+// Each enumeration stacks its strips from the top: a page played twice looks the same twice.
+TEST(kwEnumMetaFileTest, EveryEnumerationStacksFromTheTop) {
+  auto page = Page(0);
+  ASSERT_NE(page, nullptr);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    auto image = gdi::ImageDC::Create(100, 200);
+    ASSERT_TRUE(gdi::EnumEnhMetaFile(
+        image.get(), *page, [](gdi::DC* dc, gdi::HandleTable& t, const gdi::MetaRecord& r, int n) {
+          return kw::kwEnumMetaFile(dc, t, r, n, 0) == 1;
+        }));
+    EXPECT_EQ(kw::MarkedStripTotal(), 30);
+    EXPECT_EQ(image->GetPixel(20, 5), gdi::RGB(0, 0, 0));
+    EXPECT_EQ(image->GetPixel(20, 25), gdi::RGB(0, 0, 0));
+    EXPECT_NE(image->GetPixel(20, 35), gdi::RGB(0, 0, 0));
+  }
+}
+
 }  // namespace

@@ -53,8 +53,9 @@ TEST_F(FileDialogTest, ValidationDecidesWhichFileIsAnswered) {
     ASSERT_FALSE(validated.empty());
     EXPECT_EQ(validated[0], Path("first.txt"));
     // Both lists were extended in place by the filter for all files.
-    EXPECT_EQ(filters, (std::vector<std::string>{"*.txt", "*.*"}));
-    EXPECT_EQ(names, (std::vector<std::string>{"Text files", kw::kwLangString(4053)}));
+    // "All files" is added for the dialog, not to the caller's arrays.
+    EXPECT_EQ(filters, (std::vector<std::string>{"*.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Text files"}));
   }
 }
 

@@ -127,7 +127,8 @@ TEST_F(PreviewDlgTest, PageOfPagesTextAndTheCountingText) {
                         d.PressKey(gui::VK_ESCAPE);
                       }}));
   ASSERT_FALSE(during.empty());
-  EXPECT_EQ(during.front(), "Page (-1)") << "while the pages are counted";
+  // No page is known while the pages are counted: no "(-1)".
+  EXPECT_EQ(during.front(), "Page ") << "while the pages are counted";
   EXPECT_EQ(shown, "Page 1 of 3");
 }
 
@@ -180,6 +181,19 @@ TEST_F(PreviewDlgTest, BusyWindowRefusesCommandsAndEndsWhenThePageIsDone) {
        true},
       {"the device's quit request is refused",
        [](kwPrintPreviewDlg& w) { EXPECT_FALSE(w.RequestEnd(false)); }, true},
+      {"a window close from outside is Close",
+       [](kwPrintPreviewDlg& w) {
+         gui::Message m{w.GetHandle(), gui::WM_CLOSE, 0, 0};
+         w.Deliver(m);
+         EXPECT_FALSE(w.IsDestroyed());
+       },
+       true},
+      {"Escape is Close",
+       [](kwPrintPreviewDlg& w) {
+         w.GetDesktop().DeliverKey(gui::VK_ESCAPE);
+         EXPECT_FALSE(w.IsDestroyed());
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -415,6 +429,20 @@ TEST_F(PreviewDlgTest, FailedStartEndsThePreviewAtOnce) {
   ASSERT_TRUE(Preview(rd, {}));
   EXPECT_EQ(owner.ends, 1);
   EXPECT_FALSE(rd.device->InPreview());
+}
+
+// A queue that takes no message: the first-show post is tried a bounded number of times and the
+// preview ends instead of waiting for a run that never starts.
+TEST_F(PreviewDlgTest, FirstShowThatCannotBePostedEndsThePreview) {
+  FakeOwner owner(2);
+  RunDevice rd(&owner, "dlgpost");
+  desktop_->SetQueueLimit(0);
+  ASSERT_TRUE(Preview(rd, {}));
+  desktop_->SetQueueLimit(10000);
+  EXPECT_EQ(owner.starts, 0);
+  EXPECT_EQ(owner.ends, 1);
+  EXPECT_FALSE(rd.device->InPreview());
+  EXPECT_EQ(rd.device->PrintWindow(), nullptr);
 }
 
 TEST_F(PreviewDlgTest, AnErrorInACallbackMakesTheWindowIdleAndEndsThePreview) {

@@ -140,8 +140,6 @@ TEST_F(PreviewMdiTest, CloseIsRefusedWhileBusyAndWorksAfterwards) {
     EXPECT_FALSE(w->QueryClose());
     EXPECT_FALSE(d.QuitPreview(false));
     w->CloseBtn();
-    gui::Message m{w->GetHandle(), gui::WM_SYSCOMMAND, gui::SC_CLOSE, 0};
-    w->Deliver(m);
     EXPECT_FALSE(w->IsDestroyed());
     EXPECT_FALSE(w->QuitRequested()) << "nothing is remembered";
   };
@@ -154,6 +152,30 @@ TEST_F(PreviewMdiTest, CloseIsRefusedWhileBusyAndWorksAfterwards) {
   EXPECT_TRUE(w->IsDestroyed());
   EXPECT_FALSE(device->InPreview());
   EXPECT_EQ(owner.ends, 1);
+}
+
+// The system close while busy is swallowed but remembered: the run stops at its next check
+// and the preview ends without a second close.
+TEST_F(PreviewMdiTest, SystemCloseWhileBusyEndsThePreview) {
+  FakeOwner owner(3);
+  auto device = Open(owner);
+  kwPrintPreviewMDI* w = Window(*device);
+  ASSERT_NE(w, nullptr);
+  bool tried = false;
+  owner.onBody = [&](kw::PtrDevice&, int32_t page) {
+    if (page != 2 || tried) return;
+    tried = true;
+    gui::Message m{w->GetHandle(), gui::WM_SYSCOMMAND, gui::SC_CLOSE, 0};
+    w->Deliver(m);
+    EXPECT_FALSE(w->IsDestroyed()) << "not while the page is made";
+    EXPECT_TRUE(w->QuitRequested());
+  };
+  w->NextPageBtn();
+  EXPECT_TRUE(tried);
+  EXPECT_TRUE(w->IsDestroyed());
+  EXPECT_FALSE(device->InPreview());
+  EXPECT_EQ(owner.ends, 1);
+  EXPECT_TRUE(frame_->MdiChildren().empty());
 }
 
 TEST_F(PreviewMdiTest, SavedPlacementReopensAsANormalChild) {

@@ -7,6 +7,7 @@
 #include <cups/pwg.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -73,19 +74,60 @@ std::string MediaLabel(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, cups
                                                 : name + " " + dims.substr(0, dims.find('_'));
 }
 
+// "host:port" split; a socket path or a bare host keeps the IPP port.
+std::pair<std::string, int> HostAndPort(const std::string& server) {
+  const size_t colon = server.rfind(':');
+  if (server.empty() || server[0] == '/' || colon == std::string::npos ||
+      server.find(']', colon) != std::string::npos)
+    return {server, ippPort()};
+  const std::string port = server.substr(colon + 1);
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5)
+    return {server, ippPort()};
+  return {server.substr(0, colon), std::stoi(port)};
+}
+
 class CupsPrinterSource final : public PrinterSource {
  public:
   // An empty `server` means the user's configured server (CUPS_SERVER, client.conf, the local
-  // scheduler); otherwise a connection of its own to that host or socket.
-  explicit CupsPrinterSource(std::string server) : server_(std::move(server)) {
-    if (!server_.empty()) {
-      own_ = httpConnect2(server_.c_str(), ippPort(), nullptr, AF_UNSPEC,
-                          HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+  // scheduler); otherwise a connection of its own to that host or socket. A server that does
+  // not answer within `boundMs` is given up: it lists no printers from then on.
+  CupsPrinterSource(std::string server, int boundMs)
+      : server_(std::move(server)), boundMs_(std::max(1, boundMs)) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string target = server_.empty() ? std::string(cupsServer()) : server_;
+    const auto [host, port] = HostAndPort(target);
+    http_t* http = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC,
+                                server_.empty() ? cupsEncryption() : HTTP_ENCRYPTION_IF_REQUESTED,
+                                1, boundMs_, nullptr);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+    if (!http) {
+      // Refused at once: nothing there (the default connection may still find network
+      // printers). Silent past the bound: given up.
+      if (waited >= boundMs_) GiveUp(target);
+      return;
     }
+    httpSetTimeout(http, boundMs_ / 1000.0, &CupsPrinterSource::TimedOut, this);
+    // The server is asked once, within the bound, before any other question: the library's
+    // own default connection waits far longer, and a silent server is given up at once.
+    ipp_t* answer = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    ippDelete(answer);
+    if (timedOut_) {
+      httpClose(http);
+      GiveUp(target);
+      return;
+    }
+    if (server_.empty())
+      httpClose(http);
+    else
+      own_ = http;
   }
   ~CupsPrinterSource() override {
     if (own_) httpClose(own_);
   }
+
+  std::string Notice() const override { return notice_; }
 
   std::vector<PrinterInfo> List() override {
     if (!reachable()) return {};
@@ -217,16 +259,31 @@ class CupsPrinterSource final : public PrinterSource {
 
  private:
   http_t* http() const { return server_.empty() ? CUPS_HTTP_DEFAULT : own_; }
-  bool reachable() const { return server_.empty() || own_ != nullptr; }
+  bool reachable() const { return !timedOut_ && (server_.empty() || own_ != nullptr); }
+
+  // The connection's timeout: the wait is not renewed, the server is given up.
+  static int TimedOut(http_t*, void* self) {
+    static_cast<CupsPrinterSource*>(self)->timedOut_ = true;
+    return 0;
+  }
+  void GiveUp(const std::string& target) {
+    timedOut_ = true;
+    notice_ = "the printer server " + target + " did not answer within " +
+              std::to_string((boundMs_ + 999) / 1000) +
+              " s: its printers are not listed and the built-in PDF printer is used";
+  }
 
   std::string server_;
+  int boundMs_;
   http_t* own_ = nullptr;
+  bool timedOut_ = false;
+  std::string notice_;
 };
 
 }  // namespace
 
-std::unique_ptr<PrinterSource> MakeCupsPrinterSource(const std::string& server) {
-  return std::make_unique<CupsPrinterSource>(server);
+std::unique_ptr<PrinterSource> MakeCupsPrinterSource(const std::string& server, int boundMs) {
+  return std::make_unique<CupsPrinterSource>(server, boundMs);
 }
 
 }  // namespace gdi
@@ -234,7 +291,7 @@ std::unique_ptr<PrinterSource> MakeCupsPrinterSource(const std::string& server) 
 #else
 
 namespace gdi {
-std::unique_ptr<PrinterSource> MakeCupsPrinterSource() {
+std::unique_ptr<PrinterSource> MakeCupsPrinterSource(const std::string&, int) {
   return nullptr;
 }
 }  // namespace gdi

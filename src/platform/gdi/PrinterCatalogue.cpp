@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace gdi {
 
@@ -23,7 +24,14 @@ PrinterCatalogue::PrinterCatalogue(std::unique_ptr<PrinterSource> source,
     : source_(std::move(source)), defaultSetting_(std::move(defaultSetting)) {}
 
 PrinterCatalogue& PrinterCatalogue::System() {
-  static PrinterCatalogue catalogue(MakeCupsPrinterSource());
+  static PrinterCatalogue catalogue = [] {
+    PrinterCatalogue c(MakeCupsPrinterSource());
+    // No window may be up yet (the catalogue is made while a report is opened): the reason
+    // goes to the error stream, once.
+    if (c.source_ && !c.source_->Notice().empty())
+      std::fprintf(stderr, "kwreport: %s\n", c.source_->Notice().c_str());
+    return c;
+  }();
   return catalogue;
 }
 

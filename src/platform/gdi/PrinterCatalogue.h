@@ -48,12 +48,18 @@ class PrinterSource {
   // refuses it or is gone.
   virtual gdi::Status Submit(const std::string& name, const std::string& pdfPath,
                              const std::string& title, const DevMode& dm) = 0;
+  // Why the source lists no printers when that is not the plain answer of its server (a
+  // server that did not answer in time), or "".
+  virtual std::string Notice() const { return {}; }
 };
 
 // The printers through CUPS (libcups), when the build has it; null otherwise. `server` ("" =
-// the user's configured server) is a host name or a local socket path; a server that cannot
-// be reached lists no printers.
-std::unique_ptr<PrinterSource> MakeCupsPrinterSource(const std::string& server = "");
+// the user's configured server) is a host name ("host" or "host:port") or a local socket
+// path; a server that cannot be reached lists no printers. A server that does not answer
+// within `boundMs` is given up (its Notice says so), so no query waits longer than that.
+inline constexpr int kPrinterQueryBoundMs = 2000;
+std::unique_ptr<PrinterSource> MakeCupsPrinterSource(const std::string& server = "",
+                                                     int boundMs = kPrinterQueryBoundMs);
 
 // The printer list the engine chooses from: the source's printers, then the built-in PDF
 // printer, which is always there so that a machine without printers can still print,

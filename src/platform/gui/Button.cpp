@@ -169,8 +169,12 @@ void PushButton::Paint(gdi::DC& dc) {
   detail::Frame3D(dc, face, pressed_);
   const int shift = pressed_ ? 1 : 0;
   if (image_) {
-    detail::Image(dc, *image_, (c.Width() - image_->width) / 2 + shift,
-                  (c.Height() - image_->height) / 2 + shift);
+    const int x = (c.Width() - image_->width) / 2 + shift;
+    const int y = (c.Height() - image_->height) / 2 + shift;
+    if (IsEnabled())
+      detail::Image(dc, *image_, x, y);
+    else
+      detail::GreyImage(dc, *image_, x, y);
   } else {
     detail::Text(dc, c.Offset(shift, shift), detail::StripMnemonic(Caption()),
                  detail::Align::Center, TextColor(*this), FontOf(*this, dc));

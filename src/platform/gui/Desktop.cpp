@@ -7,6 +7,7 @@
 #include "platform/gui/DialogWindow.h"
 #include "platform/gui/PopupMenu.h"
 #include "platform/gui/Resources.h"
+#include "platform/gui/ShellWindow.h"
 #include "platform/gui/Window.h"
 
 namespace gui {
@@ -70,6 +71,7 @@ void Desktop::Unregister(Window* w) {
   if (capture_ == h) capture_ = 0;
   if (active_ == h) active_ = 0;
   surfaces_.erase(h);  // a destroyed top-level window's drawing surface goes with it
+  damage_.erase(h);
   // A modal loop of a destroyed window ends (result 0 unless already ended).
   for (ModalFrame* f : modal_)
     if (f->handle == h && !f->ended) f->ended = true;
@@ -506,6 +508,16 @@ void Desktop::DeliverMouse(Window& topLevel, std::uint32_t msg, Point client, in
     }
   }
   const Handle h = target->GetHandle();
+  if (!Capture() && target->IsChild() && local.y < 0 && !target->CaptionRect().IsEmpty()) {
+    // The frame of a child with a caption: a press activates it, the close box closes it.
+    if (msg == WM_LBUTTONDOWN) {
+      if (auto* child = dynamic_cast<ChildAppWindow*>(target); child && child->Frame())
+        child->Frame()->Activate(*child);
+      if (FromHandle(h) && target->CloseBoxRect().Contains(local))
+        SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    return;
+  }
   if (msg != WM_MOUSEMOVE) SendMessage(h, WM_NCHITTEST, 0, MakeLParam(cursorPos_.x, cursorPos_.y));
   if (!FromHandle(h)) return;
   SendMessage(h, WM_SETCURSOR, h, MakeLParam(HTCLIENT, static_cast<int>(msg)));
@@ -523,6 +535,9 @@ void Desktop::DeliverKey(int vk) {
   Window* f = Focus();
   if (!f) f = ActiveWindow();
   if (!f) return;
+  // An MDI frame without a focus passes the keys to its active child.
+  if (auto* frame = dynamic_cast<ShellWindow*>(f); frame && frame->ActiveChild() && !Focus())
+    f = frame->ActiveChild();
   // Keys for a window that a modal loop (or the program) disabled go nowhere.
   for (Window* p = f; p; p = p->Parent())
     if (!p->IsEnabled()) return;
@@ -681,7 +696,22 @@ void Desktop::UpdateWindow(Window& w) {
   } depth{paintDepth_};
   const Handle h = w.GetHandle();
   PaintTree(w);
-  if (backend_ && FromHandle(h)) backend_->Present(*w.TopLevel());
+  if (FromHandle(h)) PresentDamage(*w.TopLevel());
+}
+
+void Desktop::AddDamage(const Window& top, const Rect& area) {
+  if (area.IsEmpty()) return;
+  Rect& d = damage_[top.GetHandle()];
+  d = d.Union(area);
+}
+
+void Desktop::PresentDamage(Window& top) {
+  auto it = damage_.find(top.GetHandle());
+  if (it == damage_.end()) return;
+  const Rect area = it->second;
+  damage_.erase(it);
+  // Without a backend there is no screen to show it on; the surface holds it all the same.
+  if (backend_ && !top.IsDestroyed()) backend_->Present(top, area);
 }
 
 void Desktop::PaintTree(Window& w) {

@@ -79,8 +79,9 @@ class Backend {
   virtual ~Backend() = default;
   // Reads waiting input of the real display and feeds it to the desktop; answers whether any.
   virtual bool PumpInput(bool block, int timeoutMs) = 0;
-  // Shows the window's finished client pixels on screen.
-  virtual void Present(Window& topLevel) = 0;
+  // Shows the part `area` (surface pixels) of the window's finished pixels on screen. Called
+  // only for what was painted since the last present; must not wait on the display.
+  virtual void Present(Window& topLevel, const Rect& area) = 0;
   virtual void WindowShown(Window& topLevel, bool visible) = 0;
   virtual void WindowDestroyed(Window& topLevel) = 0;
   virtual void CursorChanged(Window& topLevel, const Pointer& p) = 0;
@@ -156,6 +157,11 @@ class Desktop {
   // The offscreen surface of top-level `w`, sized to its client area; recreated (and the
   // window invalidated) when the size changed. Null for a destroyed or empty window.
   gdi::ImageDC* SurfaceFor(Window& topLevel);
+  // Marks `area` (surface pixels of top-level `top`) as changed since its last present.
+  void AddDamage(const Window& top, const Rect& area);
+  // Hands what changed on `top`'s surface since its last present to the backend and clears
+  // it; nothing reaches the backend when nothing changed.
+  void PresentDamage(Window& top);
   // How many top-level surfaces the desktop keeps (one per live painted top-level window).
   size_t SurfaceCount() const { return surfaces_.size(); }
   // The paint in progress for `w` (inside its generated WM_ERASEBKGND / WM_PAINT), or null.
@@ -319,6 +325,7 @@ class Desktop {
   bool logging_ = false;  // on for test desktops (ScopedDesktop)
   int paintDepth_ = 0;
   std::map<Handle, std::unique_ptr<gdi::ImageDC>> surfaces_;
+  std::map<Handle, Rect> damage_;  // per top-level surface: bounds of what awaits a present
   std::vector<PaintState*> paints_;
   std::unique_ptr<Backend> backend_;
 };

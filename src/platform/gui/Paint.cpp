@@ -32,6 +32,38 @@ Rect VisibleClientInTop(Window& w, Point& origin) {
   return vis;
 }
 
+// The frame, caption and close box of child window `c` (an MDI child), drawn on its parent's
+// client area where `dc` (prepared for the parent) may draw.
+void PaintChildFrame(gdi::DC& dc, Window& c) {
+  const Rect r = c.WindowRect();
+  const Point o = c.ClientToScreen({0, 0});
+  const Point p = c.Parent()->ClientToScreen({0, 0});
+  const int dx = o.x - p.x, dy = o.y - p.y;  // c's client origin in the parent's client
+  const Rect caption = c.CaptionRect().Offset(dx, dy);
+  const Rect client = c.ClientRect().Offset(dx, dy);
+  const Color face = GetSysColor(COLOR_BTNFACE);
+  detail::Fill(dc, {r.left, r.top, r.right, client.top}, face);
+  detail::Fill(dc, {r.left, client.top, client.left, r.bottom}, face);
+  detail::Fill(dc, {client.right, client.top, r.right, r.bottom}, face);
+  detail::Fill(dc, {client.left, client.bottom, client.right, r.bottom}, face);
+  detail::Frame3D(dc, r, false);
+  detail::Fill(dc, caption, Color{0, 0, 128});
+  gdi::HFONT font = detail::DialogFont(dc.GetDeviceCaps(gdi::LOGPIXELSY), "MS Shell Dlg", 8, true);
+  const Rect box = c.CloseBoxRect().Offset(dx, dy);
+  const Rect text{caption.left + 4, caption.top, box.IsEmpty() ? caption.right : box.left - 2,
+                  caption.bottom};
+  detail::Text(dc, text, c.Caption(), detail::Align::Left, Color{255, 255, 255}, font);
+  if (box.IsEmpty()) return;
+  detail::Fill(dc, box, face);
+  detail::Frame3D(dc, box, false);
+  const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+  const int k = std::max(2, box.Height() / 4);
+  for (int i = -k; i <= k; ++i) {
+    detail::Fill(dc, {cx + i - 1, cy + i, cx + i + 1, cy + i + 1}, Color{0, 0, 0});
+    detail::Fill(dc, {cx + i - 1, cy - i, cx + i + 1, cy - i + 1}, Color{0, 0, 0});
+  }
+}
+
 }  // namespace
 
 int PrepareWindowDC(gdi::DC& dc, Window& w, const std::vector<Rect>* clip) {
@@ -39,15 +71,18 @@ int PrepareWindowDC(gdi::DC& dc, Window& w, const std::vector<Rect>* clip) {
   const Rect vis = VisibleClientInTop(w, origin);
   const int level = dc.SaveDC();
   gdi::HRGN rgn = gdi::CreateRectRgn(0, 0, 0, 0);
+  Rect damage;
   if (clip && !clip->empty()) {
     for (const Rect& r : *clip) {
       const Rect d = r.Offset(origin.x, origin.y).Intersect(vis);
       if (d.IsEmpty()) continue;
+      damage = damage.Union(d);
       gdi::HRGN part = gdi::CreateRectRgn(d.left, d.top, d.right, d.bottom);
       gdi::CombineRgn(rgn, rgn, part, gdi::RGN_OR);
       gdi::DeleteObject(part);
     }
   } else if (!vis.IsEmpty()) {
+    damage = vis;
     gdi::HRGN part = gdi::CreateRectRgn(vis.left, vis.top, vis.right, vis.bottom);
     gdi::CombineRgn(rgn, rgn, part, gdi::RGN_OR);
     gdi::DeleteObject(part);
@@ -55,6 +90,8 @@ int PrepareWindowDC(gdi::DC& dc, Window& w, const std::vector<Rect>* clip) {
   dc.SelectClipRgn(rgn);
   gdi::DeleteObject(rgn);
   dc.SetViewportOrgEx(origin.x, origin.y);
+  // What may be drawn now is what the next present shows.
+  w.GetDesktop().AddDamage(*w.TopLevel(), damage);
   return level;
 }
 
@@ -71,6 +108,7 @@ gdi::ImageDC* Desktop::SurfaceFor(Window& topLevel) {
   if (!slot || slot->width() != c.width || slot->height() != c.height) {
     slot = gdi::ImageDC::Create(c.width, c.height, ppi_, topLevel.Background().ColorRef());
     if (!slot) return nullptr;
+    AddDamage(topLevel, Rect::FromXYWH(0, 0, c.width, c.height));
     // A new surface holds nothing: everything on it must be painted again.
     std::vector<Window*> stack{&topLevel};
     while (!stack.empty()) {
@@ -119,11 +157,16 @@ void Desktop::PaintOne(Window& w) {
   const Handle h = w.GetHandle();
   if (erase) SendMessage(h, WM_ERASEBKGND, reinterpret_cast<std::uintptr_t>(surface), 0);
   if (FromHandle(h)) SendMessage(h, WM_PAINT, 0, 0);
-  // What the parent drew may cover its children: they paint again, after it.
+  // What the parent drew may cover its children: they paint again, after it, the frames of
+  // those with a caption first.
   if (FromHandle(h))
     for (Window* c : w.Children()) {
       if (!c->IsVisible()) continue;
       const Rect cr = c->WindowRect();
+      if (!c->CaptionRect().IsEmpty() &&
+          std::any_of(st.region.begin(), st.region.end(),
+                      [&](const Rect& r) { return !r.Intersect(cr).IsEmpty(); }))
+        PaintChildFrame(*surface, *c);
       for (const Rect& r : st.region) {
         const Rect hit = r.Intersect(cr);
         if (hit.IsEmpty()) continue;
@@ -156,7 +199,7 @@ PaintDC::PaintDC(Window& w) : window_(w) {
 PaintDC::~PaintDC() {
   if (dc_ && saved_ > 0) dc_->RestoreDC(saved_);
   if (dc_ && saved_ > 0 && !window_.IsDestroyed())
-    if (Backend* b = window_.GetDesktop().GetBackend()) b->Present(*window_.TopLevel());
+    window_.GetDesktop().PresentDamage(*window_.TopLevel());
 }
 
 WindowDC::WindowDC(Window& w) {

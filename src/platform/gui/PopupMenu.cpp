@@ -61,7 +61,13 @@ int PopupMenu::RowAt(Point p) const {
 
 void PopupMenu::Close() {
   if (g_open == this) g_open = nullptr;
-  if (GetDesktop().Capture() == this) GetDesktop().ReleaseCapture();
+  Desktop& d = GetDesktop();
+  if (d.Capture() == this) d.ReleaseCapture();
+  if (d.Focus() == this || !d.Focus()) {
+    Window* back = d.FromHandle(focusBefore_);
+    if (!back) back = Owner();
+    d.SetFocus(back && !back->IsDestroyed() ? back : nullptr);
+  }
   Hide();
   DestroyWindow();
 }
@@ -179,6 +185,7 @@ void PaintMenuBar(Window& top) {
     x += w;
   }
   s->RestoreDC(save);
+  top.GetDesktop().AddDamage(top, Rect{0, 0, s->width(), h});
   top.SetMenuBarClean();
 }
 
@@ -212,11 +219,14 @@ PopupMenu* MenuBarClick(Window& top, int x) {
       }
     }
     if (g_open) g_open->Close();
+    const Window* focus = top.GetDesktop().Focus();
+    const Handle before = focus ? focus->GetHandle() : 0;
     Point at = top.ClientToScreen({rects[i].left, 0});
     BarState& bar = Bars()[top.GetHandle()];
     Window& owner = menu->Owner() ? *menu->Owner() : top;
     bar.popup = std::make_unique<PopupMenu>(owner, *menu, std::move(items), at);
     g_open = bar.popup.get();
+    g_open->focusBefore_ = before;
     g_open->Show();
     top.GetDesktop().SetCapture(g_open);
     top.GetDesktop().SetFocus(g_open);

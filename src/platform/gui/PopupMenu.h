@@ -24,6 +24,8 @@ class PopupMenu : public Window {
   int Selected() const { return selected_; }
   // Chooses row `i` when it is an enabled item (closes the popup first); answers whether so.
   bool ChooseRow(int i);
+  // Closes the popup; the keyboard goes back where it was before the popup opened (else to
+  // the popup's owner), so the window's keys work again after a menu command.
   void Close();
 
   Result Dispatch(Message& m) override;
@@ -36,6 +38,8 @@ class PopupMenu : public Window {
   std::vector<MenuItemTemplate> items_;
   std::vector<int> rowTop_;
   int selected_ = -1;
+  Handle focusBefore_ = 0;
+  friend PopupMenu* MenuBarClick(Window& top, int x);
 };
 
 // Draws `top`'s menu bar onto its surface and remembers the item rectangles.

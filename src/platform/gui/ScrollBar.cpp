@@ -64,7 +64,14 @@ int ScrollBar::ArrowSize() const {
   return std::min(vertical_ ? d.width : d.height, len / 2);
 }
 
-Rect ScrollBar::ThumbRect() const {
+namespace {
+// A held arrow or shaft: the first repeat after this delay, then one every period.
+constexpr std::uintptr_t kRepeatTimer = 0x5B01;
+constexpr std::uint32_t kRepeatDelayMs = 400;
+constexpr std::uint32_t kRepeatPeriodMs = 50;
+}  // namespace
+
+Rect ScrollBar::ThumbRect(int pos) const {
   if (max_ <= min_) return {};
   const Dimension d = CanvasArea();
   const int a = ArrowSize();
@@ -72,45 +79,115 @@ Rect ScrollBar::ThumbRect() const {
   const int thick = vertical_ ? d.width : d.height;
   const int size = std::max(8, std::min(thick, len));
   if (len <= size) return {};
-  const int off =
-      a + static_cast<int>(static_cast<long long>(len - size) * (pos_ - min_) / (max_ - min_));
+  const int off = a + static_cast<int>(static_cast<long long>(len - size) * (Clamp(pos) - min_) /
+                                       (max_ - min_));
   return vertical_ ? Rect{0, off, d.width, off + size} : Rect{off, 0, off + size, d.height};
 }
 
+int ScrollBar::PositionAtThumb(int lead) const {
+  const Rect t = ThumbRect(min_);
+  if (t.IsEmpty()) return pos_;
+  const Dimension d = CanvasArea();
+  const int a = ArrowSize();
+  const int size = vertical_ ? t.Height() : t.Width();
+  const int travel = (vertical_ ? d.height : d.width) - 2 * a - size;
+  const int along = std::clamp(lead - a, 0, travel);
+  // Rounded to the nearest position, so the end of the track is the range's maximum.
+  const long long span = max_ - min_;
+  return Clamp(min_ + static_cast<int>((along * span * 2 + travel) / (2LL * travel)));
+}
+
+int ScrollBar::ActionAt(Point p) const {
+  const int along = vertical_ ? p.y : p.x;
+  const Dimension d = CanvasArea();
+  const int len = vertical_ ? d.height : d.width;
+  const Rect t = ThumbRect();
+  if (along < ArrowSize()) return SB_LINEUP;
+  if (along >= len - ArrowSize()) return SB_LINEDOWN;
+  if (!t.IsEmpty() && t.Contains(p)) return SB_THUMBTRACK;
+  if (!t.IsEmpty() && along < (vertical_ ? t.top : t.left)) return SB_PAGEUP;
+  if (!t.IsEmpty() && along >= (vertical_ ? t.bottom : t.right)) return SB_PAGEDOWN;
+  return t.IsEmpty() ? SB_PAGEDOWN : -1;
+}
+
+void ScrollBar::StopRepeat() {
+  if (repeat_ < 0) return;
+  repeat_ = -1;
+  GetDesktop().KillTimer(GetHandle(), kRepeatTimer);
+  if (GetDesktop().Capture() == this) GetDesktop().ReleaseCapture();
+  Scroll(SB_ENDSCROLL);
+}
+
 Result ScrollBar::Dispatch(Message& m) {
-  if (m.msg == WM_LBUTTONDOWN && IsEnabled()) {
+  // A second click soon after the first is a click too: the window system reports it as a
+  // double click.
+  if ((m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONDBLCLK) && IsEnabled()) {
     const Point p = PointFromLParam(m.lParam);
-    const int along = vertical_ ? p.y : p.x;
-    const Dimension d = CanvasArea();
-    const int len = vertical_ ? d.height : d.width;
-    const Rect t = ThumbRect();
-    if (along < ArrowSize())
-      Scroll(SB_LINEUP);
-    else if (along >= len - ArrowSize())
-      Scroll(SB_LINEDOWN);
-    else if (!t.IsEmpty() && t.Contains(p)) {
+    const int action = ActionAt(p);
+    mouse_ = p;
+    if (action == SB_THUMBTRACK) {
+      const Rect t = ThumbRect();
       dragging_ = true;
+      track_ = pos_;
+      grab_ = (vertical_ ? p.y - t.top : p.x - t.left);
       GetDesktop().SetCapture(this);
-    } else if (!t.IsEmpty() && along < (vertical_ ? t.top : t.left))
-      Scroll(SB_PAGEUP);
-    else
-      Scroll(SB_PAGEDOWN);
+      Invalidate();
+    } else if (action >= 0) {
+      const Handle h = GetHandle();
+      Scroll(action);
+      if (!GetDesktop().FromHandle(h)) return Result::Handled(0);
+      repeat_ = action;
+      GetDesktop().SetCapture(this);
+      GetDesktop().SetTimer(h, kRepeatTimer, kRepeatDelayMs);
+    }
     return Result::Handled(0);
   }
-  if (m.msg == WM_MOUSEMOVE && dragging_) return Result::Handled(0);
+  if (m.msg == WM_TIMER && m.wParam == kRepeatTimer) {
+    if (repeat_ < 0) {
+      GetDesktop().KillTimer(GetHandle(), kRepeatTimer);
+      return Result::Handled(0);
+    }
+    GetDesktop().SetTimer(GetHandle(), kRepeatTimer, kRepeatPeriodMs);
+    // The shaft repeats only while the mouse is still on the same side of the thumb.
+    if (ActionAt(mouse_) == repeat_) Scroll(repeat_);
+    return Result::Handled(0);
+  }
+  if (m.msg == WM_MOUSEMOVE && (dragging_ || repeat_ >= 0)) {
+    const Point p = PointFromLParam(m.lParam);
+    mouse_ = p;
+    if (dragging_) {
+      const int pos = PositionAtThumb((vertical_ ? p.y : p.x) - grab_);
+      if (pos != track_) {
+        track_ = pos;
+        Invalidate();
+        Scroll(SB_THUMBTRACK, pos);
+      }
+    }
+    return Result::Handled(0);
+  }
+  if (m.msg == WM_LBUTTONUP && repeat_ >= 0) {
+    StopRepeat();
+    return Result::Handled(0);
+  }
   if (m.msg == WM_LBUTTONUP && dragging_) {
+    const Point p = PointFromLParam(m.lParam);
+    track_ = PositionAtThumb((vertical_ ? p.y : p.x) - grab_);
     dragging_ = false;
     GetDesktop().ReleaseCapture();
-    const Point p = PointFromLParam(m.lParam);
-    const Dimension d = CanvasArea();
-    const int a = ArrowSize();
-    const int len = (vertical_ ? d.height : d.width) - 2 * a;
-    const int along = std::clamp((vertical_ ? p.y : p.x) - a, 0, std::max(1, len));
-    const int pos =
-        min_ + static_cast<int>(static_cast<long long>(along) * (max_ - min_) / std::max(1, len));
-    Scroll(SB_THUMBPOSITION, Clamp(pos));
+    Invalidate();
+    Scroll(SB_THUMBPOSITION, track_);
     Scroll(SB_ENDSCROLL);
     return Result::Handled(0);
+  }
+  if (m.msg == WM_CAPTURECHANGED) {
+    if (dragging_) {
+      dragging_ = false;
+      Invalidate();
+    }
+    if (repeat_ >= 0) {
+      repeat_ = -1;
+      GetDesktop().KillTimer(GetHandle(), kRepeatTimer);
+    }
   }
   return Window::Dispatch(m);
 }

@@ -1,5 +1,7 @@
 // Scroll bars: a range, a thumb position, unit and block sizes. Clicks on the arrows and the
 // shaft, and the keyboard, send WM_HSCROLL / WM_VSCROLL to the parent with the bar's handle.
+// A held arrow or shaft repeats its step; a dragged thumb follows the mouse (SB_THUMBTRACK)
+// and its drop ends at SB_THUMBPOSITION, the end of the track giving the range's maximum.
 #pragma once
 
 #include "platform/gui/Window.h"
@@ -36,9 +38,16 @@ class ScrollBar : public Window {
  private:
   int Clamp(int p) const;
   void Scroll(int action, int thumb = 0);
-  // Thumb rectangle in client pixels (empty when no thumb).
-  Rect ThumbRect() const;
+  // Thumb rectangle in client pixels for position `pos` (empty when no thumb).
+  Rect ThumbRect(int pos) const;
+  Rect ThumbRect() const { return ThumbRect(dragging_ ? track_ : pos_); }
   int ArrowSize() const;
+  // The action of a press at client point p: an arrow's or the shaft's step, SB_THUMBTRACK on
+  // the thumb.
+  int ActionAt(Point p) const;
+  // The position the thumb's leading edge at `lead` (pixels along the bar) stands for.
+  int PositionAtThumb(int lead) const;
+  void StopRepeat();
 
   bool vertical_;
   int min_ = 0;
@@ -47,6 +56,10 @@ class ScrollBar : public Window {
   int unit_ = 1;
   int block_ = 2;
   bool dragging_ = false;
+  int grab_ = 0;     // the mouse's distance from the thumb's leading edge while dragged
+  int track_ = 0;    // the position the dragged thumb shows
+  int repeat_ = -1;  // the action a held button repeats, or -1
+  Point mouse_;      // the mouse while a button is held
 };
 
 class VerticalScrollBar : public ScrollBar {

@@ -53,6 +53,9 @@ void ShellWindow::Activate(ChildAppWindow& c) {
   // The active child lies on top: last among the frame's children.
   GetDesktop().SetActiveWindow(this);
   c.Invalidate();
+  Window* f = GetDesktop().Focus();
+  while (f && f != &c) f = f->Parent();
+  if (!f && c.IsVisible()) GetDesktop().SetFocus(&c);
 }
 
 void ShellWindow::ChildGone(ChildAppWindow* c) {
@@ -101,6 +104,15 @@ bool ShellWindow::CloseAll() {
     if (GetDesktop().FromHandle(h)) all = false;
   }
   return all;
+}
+
+bool ShellWindow::QueryClose() {
+  // A child that is busy refuses; the frame then stays, and so does every child after it.
+  for (ChildAppWindow* c : std::vector<ChildAppWindow*>(children_)) {
+    const Handle h = c->GetHandle();
+    if (GetDesktop().FromHandle(h) && !c->QueryClose()) return false;
+  }
+  return true;
 }
 
 Result ShellWindow::Dispatch(Message& m) {

@@ -22,6 +22,8 @@ class ShellWindow : public Window {
   // The captions for the "Window" popup, in order.
   std::vector<std::string> WindowListItems() const;
   ChildAppWindow* ActiveChild() const;
+  // Makes `c` the active child: its menu takes the bar and it takes the keyboard focus
+  // (unless the focus is already on it or one of its controls).
   void Activate(ChildAppWindow& c);
   // Places the visible, not minimised children one below the other's caption.
   void Cascade();
@@ -30,6 +32,8 @@ class ShellWindow : public Window {
   // Asks every child's QueryClose and closes those that agree; answers whether all closed.
   bool CloseAll();
 
+  // A frame closes only when every child agrees (each child's QueryClose is asked, in order).
+  bool QueryClose() override;
   Result Dispatch(Message& m) override;
   // The active child's menu when it has one, else the frame's own.
   Menu* BarMenu() const override;

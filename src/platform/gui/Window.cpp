@@ -111,6 +111,19 @@ Rect Window::NonClientInsets() const {
   return {};
 }
 
+Rect Window::CaptionRect() const {
+  if (!parent_ || (style_ & WS_CAPTION) != WS_CAPTION) return {};
+  const Rect nc = NonClientInsets();
+  return {0, -nc.top + kFrame, ClientRect().Width(), 0};
+}
+
+Rect Window::CloseBoxRect() const {
+  const Rect c = CaptionRect();
+  if (c.IsEmpty() || !(style_ & WS_SYSMENU)) return {};
+  const int side = c.Height() - 4;
+  return {c.right - 2 - side, c.top + 2, c.right - 2, c.bottom - 2};
+}
+
 Rect Window::ClientRect() const {
   const Rect nc = NonClientInsets();
   return {0, 0, std::max(0, rect_.Width() - nc.left - nc.right),
@@ -208,6 +221,11 @@ void Window::SetPlacement(const WindowPlacement& p) {
 void Window::SetCaption(std::string text) {
   caption_ = std::move(text);
   Invalidate(nullptr, true);
+  // A child's caption lies on its parent's client area, which paints it.
+  if (parent_ && !CaptionRect().IsEmpty()) {
+    const Rect r = WindowRect();
+    parent_->Invalidate(&r, false);
+  }
 }
 
 bool Window::IsShown() const {

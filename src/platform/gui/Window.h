@@ -127,6 +127,11 @@ class Window {
   void SetMenuBarClean() { menuBarDirty_ = false; }
   // The frame widths around the client area (left, top, right, bottom).
   Rect NonClientInsets() const;
+  // The caption strip of a child window with a caption (an MDI child), in its client
+  // coordinates: above the client area, so its top is negative. Empty for other windows.
+  Rect CaptionRect() const;
+  // The close box at the right end of that caption; empty without a caption or WS_SYSMENU.
+  Rect CloseBoxRect() const;
 
   // State.
   const std::string& Caption() const { return caption_; }

@@ -16,8 +16,6 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
-#include <cairo.h>
 
 namespace gui {
 
@@ -114,34 +112,44 @@ class X11Backend final : public Backend {
     return any;
   }
 
-  void Present(Window& top) override {
+  void Present(Window& top, const Rect& area) override {
     auto it = windows_.find(top.GetHandle());
     if (it == windows_.end() || !top.IsVisible()) return;
     gdi::ImageDC* s = desktop_.SurfaceFor(top);
     if (!s) return;
-    // Sizes set by the program (SetWindowPos, maximise) reach the X window here.
+    Rect r = area.Intersect(Rect::FromXYWH(0, 0, s->width(), s->height()));
+    // Sizes set by the program (SetWindowPos, maximise) reach the X window here; the window
+    // then shows the whole surface.
     Dimension& known = sizes_[top.GetHandle()];
     if (known.width != s->width() || known.height != s->height()) {
       known = {s->width(), s->height()};
       XResizeWindow(dpy_, it->second, static_cast<unsigned>(s->width()),
                     static_cast<unsigned>(s->height()));
+      r = Rect::FromXYWH(0, 0, s->width(), s->height());
     }
-    cairo_surface_t* img = cairo_image_surface_create_for_data(
-        const_cast<unsigned char*>(s->data()), CAIRO_FORMAT_RGB24, s->width(), s->height(),
-        s->stride());
+    if (r.IsEmpty()) return;
+    // The surface's rows are 32-bit pixels 0x00RRGGBB in host order: a ZPixmap of the
+    // default 24-bit visual. XPutImage only queues the request, so the loop never waits on
+    // the server; only the changed rectangle travels.
     const int scr = DefaultScreen(dpy_);
-    cairo_surface_t* xs = cairo_xlib_surface_create(dpy_, it->second, DefaultVisual(dpy_, scr),
-                                                    s->width(), s->height());
-    cairo_t* cr = cairo_create(xs);
-    cairo_set_source_surface(cr, img, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(xs);
-    cairo_surface_destroy(xs);
-    cairo_surface_destroy(img);
+    XImage* img = XCreateImage(dpy_, DefaultVisual(dpy_, scr), 24, ZPixmap, 0,
+                               reinterpret_cast<char*>(const_cast<unsigned char*>(s->data())),
+                               static_cast<unsigned>(s->width()),
+                               static_cast<unsigned>(s->height()), 32, s->stride());
+    if (!img) return;
+    const std::uint16_t probe = 1;
+    const bool little = *reinterpret_cast<const unsigned char*>(&probe) == 1;
+    img->byte_order = little ? LSBFirst : MSBFirst;
+    img->bitmap_bit_order = img->byte_order;
+    XPutImage(dpy_, it->second, DefaultGC(dpy_, scr), img, r.left, r.top, r.left, r.top,
+              static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
+    img->data = nullptr;  // the surface's rows stay the surface's
+    XDestroyImage(img);
+    ++presents_;
     XFlush(dpy_);
   }
+
+  std::uint64_t Presents() const { return presents_; }
 
   void WindowShown(Window& top, bool visible) override {
     auto it = windows_.find(top.GetHandle());
@@ -257,7 +265,9 @@ class X11Backend final : public Backend {
     if (!top) return;
     switch (ev.type) {
       case Expose:
-        if (ev.xexpose.count == 0) Present(*top);
+        // The server lost these pixels: they come again from the surface as they are.
+        Present(*top,
+                Rect::FromXYWH(ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height));
         break;
       case ButtonPress:
       case ButtonRelease: {
@@ -341,6 +351,7 @@ class X11Backend final : public Backend {
   Time lastTime_ = 0;
   Point lastPos_;
   ::Window lastWindow_ = 0;
+  std::uint64_t presents_ = 0;
 };
 
 }  // namespace
@@ -353,6 +364,11 @@ std::unique_ptr<Backend> OpenX11Backend(Desktop& desktop, const char* name) {
     return nullptr;
   }
   return std::make_unique<X11Backend>(desktop, dpy);
+}
+
+std::uint64_t X11PresentCount(const Backend& backend) {
+  const auto* x = dynamic_cast<const X11Backend*>(&backend);
+  return x ? x->Presents() : 0;
 }
 
 unsigned long X11WindowOf(const Backend& backend, const Window& w) {

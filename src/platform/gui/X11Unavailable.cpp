@@ -7,6 +7,10 @@ std::unique_ptr<Backend> OpenX11Backend(Desktop&, const char*) {
   return nullptr;
 }
 
+std::uint64_t X11PresentCount(const Backend&) {
+  return 0;
+}
+
 unsigned long X11WindowOf(const Backend&, const Window&) {
   return 0;
 }

@@ -173,6 +173,31 @@ void Image(gdi::DC& dc, const ImageResource& img, int x, int y) {
   }
 }
 
+void GreyImage(gdi::DC& dc, const ImageResource& img, int x, int y) {
+  const auto dark = [&img](int col, int row) {
+    const std::uint32_t p = img.Pixel(col, row);
+    if ((p >> 24) < 128) return false;
+    const int luma = (((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
+    return luma < 192;
+  };
+  const Color light = GetSysColor(COLOR_BTNHIGHLIGHT), shade = GetSysColor(COLOR_BTNSHADOW);
+  for (int pass = 0; pass < 2; ++pass) {
+    const int d = pass == 0 ? 1 : 0;
+    const Color ink = pass == 0 ? light : shade;
+    for (int row = 0; row < img.height; ++row)
+      for (int col = 0; col < img.width;) {
+        if (!dark(col, row)) {
+          ++col;
+          continue;
+        }
+        int run = col + 1;
+        while (run < img.width && dark(run, row)) ++run;
+        Fill(dc, {x + col + d, y + row + d, x + run + d, y + row + 1 + d}, ink);
+        col = run;
+      }
+  }
+}
+
 void Disc(gdi::DC& dc, const Rect& r, Color fill, Color edge) {
   if (r.IsEmpty()) return;
   gdi::HBRUSH b = gdi::CreateSolidBrush(fill.ColorRef());

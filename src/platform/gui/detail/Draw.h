@@ -35,6 +35,9 @@ int LineHeight(gdi::DC& dc, gdi::HFONT font);
 // Draws an ARGB image with its top-left corner at (x, y); pixels with alpha below 128 are
 // left as they are.
 void Image(gdi::DC& dc, const ImageResource& img, int x, int y);
+// The image as a disabled control shows it: its dark pixels etched in the shadow colour with
+// a highlight one pixel down and right, its light pixels left out.
+void GreyImage(gdi::DC& dc, const ImageResource& img, int x, int y);
 // A filled circle inside r, outlined in `edge`.
 void Disc(gdi::DC& dc, const Rect& r, Color fill, Color edge);
 // A dotted focus rectangle inside r.
