@@ -5,6 +5,7 @@
 
 #include "core/ErrorReporting.h"
 #include "core/KwEval.h"
+#include "core/KwPointer.h"
 #include "core/KwReport.h"
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
@@ -49,6 +50,7 @@ void AddCoreSteps() {
     KwEval::StaticClass();
     rdd::FileSpec::StaticClass();
     kwIniFileSpec::StaticClass();
+    KwPointer::RegisterClass();
     RegisterErrorDialogResources();
   });
   Library::AddStep(Library::kClearSuppression, "ClearErrorSuppression",
