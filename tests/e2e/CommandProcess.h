@@ -40,6 +40,7 @@ struct CommandOptions {
 };
 
 inline bool WriteProcFile(const char* path, const std::string& text) {
+  // Only reads text: safe in the child.
   const int fd = open(path, O_WRONLY);
   if (fd < 0) return false;
   const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -48,22 +49,24 @@ inline bool WriteProcFile(const char* path, const std::string& text) {
 }
 
 // In the child: a small disk of its own at `folder`, without needing root (a user namespace
-// maps the user to root within it when the user is not root already).
-inline bool MountSmallDisk(const std::string& folder, long bytes) {
-  const uid_t uid = geteuid();
-  const gid_t gid = getegid();
-  if (uid != 0) {
+// maps the user to root within it when the user is not root already). The texts are made
+// before the fork: a child of a process with threads must not allocate.
+struct SmallDisk {
+  std::string folder, size, uidMap, gidMap;
+};
+
+inline bool MountSmallDisk(const SmallDisk& disk) {
+  if (geteuid() != 0) {
     if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
     WriteProcFile("/proc/self/setgroups", "deny");
-    if (!WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") ||
-        !WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n"))
+    if (!WriteProcFile("/proc/self/uid_map", disk.uidMap) ||
+        !WriteProcFile("/proc/self/gid_map", disk.gidMap))
       return false;
   } else if (unshare(CLONE_NEWNS) != 0) {
     return false;
   }
   if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  const std::string size = "size=" + std::to_string(bytes) + ",mode=0700";
-  return mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
+  return mount("tmpfs", disk.folder.c_str(), "tmpfs", 0, disk.size.c_str()) == 0;
 }
 
 inline std::string ReadWhole(const std::string& path) {
@@ -81,6 +84,27 @@ inline CommandRun RunCommandIn(const std::string& dir, const std::string& comman
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
+  // The child's environment, made here: the leak checker of a sanitizer build would list its
+  // suppressions on stderr.
+  std::vector<std::string> envText;
+  const char* lsan = getenv("LSAN_OPTIONS");
+  envText.push_back(std::string("LSAN_OPTIONS=") + (lsan && *lsan ? lsan + std::string(":") : "") +
+                    "print_suppressions=0");
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("LSAN_OPTIONS=", 0) == 0) continue;
+    bool replaced = false;
+    for (const auto& [name, value] : options.env)
+      if (entry.rfind(name + "=", 0) == 0) replaced = true;
+    if (!replaced) envText.push_back(entry);
+  }
+  for (const auto& [name, value] : options.env) envText.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const SmallDisk disk{options.tmpfsAt, "size=" + std::to_string(options.tmpfsBytes) + ",mode=0700",
+                       "0 " + std::to_string(geteuid()) + " 1\n",
+                       "0 " + std::to_string(getegid()) + " 1\n"};
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -91,11 +115,7 @@ inline CommandRun RunCommandIn(const std::string& dir, const std::string& comman
     dup2(err, 2);
     const int in = open("/dev/null", O_RDONLY);
     if (in >= 0) dup2(in, 0);
-    for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
-    if (!options.tmpfsAt.empty() && !MountSmallDisk(options.tmpfsAt, options.tmpfsBytes))
-      _exit(125);
-    // The leak checker of a sanitizer build would list its suppressions on stderr.
-    setenv("LSAN_OPTIONS", "print_suppressions=0", 0);
+    if (!disk.folder.empty() && !MountSmallDisk(disk)) _exit(125);
     if (options.fileSizeLimit > 0) {
       // Writing past the limit then fails with EFBIG instead of ending the process.
       signal(SIGXFSZ, SIG_IGN);
@@ -107,7 +127,7 @@ inline CommandRun RunCommandIn(const std::string& dir, const std::string& comman
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execv(command.c_str(), raw.data());
+    execve(command.c_str(), raw.data(), envp.data());
     _exit(127);
   }
   CommandRun run;
