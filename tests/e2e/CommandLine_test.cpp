@@ -118,6 +118,18 @@ TEST_F(CommandLine, DialogsAreSaidOnOneLineInTheCommandsName) {
   EXPECT_FALSE(fs::exists(Path("x.pdf")));
 }
 
+TEST_F(CommandLine, ALanguageModuleThatIsNotFoundIsSaid) {
+  WriteListReport(1);
+  std::ofstream(Path("lang.ini")) << "[Environment]\nLanguageDLL32=KWNONE.DLL\n";
+  const CommandRun o = Run({"export", "list.rpt", "--out", "x.pdf", "--ini", "lang.ini"});
+  EXPECT_NE(o.err.find("no language module libKWNONE.so found"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("captions and messages are empty"), std::string::npos) << o.err;
+  // With the module there, nothing is said.
+  const CommandRun found = Run({"export", "list.rpt", "--out", "x.pdf"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.err, "");
+}
+
 TEST_F(CommandLine, ADamagedTableWhoseRecordsAllPrintedIsASuccess) {
   WriteListReport(3);
   // The last record cut short: the header claims three, the file holds two whole ones.
