@@ -89,7 +89,7 @@ int Usage(const std::string& why) {
 struct Bound {
   int low, high;
 };
-constexpr Bound kPageBound{1, 32000};
+constexpr Bound kPageBound{1, 31999};  // the device takes pages up to 31999
 constexpr Bound kCopiesBound{1, 999};  // what a print job makes
 constexpr Bound kResolutionBound{xp::PngExport::kMinResolution, xp::PngExport::kMaxResolution};
 
