@@ -123,7 +123,11 @@ bool IsLink(const fs::path& p) {
   return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-TEST_F(OutputFiles, PlantedLinksFifosAndFoldersAreNeverWrittenThrough) {
+// One test per kind of output, each with every plant.
+class PlantedFiles : public OutputFiles, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(PlantedFiles, LinksFifosAndFoldersAreNeverWrittenThrough) {
+  const OutputKind& kind = OutputKinds()[GetParam()];
   WriteListReport(3);
   std::ofstream(Path("victim.txt")) << "precious";
   struct Plant {
@@ -138,39 +142,45 @@ TEST_F(OutputFiles, PlantedLinksFifosAndFoldersAreNeverWrittenThrough) {
       {"FIFO", 1, "is not a regular file"},
       {"folder", 1, "is a folder"},
   };
-  for (const OutputKind& kind : OutputKinds()) {
-    for (const Plant& plant : plants) {
-      SCOPED_TRACE(std::string(kind.name) + ", " + plant.name);
-      const fs::path target = Path(kind.target);
-      const fs::path side = Path(std::string(kind.target) + ".part");
-      const std::string what = plant.name;
-      if (what == "link to a file") fs::create_symlink(Path("victim.txt"), target);
-      if (what == "link at the old side-file name") fs::create_symlink(Path("victim.txt"), side);
-      if (what == "link to a missing file") fs::create_symlink(Path("created.txt"), target);
-      if (what == "FIFO") {
-        ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
-      }
-      if (what == "folder") fs::create_directory(target);
-      CommandOptions options;
-      options.timeoutSeconds = 10;  // a FIFO that is opened blocks: the run is killed then
-      const CommandRun o = Run(kind.args, options);
-      EXPECT_EQ(o.status, plant.status) << o.err;
-      EXPECT_NE(o.err.find(plant.errPart), std::string::npos) << o.err;
-      EXPECT_EQ(Read(Path("victim.txt")), "precious");
-      EXPECT_FALSE(fs::exists(Path("created.txt")));
-      if (plant.status == 0) {
-        EXPECT_FALSE(IsLink(target));
-        EXPECT_TRUE(fs::is_regular_file(target));
-        EXPECT_GT(fs::file_size(target), 0u);
-      }
-      std::error_code ec;
-      fs::remove_all(target, ec);
-      fs::remove(side, ec);
-      for (const std::string& left : Leftovers()) ADD_FAILURE() << "left: " << left;
-      for (const std::string& left : Leftovers()) fs::remove(Path(left), ec);
+  for (const Plant& plant : plants) {
+    SCOPED_TRACE(plant.name);
+    const fs::path target = Path(kind.target);
+    const fs::path side = Path(std::string(kind.target) + ".part");
+    const std::string what = plant.name;
+    if (what == "link to a file") fs::create_symlink(Path("victim.txt"), target);
+    if (what == "link at the old side-file name") fs::create_symlink(Path("victim.txt"), side);
+    if (what == "link to a missing file") fs::create_symlink(Path("created.txt"), target);
+    if (what == "FIFO") {
+      ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
     }
+    if (what == "folder") fs::create_directory(target);
+    CommandOptions options;
+    options.timeoutSeconds = 10;  // a FIFO that is opened blocks: the run is killed then
+    const CommandRun o = Run(kind.args, options);
+    EXPECT_EQ(o.status, plant.status) << o.err;
+    EXPECT_NE(o.err.find(plant.errPart), std::string::npos) << o.err;
+    EXPECT_EQ(Read(Path("victim.txt")), "precious");
+    EXPECT_FALSE(fs::exists(Path("created.txt")));
+    if (plant.status == 0) {
+      EXPECT_FALSE(IsLink(target));
+      EXPECT_TRUE(fs::is_regular_file(target));
+      EXPECT_GT(fs::file_size(target), 0u);
+    }
+    std::error_code ec;
+    fs::remove_all(target, ec);
+    fs::remove(side, ec);
+    for (const std::string& left : Leftovers()) ADD_FAILURE() << "left: " << left;
+    for (const std::string& left : Leftovers()) fs::remove(Path(left), ec);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryOutput, PlantedFiles, ::testing::Values(0, 1, 2, 3),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string name = OutputKinds()[info.param].name;
+                           for (char& c : name)
+                             if (c == ' ') c = '_';
+                           return name;
+                         });
 
 TEST_F(OutputFiles, APngSetReplacesTheEarlierSetWhole) {
   WriteListReport(150);  // four pages
