@@ -11,7 +11,9 @@ endforeach()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/kwreport_shared.c
      "/* The shared library is made of the engine's static libraries, whole. */\n")
 add_library(kwreport_shared SHARED ${CMAKE_CURRENT_BINARY_DIR}/kwreport_shared.c)
-set_target_properties(kwreport_shared PROPERTIES OUTPUT_NAME kwreport EXPORT_NAME kwreport)
+# libkwreport.so.1 is the SONAME hosts record: a later release that keeps the interface keeps it.
+set_target_properties(kwreport_shared PROPERTIES OUTPUT_NAME kwreport EXPORT_NAME kwreport
+                      VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 # Every object goes in, so that the classes registering themselves at load time are all there;
 # the libraries linked again afterwards bring their system libraries along.
 set(_kw_whole "-Wl,--whole-archive")
@@ -32,10 +34,15 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION include/kwreport
 install(EXPORT kwreportTargets NAMESPACE kwreport:: DESTINATION lib/cmake/kwreport)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/kwreportConfig.cmake
      "include(\"\${CMAKE_CURRENT_LIST_DIR}/kwreportTargets.cmake\")\n")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kwreportConfig.cmake DESTINATION lib/cmake/kwreport)
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/kwreportConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kwreportConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/kwreportConfigVersion.cmake
+        DESTINATION lib/cmake/kwreport)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/kwreport.pc.in
      "prefix=@CMAKE_INSTALL_PREFIX@\nlibdir=\${prefix}/lib\nincludedir=\${prefix}/include/kwreport\n\n"
-     "Name: kwreport\nDescription: Run-time engine of a banded report writer\nVersion: 1.0\n"
+     "Name: kwreport\nDescription: Run-time engine of a banded report writer\nVersion: ${PROJECT_VERSION}\n"
      "Libs: -L\${libdir} -lkwreport\nCflags: -I\${includedir} -std=c++20\n")
 install(CODE "
   set(CMAKE_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")

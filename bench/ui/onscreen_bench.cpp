@@ -19,7 +19,7 @@
 #include "ReportObjects.h"
 #include "ReportWriter.h"
 #include "XvfbServer.h"
-#include "core/KwReport.h"
+#include "report/KwReport.h"
 #include "core/ReportFile.h"
 #include "engine/PtrDevice.h"
 #include "platform/gdi/PrinterCatalogue.h"

@@ -49,6 +49,7 @@ gui::Window* ActiveOwner() {
 
 struct ReportedErrors {
   uint64_t count = 0;
+  uint64_t warnings = 0;
   std::string last;
 };
 
@@ -115,6 +116,10 @@ rt::Value kwErrorHandler(const rt::Value& error) {
 
 uint64_t ErrorsReported() {
   return Reported().count;
+}
+
+uint64_t WarningsReported() {
+  return Reported().warnings;
 }
 
 const std::string& LastErrorReported() {
@@ -188,6 +193,7 @@ kwErrorDlg::kwErrorDlg(const rt::ErrorRef& error, bool check) : kwErrorDialog(Ac
   if (text_) text_->SetCaption(t.message);
   shown_ = true;
   NoteReported(t.caption, t.message);
+  if (error && error->severity == rt::ES_WARNING) ++Reported().warnings;
   Show();
 }
 

@@ -47,6 +47,9 @@ void ResetErrorHandler();
 // caption and text of the last one ("caption: text"); a run compares the count before and after
 // to name the error that stopped it.
 uint64_t ErrorsReported();
+// How many of those were warnings (an error object of severity ES_WARNING: a table that opened
+// with records missing from a damaged file); the run went on and printed what there is.
+uint64_t WarningsReported();
 const std::string& LastErrorReported();
 
 // Registers the error dialog's form KWERRORDIALOG and its icon KWERRORICON in the library's

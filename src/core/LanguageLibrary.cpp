@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/kwIniFileSpec.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/TextBox.h"
@@ -62,8 +65,33 @@ std::string LocateModule(const std::string& name) {
   }
   std::string local = rdd::ResolveFileName(rt::WorkDir() + file);
   if (rdd::FileExists(local)) return local;
+  // Installed, the module lies beside the engine's own library (PREFIX/lib), which is neither
+  // the host's folder nor necessarily on the system's library path.
+  if (const std::string folder = EngineFolder(); !folder.empty()) {
+    std::string beside = rdd::ResolveFileName(folder + file);
+    if (rdd::FileExists(beside)) return beside;
+  }
   // A bare name makes dlopen search the system's library path only.
   return file;
+}
+
+std::string EngineFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&EngineFolder), &info) == 0 || !info.dli_fname ||
+      !*info.dli_fname)
+    return {};
+  char* real = realpath(info.dli_fname, nullptr);
+  if (!real) return {};
+  std::string path(real);
+  std::free(real);
+  // An engine linked into the program itself has the program's folder, which WorkDir stands for.
+  if (char* program = realpath("/proc/self/exe", nullptr)) {
+    const bool same = path == program;
+    std::free(program);
+    if (same) return {};
+  }
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 void FreeLanguageLibrary() {
@@ -117,6 +145,14 @@ void _LoadKwLanguageDLL() {
   if (name.size() > 1023) name.resize(1023);
   if (name.empty()) name = kDefaultLanguageLibrary;
   SetKwRunLangDLL(name);
+  // Start-up shows no box for a missing module, but a host whose every caption and message is
+  // empty must be able to learn why.
+  if (!State().module)
+    std::fprintf(stderr,
+                 "kwreport library: no language module %s found (looked in %s, %s and the "
+                 "system's library path); captions and messages are empty\n",
+                 PlatformModuleName(name).c_str(), rt::WorkDir().c_str(),
+                 EngineFolder().empty() ? "the engine's folder" : EngineFolder().c_str());
 }
 
 void ArmLanguageLibraryFlags() {

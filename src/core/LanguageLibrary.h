@@ -18,12 +18,17 @@ inline constexpr const char* kDefaultLanguageLibrary = "KW2ENG32.DLL";
 // module name "lib<name>.so" in the same folder; other names are used as given.
 std::string PlatformModuleName(const std::string& name);
 // Where a module is looked for: a name with a folder is taken as written (relative to WorkDir
-// when not absolute); a bare name is sought in WorkDir (case-insensitively) and then left to the
-// system's library path. The current folder is never searched. Answers the text for dlopen.
+// when not absolute); a bare name is sought in WorkDir, then in EngineFolder (both
+// case-insensitively), and then left to the system's library path. The current folder is never
+// searched. Answers the text for dlopen.
 std::string LocateModule(const std::string& name);
+// The folder of the shared library that holds the engine (libkwreport.so), with a trailing "/";
+// "" when the engine is linked into the program itself or the folder cannot be told.
+std::string EngineFolder();
 
 // Start-up: loads the module named by LanguageDLL32 of section Environment in KWWIN.INI
-// (default, also for an empty value, KW2ENG32.DLL). A failure here is never reported.
+// (default, also for an empty value, KW2ENG32.DLL). A failure here shows no box; one line on
+// stderr says which module was not found where.
 void _LoadKwLanguageDLL();
 // Frees the loaded library (if any), then loads `dll`. A module without KWVERSION26 is freed
 // again after an error box naming it (every time); a module that does not load is reported once

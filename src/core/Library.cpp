@@ -5,6 +5,7 @@
 
 #include "core/ErrorReporting.h"
 #include "core/KwEval.h"
+#include "core/KwPointer.h"
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
 #include "core/Pixels.h"
@@ -47,6 +48,7 @@ void AddCoreSteps() {
     KwEval::StaticClass();
     rdd::FileSpec::StaticClass();
     kwIniFileSpec::StaticClass();
+    KwPointer::RegisterClass();
     RegisterErrorDialogResources();
   });
   Library::AddStep(Library::kClearSuppression, "ClearErrorSuppression",

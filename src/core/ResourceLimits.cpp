@@ -24,6 +24,7 @@ uint64_t Entry(const char* key) {
 void ApplyResourceLimits() {
   rt::SetMaxStringLength(static_cast<size_t>(Entry("MaxStringLength")));
   rt::SetMaxEvalMemory(Entry("MaxEvalMemory"));
+  rt::SetMaxRunMemory(Entry("MaxRunMemory"));
   gdi::Dib::SetMaxPixels(static_cast<int64_t>(Entry("MaxImagePixels")));
 }
 

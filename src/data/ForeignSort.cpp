@@ -12,6 +12,7 @@
 #include "data/SelectedArea.h"
 #include "data/kwDataSource.h"
 #include "platform/rdd/Db.h"
+#include "platform/rdd/FileNames.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Text.h"
 #include "platform/runtime/WorkAreaAccess.h"
@@ -68,8 +69,15 @@ bool IsColumnName(const std::string& alias) {
 class PendingTable {
  public:
   explicit PendingTable(std::shared_ptr<kwRDDTable> table) : table_(std::move(table)) {}
+  // Runs while an error unwinds: a second error from erasing (a full disk) must not end the
+  // process, and the first one is what the run reports.
   ~PendingTable() {
-    if (table_) table_->DeleteTable();
+    if (!table_) return;
+    try {
+      table_->DeleteTable();
+    } catch (...) {
+      kwDeleteFile(rdd::ResolveFileName(table_->cTable, ".DBF"));
+    }
   }
   PendingTable(const PendingTable&) = delete;
   PendingTable& operator=(const PendingTable&) = delete;

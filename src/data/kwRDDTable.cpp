@@ -887,7 +887,14 @@ bool kwRDDTable::DeleteTempNtx() {
   if (cTempNtx.empty()) return true;
   if (nArea > 0) {
     SelectedArea area(nArea);
-    rdd::OrdListClear(cTempNtx);
+    // A clean-up step: it also runs while an error unwinds (a full disk), so a failure to close
+    // the index is trapped here and the file is erased all the same.
+    rt::Guarded(
+        [&] {
+          rdd::OrdListClear(cTempNtx);
+          return true;
+        },
+        false, true);
   }
   kwDeleteFile(cTempNtx);
   cTempNtx.clear();

@@ -8,6 +8,8 @@
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
 #include "data/DataRoles.h"
+#include "platform/runtime/Error.h"
+#include "platform/runtime/Limits.h"
 
 namespace kw {
 
@@ -261,6 +263,14 @@ void VariablesGroupReset(const VariableList& vars, const std::string& group) {
 
 void VariablesUpdate(const VariableList& vars) {
   for (const auto& v : vars) v->Update();
+  // What the variables keep lives across records, beyond any one evaluation's bound: a value
+  // that grows at every record (an array holding the previous one) stops the run here.
+  std::vector<const rt::Value*> values;
+  values.reserve(vars.size());
+  for (const auto& v : vars) values.push_back(&v->uValue);
+  if (rt::HeldMemory(values, rt::MaxRunMemory()) > rt::MaxRunMemory())
+    rt::RaiseFatal(rt::MakeError(rt::EG_MEM, "VARIABLES",
+                                 "The report's variables hold more memory than a run may keep"));
 }
 
 }  // namespace kw

@@ -227,6 +227,9 @@ void PtrDevice::RegisterClass() {
 void PtrDevice::AddStartupSteps() {
   Library::AddStep(Library::kRegisterClasses, "PtrDevice", [] { RegisterClass(); });
   Library::AddStep(Library::kFormQuery, "_KWInitGetFormFunction", [] { KwInitGetFormFunction(); });
+  // The language hand-over (SetKwExportLangDLL) loads the export library through the device.
+  Library::AddStep(Library::kRegisterClasses, "SetExportLibraryCheck",
+                   [] { SetExportLibraryCheck(&kwCheckExportDLL); });
 }
 
 PtrDevice::Services PtrDevice::SetDefaultServices(Services services) {

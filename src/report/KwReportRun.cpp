@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/LanguageLibrary.h"
+#include "core/TempFiles.h"
 #include "report/KwReport.h"
 
 namespace kw {
@@ -69,7 +70,7 @@ void KwReport::CopyPaperToDevice(PaperCopy what) {
 void KwReport::FillRunDefaults(rt::Value& jobName, rt::Value& printFile, rt::Value& caption,
                                rt::Value& message) const {
   if (jobName.IsNil()) jobName = rt::Value(std::string(kDefaultJobName));
-  if (printFile.IsNil()) printFile = rt::Value(cPrintFile);
+  if (printFile.IsNil()) printFile = rt::Value(ReportPrintFile(cPrintFile, cRptFile.value_or("")));
   if (caption.IsNil()) caption = rt::Value(kwLangString(4746) + cRptFile.value_or(std::string()));
   if (message.IsNil()) message = rt::Value(kwLangString(4739));
 }
@@ -103,7 +104,7 @@ rt::Value KwReport::PrintPreview(rt::Value jobName, rt::Value printFile, rt::Val
 
 rt::Value KwReport::PrintExport(const rt::Value& caption, const rt::Value& message,
                                 rt::Value exportWith, rt::Value printFile) {
-  if (printFile.IsNil()) printFile = rt::Value(cPrintFile);
+  if (printFile.IsNil()) printFile = rt::Value(ReportPrintFile(cPrintFile, cRptFile.value_or("")));
   if (!oPrinter) return {};
   const rt::Value device = DeviceValue();
   if (exportWith.IsNil()) {

@@ -259,7 +259,8 @@ TEST_F(ReportRun, PrintExportWithAndWithoutExportObject) {
   ASSERT_NE(call, nullptr);
   ASSERT_EQ(call->args.size(), 4u);
   EXPECT_EQ(call->args[0].AsString(), "chosen");
-  EXPECT_EQ(call->args[1].AsString(), "report.out");
+  // The report's print file is taken in the report's folder.
+  EXPECT_EQ(call->args[1].AsString(), "/reports/report.out");
   EXPECT_TRUE(call->args[2].IsNil());  // the device supplies its own caption
   EXPECT_FALSE(device->sets.empty());
 

@@ -8,8 +8,12 @@
 //   host overrides --filter EXPR, --sort KEYS, --var NAME=VALUE (repeatable) of --section N
 //
 // Exit status 0 only when the run wrote what was asked; 1 when it failed (the engine's error
-// text is on stderr); 2 for a command line that cannot be used. Every dialog the engine shows is
-// answered by its default, with its caption and text written to stderr.
+// text is on stderr); 2 for a command line that cannot be used; 128 + the signal's number when
+// SIGINT, SIGTERM or SIGHUP ended it (its unfinished files removed). Every dialog the engine
+// shows is answered by its default, with "kwreport: CAPTION: TEXT" written to stderr.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ErrorReporting.h"
@@ -29,10 +34,12 @@
 #include "core/kwIniFileSpec.h"
 #include "engine/PtrDevice.h"
 #include "platform/export/ExportTypes.h"
+#include "platform/export/PngExport.h"
 #include "platform/gui/Desktop.h"
 #include "platform/rdd/FileNames.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Object.h"
+#include "platform/runtime/PrivateFiles.h"
 #include "platform/runtime/Text.h"
 #include "report/KwReport.h"
 #include "ui/KwLibrary.h"
@@ -48,8 +55,16 @@ constexpr const char* kUsage =
     "                             [--out FILE] [options]\n"
     "       kwreport preview REPORT [options]\n"
     "       kwreport printers\n"
+    "       kwreport --help | --version\n"
     "options: --data DIR  --table ALIAS=FILE  --ini FILE  --quiet\n"
-    "         --filter EXPR  --sort KEYS  --var NAME=VALUE  --section N\n";
+    "         --filter EXPR  --sort KEYS  --var NAME=VALUE  --section N\n"
+    "Options may come anywhere after the command, as --name VALUE or --name=VALUE.\n"
+    "Exit status: 0 done, 1 the run failed, 2 a command line that cannot be used,\n"
+    "129/130/143 ended by SIGHUP/SIGINT/SIGTERM.\n";
+
+#ifndef KW_VERSION
+#define KW_VERSION "1.0"
+#endif
 
 struct Options {
   std::string command, report;
@@ -57,7 +72,7 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> tables, vars;
   std::optional<std::string> filter, sort;
   int copies = 0, from = 0, to = 0, section = 0, resolution = 0;
-  bool quiet = false;
+  bool quiet = false, help = false, version = false;
 };
 
 int Fail(const std::string& text) {
@@ -70,89 +85,237 @@ int Usage(const std::string& why) {
   return 2;
 }
 
-bool ParseCount(const std::string& text, int& out) {
+// The bounds a number option takes; the messages name them.
+struct Bound {
+  int low, high;
+};
+constexpr Bound kPageBound{1, 31999};  // the device takes pages up to 31999
+constexpr Bound kCopiesBound{1, 999};  // what a print job makes
+constexpr Bound kResolutionBound{xp::PngExport::kMinResolution, xp::PngExport::kMaxResolution};
+
+// "" or why text is no whole number within the bound.
+std::string ParseCount(const std::string& option, const std::string& text, Bound bound, int& out,
+                       const char* what = "a number") {
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(text.c_str(), &end, 10);
-  if (errno || end == text.c_str() || *end || v < 1 || v > 32000) return false;
+  if (errno || end == text.c_str() || *end || v < bound.low || v > bound.high)
+    return option + " takes " + what + " from " + std::to_string(bound.low) + " to " +
+           std::to_string(bound.high) + ", not \"" + text + "\"";
   out = static_cast<int>(v);
-  return true;
+  return "";
+}
+
+// What each option is: whether it takes a value, and the commands it goes with ("" all that run
+// a report).
+struct OptionInfo {
+  const char* name;
+  bool value;
+  const char* commands;
+};
+constexpr OptionInfo kOptions[] = {
+    {"--quiet", false, ""},
+    {"--data", true, ""},
+    {"--ini", true, ""},
+    {"--table", true, ""},
+    {"--var", true, ""},
+    {"--filter", true, ""},
+    {"--sort", true, ""},
+    {"--section", true, ""},
+    {"--out", true, "export print"},
+    {"--type", true, "export"},
+    {"--resolution", true, "export"},
+    {"--printer", true, "print"},
+    {"--copies", true, "print"},
+    {"--from", true, "print"},
+    {"--to", true, "print"},
+};
+
+const OptionInfo* FindOption(const std::string& name) {
+  for (const OptionInfo& o : kOptions)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+bool GoesWith(const OptionInfo& info, const std::string& command) {
+  const std::string list = info.commands;
+  if (list.empty()) return command != "printers";
+  return (" " + list + " ").find(" " + command + " ") != std::string::npos;
+}
+
+// Takes one option's value into o; "" or what is wrong with it.
+std::string TakeOption(const std::string& a, const std::string& v, Options& o) {
+  if (a == "--data") {
+    o.data = v;
+  } else if (a == "--ini") {
+    o.ini = v;
+  } else if (a == "--table") {
+    const size_t eq = v.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == v.size())
+      return "--table takes ALIAS=FILE, not \"" + v + "\"";
+    o.tables.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+  } else if (a == "--var") {
+    const size_t eq = v.find('=');
+    if (eq == std::string::npos || eq == 0) return "--var takes NAME=VALUE, not \"" + v + "\"";
+    o.vars.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+  } else if (a == "--filter") {
+    o.filter = v;
+  } else if (a == "--sort") {
+    o.sort = v;
+  } else if (a == "--section") {
+    return ParseCount(a, v, kPageBound, o.section, "a section number");
+  } else if (a == "--out") {
+    o.out = v;
+  } else if (a == "--type") {
+    o.type = v;
+  } else if (a == "--resolution") {
+    return ParseCount(a, v, kResolutionBound, o.resolution, "pixels per inch");
+  } else if (a == "--printer") {
+    o.printer = v;
+  } else if (a == "--copies") {
+    return ParseCount(a, v, kCopiesBound, o.copies);
+  } else if (a == "--from" || a == "--to") {
+    return ParseCount(a, v, kPageBound, a == "--from" ? o.from : o.to, "a page number");
+  }
+  return "";
 }
 
 // Answers "" or what is wrong with the command line.
 std::string Parse(int argc, char** argv, Options& o) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return "no command";
-  o.command = args[0];
+  // Help and version answer whatever else the line holds.
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    if (a == "--help" || a == "-h") o.help = true;
+    if (a == "--version") o.version = true;
+  }
+  if (o.help || o.version) return "";
+  // Options may come before or after the command and the report; the first two plain words are
+  // the command and the report, "--" ends the options.
+  std::vector<std::string> words;
+  std::vector<std::pair<std::string, std::string>> given;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnded || a.size() < 2 || a[0] != '-') {
+      words.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    const OptionInfo* info = FindOption(name);
+    if (!info) return "unknown option " + name;
+    if (!info->value) {
+      if (eq != std::string::npos) return "option " + name + " takes no value";
+      given.emplace_back(name, "");
+    } else if (eq != std::string::npos) {
+      given.emplace_back(name, a.substr(eq + 1));
+    } else {
+      if (i + 1 >= args.size()) return "option " + name + " needs a value";
+      given.emplace_back(name, args[++i]);
+    }
+  }
+  if (words.empty()) return "no command";
+  o.command = words[0];
   if (o.command != "export" && o.command != "print" && o.command != "preview" &&
       o.command != "printers")
     return "unknown command \"" + o.command + "\"";
-  size_t i = 1;
+  size_t used = 1;
   if (o.command != "printers") {
-    if (args.size() < 2 || args[1].rfind("--", 0) == 0) return "no report file";
-    o.report = args[1];
-    i = 2;
+    if (words.size() < 2) return "no report file";
+    o.report = words[1];
+    used = 2;
   }
-  for (; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--quiet") {
+  if (words.size() > used)
+    return o.command == "printers" ? "printers takes no report"
+                                   : "unexpected argument \"" + words[used] + "\"";
+  for (const auto& [name, value] : given) {
+    if (name == "--quiet") {
       o.quiet = true;
       continue;
     }
-    if (i + 1 >= args.size()) return "option " + a + " needs a value";
-    const std::string& v = args[++i];
-    const bool print = o.command == "print", exporting = o.command == "export";
-    if (a == "--data") {
-      o.data = v;
-    } else if (a == "--ini") {
-      o.ini = v;
-    } else if (a == "--table") {
-      const size_t eq = v.find('=');
-      if (eq == std::string::npos || eq == 0 || eq + 1 == v.size())
-        return "--table takes ALIAS=FILE, not \"" + v + "\"";
-      o.tables.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-    } else if (a == "--var") {
-      const size_t eq = v.find('=');
-      if (eq == std::string::npos || eq == 0) return "--var takes NAME=VALUE, not \"" + v + "\"";
-      o.vars.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-    } else if (a == "--filter") {
-      o.filter = v;
-    } else if (a == "--sort") {
-      o.sort = v;
-    } else if (a == "--section") {
-      if (!ParseCount(v, o.section)) return "--section takes a section number, not \"" + v + "\"";
-    } else if (a == "--out" && (print || exporting)) {
-      o.out = v;
-    } else if (a == "--type" && exporting) {
-      o.type = v;
-    } else if (a == "--resolution" && exporting) {
-      if (!ParseCount(v, o.resolution) || o.resolution > 1200)
-        return "--resolution takes pixels per inch from 1 to 1200, not \"" + v + "\"";
-    } else if (a == "--printer" && print) {
-      o.printer = v;
-    } else if ((a == "--copies" || a == "--from" || a == "--to") && print) {
-      int& n = a == "--copies" ? o.copies : a == "--from" ? o.from : o.to;
-      if (!ParseCount(v, n)) return a + " takes a number from 1 to 32000, not \"" + v + "\"";
-    } else {
-      return "unknown option " + a + " for " + o.command;
-    }
+    if (!GoesWith(*FindOption(name), o.command))
+      return "unknown option " + name + " for " + o.command;
+    if (const std::string why = TakeOption(name, value, o); !why.empty()) return why;
   }
   if (o.from && o.to && o.from > o.to) return "--from is after --to";
   if (o.resolution && rt::Upper(o.type) != "PNG") return "--resolution goes with --type PNG";
-  if (o.command == "printers" && !o.report.empty()) return "printers takes no report";
   return "";
 }
 
-// Found before the run: a file that cannot be written is said before any page is rendered.
+// Found before the run: a file that cannot be written is said before any page is rendered. The
+// file is neither created nor opened here (a FIFO would block, a link would be followed): the
+// output is written beside it and renamed over it, so a regular file, a link to one, or no file
+// in a folder the user may write is what can be replaced.
 std::string CannotWrite(const std::string& file) {
-  std::error_code ec;
-  const bool existed = fs::exists(file, ec);
-  if (existed && fs::is_directory(file, ec)) return "is a folder";
-  std::ofstream probe(file, std::ios::binary | std::ios::app);
-  if (!probe) return std::strerror(errno ? errno : EACCES);
-  probe.close();
-  if (!existed) fs::remove(file, ec);
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) == 0) {
+    struct stat target {};
+    if (::stat(file.c_str(), &target) != 0) return "is a link to a missing file";
+    if (S_ISDIR(target.st_mode)) return "is a folder";
+    if (!S_ISREG(target.st_mode)) return "is not a regular file";
+    if (::access(file.c_str(), W_OK) != 0) return std::strerror(errno);
+  }
+  const fs::path parent = fs::path(file).parent_path();
+  const std::string folder = parent.empty() ? "." : parent.string();
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
   return "";
+}
+
+// A PNG export writes its pages beside the name: the first page's file stands for them all.
+std::string CannotWriteExport(const std::string& out, const rt::ObjectRef& exporter) {
+  if (auto* png = dynamic_cast<xp::PngExport*>(exporter.get())) {
+    png->SetFileName(out);
+    const std::string first = png->PageFile(1);
+    const std::string why = CannotWrite(first);
+    return why.empty() ? "" : first + " " + why;
+  }
+  return CannotWrite(out);
+}
+
+// The line of a dialog the engine showed, answered by its default: "CAPTION: TEXT" on one line.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  std::string out;
+  for (char c : text)
+    if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// Every dialog the engine shows is answered by its default (Cancel, else No, else Abort, else
+// OK) and said on stderr as "kwreport: CAPTION: TEXT".
+void SayDialogs() {
+  gui::Desktop::Current().SetPolicyNote(
+      [](const gui::ModalRecord* record, const std::string& caption, const char*) {
+        std::string line = OneLine(caption);
+        const std::string body = record ? OneLine(record->text) : std::string();
+        if (!body.empty()) line += (line.empty() ? "" : ": ") + body;
+        std::cerr << "kwreport: " << line << "\n";
+      });
+}
+
+// SIGINT, SIGTERM and SIGHUP are taken by a thread of their own (blocked everywhere else, so
+// no handler runs in the middle of the engine): it removes the files the run has not finished
+// (side files of the output, spooled copies, temporary tables) and ends the process with 128 +
+// the signal's number, as a shell reports it.
+void RemoveFilesOnSignal() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set] {
+    int sig = 0;
+    while (sigwait(&set, &sig) != 0) {
+    }
+    rt::RemoveTrackedTempFiles(true);
+    std::_Exit(128 + sig);
+  }).detach();
 }
 
 // The print and export boxes of the run, with the page counter copied to a terminal's stderr.
@@ -294,8 +457,9 @@ int RunReport(const Options& o) {
     out = fs::path(o.report).stem().string() + "." + rt::Lower(o.type);
   if (!out.empty()) {
     out = fs::absolute(out, ec).string();
-    if (const std::string why = CannotWrite(out); !why.empty())
-      return Fail("cannot write " + out + ": " + why);
+    const std::string why =
+        o.command == "export" ? CannotWriteExport(out, exporter) : CannotWrite(out);
+    if (!why.empty()) return Fail("cannot write " + out + ": " + why);
   }
   if (o.command == "print") {
     if (!o.printer.empty() && !device->SetPrinterByName(o.printer))
@@ -335,20 +499,34 @@ int RunReport(const Options& o) {
                                  : "the run stopped after " + std::to_string(run.pages) + " pages");
   }
   if (!o.quiet) {
-    std::cout << (run.toFile ? "wrote " : "printed on ") << run.output << " (" << run.pages
+    // A file is named in full, wherever it came from (the PDF printer's default file too).
+    const std::string output =
+        run.toFile && !run.output.empty() ? fs::absolute(run.output, ec).string() : run.output;
+    std::cout << (run.toFile ? "wrote " : "printed on ") << output << " (" << run.pages
               << (run.pages == 1 ? " page)" : " pages)") << "\n";
   }
   // Pages written around an error (an expression that did not compile, a table that was not
-  // found for one part) are not what was asked.
-  if (kw::ErrorsReported() != 0) return Fail("the engine reported errors (above) during the run");
+  // found for one part) are not what was asked. A warning (a damaged table whose remaining
+  // records were all printed) stays on stderr and leaves the run a success.
+  if (kw::ErrorsReported() != kw::WarningsReported())
+    return Fail("the engine reported errors (above) during the run");
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  RemoveFilesOnSignal();
   Options o;
   if (const std::string why = Parse(argc, argv, o); !why.empty()) return Usage(why);
+  if (o.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (o.version) {
+    std::cout << "kwreport " KW_VERSION "\n";
+    return 0;
+  }
   if (!o.ini.empty()) {
     std::error_code ec;
     if (!fs::is_regular_file(o.ini, ec)) return Fail("cannot read the settings file " + o.ini);
@@ -358,6 +536,7 @@ int main(int argc, char** argv) {
   // answer, said on stderr.
   if (o.command != "preview") setenv("KW_HEADLESS", "1", 1);
   gui::Desktop::Current().SetPolicy(gui::ModalPolicy::AnswerCancel);
+  SayDialogs();
   try {
     if (!kw::StartKwLibrary()) return Fail("the library could not start");
     if (!o.quiet && isatty(STDERR_FILENO)) ShowProgress();

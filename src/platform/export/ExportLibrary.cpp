@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "platform/export/ExportLanguage.h"
 #include "platform/export/ExportObject.h"
 #include "platform/export/PngExport.h"
 
@@ -23,6 +24,7 @@ bool VersionAccepted(const LibraryVersion& v) {
 void RegisterExportClasses() {
   ExportObject::RegisterClass();
   PngExport::RegisterClass();
+  ExportLanguage::RegisterClass();
 }
 
 LibraryModule LinkedLibrary() {

@@ -1,12 +1,21 @@
 #include "platform/export/PngExport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+
+#include "platform/runtime/PrivateFiles.h"
 
 namespace xp {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 void Describe(rt::ClassInfo& c) {
   c.Access("Resolution",
@@ -41,6 +50,7 @@ std::string PngExport::PageFile(int page) const {
 }
 
 bool PngExport::StartDoc(const ExportDocument& doc) {
+  RemovePending();
   error_.clear();
   files_.clear();
   doc_ = doc;
@@ -66,32 +76,103 @@ void PngExport::StartPage() {
 bool PngExport::EndPage() {
   if (!page_) return false;
   ReleaseObjects(*page_);
-  const std::string file = PageFile(static_cast<int>(files_.size()) + 1);
-  const gdi::Status status = page_->SavePng(file);
+  const std::string file = PageFile(static_cast<int>(pending_.size()) + 1);
+  std::string png;
+  const gdi::Status encoded = page_->EncodePng(&png);
   page_.reset();
-  if (!status.ok) {
-    error_ = status.message;
+  if (!encoded.ok) {
+    error_ = "cannot write " + file + ": " + encoded.message;
     return false;
   }
-  files_.push_back(file);
+  // Each page waits under a name of its own, made exclusively beside its final name (never
+  // through a planted link); only a whole set is renamed into place, in EndDoc.
+  const fs::path target(file);
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  rt::CreatedFile side =
+      rt::CreateUniqueFile(folder, target.filename().string() + ".part", "", true);
+  int error = side.fd < 0 ? side.error : 0;
+  if (side.fd >= 0) {
+    pending_.push_back({side.name, file});
+    for (size_t done = 0; !error && done < png.size();) {
+      const ssize_t n = ::write(side.fd, png.data() + done, png.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        error = n < 0 ? errno : EIO;
+      else
+        done += static_cast<size_t>(n);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (!error && ::fchmod(side.fd, 0666 & ~mask) != 0) error = errno;
+    if (::close(side.fd) != 0 && !error) error = errno;
+  }
+  if (error) {
+    error_ = "cannot write " + file + ": " + std::strerror(error);
+    return false;
+  }
   return true;
 }
 
 void PngExport::EndDoc() {
   if (page_) EndPage();
   started_ = false;
+  // A failed page spoils the set: the pages of an earlier export stay as they were.
+  if (!error_.empty()) {
+    RemovePending();
+    return;
+  }
+  for (const Pending& p : pending_) {
+    if (::rename(p.temp.c_str(), p.file.c_str()) != 0) {
+      error_ = "cannot write " + p.file + ": " + std::strerror(errno);
+      break;
+    }
+    rt::UntrackTempFile(p.temp);
+    files_.push_back(p.file);
+  }
+  RemovePending();
+  if (error_.empty()) RemoveStalePages(static_cast<int>(files_.size()));
+}
+
+void PngExport::RemoveStalePages(int count) {
+  // Pages "stem-N.ext" beyond the new count belong to a longer earlier export of the same name.
+  const fs::path name = FileName();
+  const std::string stem = name.stem().string() + "-";
+  const std::string ext = name.has_extension() ? name.extension().string() : ".png";
+  const fs::path folder = name.has_parent_path() ? name.parent_path() : fs::path(".");
+  std::error_code ec;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    if (file.size() <= stem.size() + ext.size() || file.rfind(stem, 0) != 0 ||
+        file.compare(file.size() - ext.size(), ext.size(), ext) != 0)
+      continue;
+    const std::string digits = file.substr(stem.size(), file.size() - stem.size() - ext.size());
+    if (digits.size() > 9 || digits.front() == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    if (std::stoi(digits) > count) stale.push_back(it->path());
+  }
+  for (const fs::path& p : stale) ::unlink(p.c_str());
+}
+
+void PngExport::RemovePending() {
+  for (const Pending& p : pending_) {
+    ::unlink(p.temp.c_str());
+    rt::UntrackTempFile(p.temp);
+  }
+  pending_.clear();
 }
 
 void PngExport::AbortDoc() {
   page_.reset();
-  std::error_code ec;
-  for (const std::string& f : files_) std::filesystem::remove(f, ec);
+  RemovePending();
   files_.clear();
   started_ = false;
 }
 
 void PngExport::Destroy() {
   page_.reset();
+  RemovePending();
 }
 
 }  // namespace xp

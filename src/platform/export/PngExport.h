@@ -1,6 +1,8 @@
 // The PNG export type: one PNG image per exported page, the whole paper at the resolution the
-// user sets. The pages of "report.png" are written as "report-1.png", "report-2.png", ... ; an
-// abandoned document leaves none of its images behind.
+// user sets. The pages of "report.png" are written as "report-1.png", "report-2.png", ... : each
+// under a temporary name first, renamed into place only when the whole document succeeded, after
+// which pages of the same name beyond the new count (of a longer earlier export) are removed. A
+// failed or abandoned document leaves none of its images behind and the earlier set untouched.
 #pragma once
 
 #include <memory>
@@ -33,7 +35,7 @@ class PngExport final : public DrawingExport {
   void SetResolution(int ppi);
   // The file of page n (from 1) for the current FileName.
   std::string PageFile(int page) const;
-  // The images written so far in this document.
+  // The images of the last document that ended whole.
   const std::vector<std::string>& Files() const { return files_; }
 
   bool StartDoc(const ExportDocument& doc) override;
@@ -48,12 +50,20 @@ class PngExport final : public DrawingExport {
 
  private:
   gdi::DC* PageDC() override { return page_.get(); }
+  void RemoveStalePages(int count);
+  // Removes the pages still under their temporary names.
+  void RemovePending();
+
+  struct Pending {
+    std::string temp, file;
+  };
 
   int resolution_ = 150;
   ExportDocument doc_;
   bool started_ = false;
   std::unique_ptr<gdi::ImageDC> page_;
   std::vector<std::string> files_;
+  std::vector<Pending> pending_;
   std::string error_;
 };
 

@@ -1,11 +1,10 @@
 #include "platform/export/TextExport.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 
 #include "platform/gdi/DC.h"
+#include "platform/runtime/PrivateFiles.h"
 #include "platform/runtime/Text.h"
 
 namespace xp {
@@ -88,24 +87,10 @@ void TextExport::EndDoc() {
   if (inPage_) EndPage();
   started_ = false;
   const std::string target = FileName();
-  const std::string temp = target + ".part";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    f.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-    f.close();
-    if (!f) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      error_ = "cannot write " + target;
-      return;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    error_ = "cannot write " + target;
-  }
+  // Through a side file made exclusively beside the target and renamed over it: a link planted
+  // at any name there is never followed, and exports to one path at once never share a file.
+  if (const int error = rt::ReplaceFileContents(target, text_); error != 0)
+    error_ = "cannot write " + target + ": " + std::strerror(error);
 }
 
 void TextExport::AbortDoc() {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/gdi/detail/PdfTrueType.h"
+#include "platform/runtime/PrivateFiles.h"
 
 namespace gdi {
 
@@ -157,12 +158,16 @@ PrintResult<std::unique_ptr<PdfDocument>> PdfDocument::Create(const std::string&
   std::unique_ptr<PdfDocument> doc(new PdfDocument);
   doc->path_ = path;
   doc->options_ = options;
-  std::string tmpl = path + ".partXXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return R::Fail("cannot write PDF file " + path + ErrnoText(errno));
-  doc->tempPath_ = name.data();
+  // Created exclusively beside the target (never through a planted link) and tracked, so a
+  // signal's clean-up removes it.
+  const size_t slash = path.find_last_of('/');
+  const rt::CreatedFile side =
+      slash == std::string::npos ? rt::CreateUniqueFile(".", path + ".part", "", true)
+                                 : rt::CreateUniqueFile(path.substr(0, slash + 1),
+                                                        path.substr(slash + 1) + ".part", "", true);
+  const int fd = side.fd;
+  if (fd < 0) return R::Fail("cannot write PDF file " + path + ErrnoText(side.error));
+  doc->tempPath_ = side.name;
   // mkstemp makes the file private; the finished document gets the usual permissions.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -195,6 +200,7 @@ void PdfDocument::Abort() {
   }
   if (!tempPath_.empty()) {
     ::unlink(tempPath_.c_str());
+    rt::UntrackTempFile(tempPath_);
     tempPath_.clear();
   }
   finished_ = true;
@@ -594,6 +600,7 @@ gdi::Status PdfDocument::Finish() {
     Abort();
     return gdi::Status::Fail("cannot write PDF file " + path_ + ErrnoText(err));
   }
+  rt::UntrackTempFile(tempPath_);
   tempPath_.clear();
   finished_ = true;
   return gdi::Status::Ok();

@@ -22,7 +22,12 @@ std::string SpoolPath() {
   static std::atomic<unsigned> counter{0};
   const std::string folder = rt::PrivateFolder(rt::SystemTempDir(), "Kw2");
   if (folder.empty()) return {};
-  return folder + "kwprint-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".pdf";
+  // Tracked, so a print ended by a signal while the queue waits leaves no copy; the pid in the
+  // name lets a later run's start-up sweep remove the copy of a process that was killed.
+  const std::string name =
+      folder + "kwprint-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".pdf";
+  rt::TrackTempFile(name);
+  return name;
 }
 
 }  // namespace

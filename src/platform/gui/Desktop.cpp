@@ -348,9 +348,12 @@ bool Desktop::AnswerByPolicy(ModalFrame& frame) {
                        : id == IDNO    ? "No"
                        : id == IDABORT ? "Abort"
                                        : "OK";
-    std::fprintf(stderr, "gui: unanswered %s \"%s\"%s%s: answered %s\n",
-                 rec ? rec->kind.c_str() : "dialog", w.Caption().c_str(),
-                 rec && !rec->text.empty() ? ": " : "", rec ? rec->text.c_str() : "", name);
+    if (policyNote_)
+      policyNote_(rec, w.Caption(), name);
+    else
+      std::fprintf(stderr, "gui: unanswered %s \"%s\"%s%s: answered %s\n",
+                   rec ? rec->kind.c_str() : "dialog", w.Caption().c_str(),
+                   rec && !rec->text.empty() ? ": " : "", rec ? rec->text.c_str() : "", name);
     if (rec) rec->byPolicy = true;
     SendMessage(w.GetHandle(), WM_COMMAND, static_cast<std::uintptr_t>(id),
                 c ? static_cast<std::intptr_t>(c->GetHandle()) : 0);

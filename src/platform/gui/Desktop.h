@@ -226,6 +226,12 @@ class Desktop {
   // --- Responders and records --------------------------------------------------------------------
   ModalPolicy Policy() const { return policy_; }
   void SetPolicy(ModalPolicy p) { policy_ = p; }
+  // Says a window answered by the AnswerCancel policy: its record (null when it has none), its
+  // caption and the answer's name ("Cancel", "No", "Abort", "OK"). The default writes a "gui:"
+  // line to stderr; a command-line host sets its own. Null restores the default.
+  using PolicyNote = std::function<void(const ModalRecord* record, const std::string& caption,
+                                        const char* answer)>;
+  void SetPolicyNote(PolicyNote note) { policyNote_ = std::move(note); }
   // Adds a responder for modal windows whose template name, class name or caption equals
   // `key` (case-blind); "*" answers any. Later responders come first.
   void AddResponder(const std::string& key, Responder r);
@@ -318,6 +324,7 @@ class Desktop {
   int beeps_ = 0;
   bool pendingBeep_ = false;
   ModalPolicy policy_ = ModalPolicy::AnswerCancel;
+  PolicyNote policyNote_;
   std::vector<std::pair<std::string, Responder>> responders_;
   std::vector<ModalRecord> records_;
   std::vector<LogEntry> log_;

@@ -1,5 +1,7 @@
 #include "platform/gui/Pointer.h"
 
+#include <map>
+
 #include "platform/gui/Resources.h"
 
 namespace gui {
@@ -8,7 +10,24 @@ namespace {
 // System pointers get small fixed handles; resource images are named by their address, which
 // stays put while the module holds them.
 constexpr ImageHandle kSystemBase = 0x7F00;
+
+// The cursor resources made into pointers, by handle: only those are taken back from a handle
+// (a number from outside is never used as an address).
+std::map<ImageHandle, Pointer>& ResourcePointers() {
+  static std::map<ImageHandle, Pointer> pointers;
+  return pointers;
+}
 }  // namespace
+
+Pointer Pointer::FromHandle(ImageHandle h) {
+  for (int n : {POINTER_ARROW, POINTER_HOURGLASS, POINTER_CROSSHAIRS, POINTER_IBEAM})
+    if (h == kSystemBase + static_cast<ImageHandle>(n)) return Pointer(n);
+  const auto it = ResourcePointers().find(h);
+  if (it != ResourcePointers().end()) return it->second;
+  Pointer arrow;
+  arrow.valid_ = false;
+  return arrow;
+}
 
 Pointer::Pointer() : Pointer(POINTER_ARROW) {}
 
@@ -34,6 +53,7 @@ Pointer::Pointer(const ResourceModule& module, const std::string& name) : Pointe
     system_ = 0;
     hotSpot_ = img->hotSpot;
     handle_ = reinterpret_cast<ImageHandle>(img);
+    ResourcePointers().insert_or_assign(handle_, *this);
   } else {
     valid_ = false;
   }

@@ -27,6 +27,10 @@ class Pointer {
   // IsValid() false.
   Pointer(const ResourceModule& module, const std::string& name);
 
+  // The pointer whose handle is h: a system pointer's, or a cursor resource's made in this
+  // process; any other handle gives the arrow with IsValid() false.
+  static Pointer FromHandle(ImageHandle h);
+
   ImageHandle Handle() const { return handle_; }
   // The system number, or 0 for a resource cursor.
   int SystemNumber() const { return system_; }
@@ -50,6 +54,10 @@ class Icon {
   Icon() = default;
   // The icon resource `name` of `module` (case-blind); unknown: IsValid() false.
   Icon(const ResourceModule& module, const std::string& name);
+
+  // The pointer whose handle is h: a system pointer's, or a cursor resource's made in this
+  // process; any other handle gives the arrow with IsValid() false.
+  static Pointer FromHandle(ImageHandle h);
 
   ImageHandle Handle() const { return handle_; }
   const std::string& Name() const { return name_; }

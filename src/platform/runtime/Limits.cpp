@@ -1,8 +1,10 @@
 #include "platform/runtime/Limits.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/runtime/Error.h"
+#include "platform/runtime/Value.h"
 
 namespace rt {
 
@@ -10,6 +12,7 @@ namespace {
 // Evaluation runs on one thread (the engine's), so plain values serve.
 size_t gMaxStringLength = kDefaultMaxStringLength;
 uint64_t gMaxEvalMemory = kDefaultMaxEvalMemory;
+uint64_t gMaxRunMemory = kDefaultMaxRunMemory;
 uint64_t gCharged = 0;
 uint64_t gChargedInAll = 0;
 }  // namespace
@@ -32,6 +35,40 @@ uint64_t SetMaxEvalMemory(uint64_t bytes) {
   const uint64_t previous = gMaxEvalMemory;
   gMaxEvalMemory = bytes ? bytes : kDefaultMaxEvalMemory;
   return previous;
+}
+
+uint64_t MaxRunMemory() {
+  return gMaxRunMemory;
+}
+
+uint64_t SetMaxRunMemory(uint64_t bytes) {
+  const uint64_t previous = gMaxRunMemory;
+  gMaxRunMemory = bytes ? bytes : kDefaultMaxRunMemory;
+  return previous;
+}
+
+uint64_t HeldMemory(const std::vector<const Value*>& values, uint64_t stopAt) {
+  // A walk with its own stack: values nest as deep as a report builds them (an array holding the
+  // previous value at every record), far deeper than recursion could go.
+  std::vector<const Value*> pending(values.rbegin(), values.rend());
+  std::unordered_set<const void*> seen;
+  uint64_t total = 0;
+  while (!pending.empty() && total <= stopAt) {
+    const Value* v = pending.back();
+    pending.pop_back();
+    if (!v) continue;
+    if (v->IsString()) {
+      total += v->AsString().size();
+    } else if (v->IsArray()) {
+      const Array a = v->AsArray();
+      if (a.IsNull() || !seen.insert(&a.Items()).second) continue;
+      const std::vector<Value>& items = a.Items();
+      total += items.size() * sizeof(Value);
+      for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (it->IsString() || it->IsArray()) pending.push_back(&*it);
+    }
+  }
+  return total;
 }
 
 void ChargeEvalMemory(uint64_t bytes, std::string_view op) {

@@ -6,11 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
+class Value;
+
 inline constexpr size_t kDefaultMaxStringLength = size_t{16} << 20;     // 16 MiB
 inline constexpr uint64_t kDefaultMaxEvalMemory = uint64_t{256} << 20;  // 256 MiB
+inline constexpr uint64_t kDefaultMaxRunMemory = uint64_t{512} << 20;   // 512 MiB
 
 // The longest string the operators and functions build; longer results raise EG_STROVERFLOW.
 size_t MaxStringLength();
@@ -21,6 +25,14 @@ size_t SetMaxStringLength(size_t length);
 uint64_t MaxEvalMemory();
 // Sets it (0 restores the default); answers the previous value.
 uint64_t SetMaxEvalMemory(uint64_t bytes);
+
+// The most memory the values a run keeps across evaluations (its report variables) may hold.
+uint64_t MaxRunMemory();
+// Sets it (0 restores the default); answers the previous value.
+uint64_t SetMaxRunMemory(uint64_t bytes);
+// The bytes the values hold (strings, arrays with their elements; an array reached twice counts
+// once), counted until the count passes stopAt, which is then answered as soon as known.
+uint64_t HeldMemory(const std::vector<const Value*>& values, uint64_t stopAt);
 
 // Counts bytes that the running evaluation builds; past the ceiling raises the memory error
 // (EG_MEM) for op and does not return.

@@ -67,20 +67,33 @@ Value FnIIf(Args args) {
   return c.AsLogical() ? Arg(args, 1) : Arg(args, 2);
 }
 
-// The texts that enclosing Type() calls are evaluating, innermost last.
-std::vector<std::string>& TypeTexts() {
-  static std::vector<std::string> texts;
-  return texts;
+// The texts that enclosing Type() calls are evaluating, innermost last, and how many Type()
+// calls the outermost one has run in all.
+struct TypeCalls {
+  std::vector<std::string> texts;
+  uint64_t inAll = 0;
+};
+TypeCalls& TypeState() {
+  static TypeCalls state;
+  return state;
 }
+// A Type() within this many enclosing ones answers "UE", and so does every one past this many
+// under one outermost call: a text that builds a new text for its inner Type() (so no text
+// repeats) would otherwise nest, or fan out, until the process gave up.
+constexpr size_t kMaxTypeNesting = 16;
+constexpr uint64_t kMaxTypeCalls = 4096;
 
 // Type(text): the type letter of what the expression text evaluates to; "UE" when it does not
 // compile and "U" when its evaluation fails. The text is evaluated, with any side effects. A text
 // that an enclosing Type() is already evaluating answers "UE": evaluating it again would recurse
-// without end (a field whose text asks for its own type).
+// without end (a field whose text asks for its own type). Nesting and fan-out are bounded too.
 Value FnType(Args args) {
   const std::string* s = StringArg(args, 0);
   if (!s) return ArgError("TYPE", args);
-  std::vector<std::string>& texts = TypeTexts();
+  TypeCalls& state = TypeState();
+  std::vector<std::string>& texts = state.texts;
+  if (texts.empty()) state.inAll = 0;
+  if (texts.size() >= kMaxTypeNesting || ++state.inAll > kMaxTypeCalls) return Value("UE");
   if (std::find(texts.begin(), texts.end(), *s) != texts.end()) return Value("UE");
   // Compiling and guarding take far more stack than one tree level: each Type() counts as many
   // levels against the evaluation depth limit.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -46,6 +47,19 @@ bool IsPrivateFolder(const std::string& folder) {
   return true;
 }
 
+// The passing files; the lock is held from a passing file's creation to its registration, so a
+// clean-up never misses one that already exists.
+struct Tracked {
+  std::mutex lock;
+  std::set<std::string> names;
+};
+
+Tracked& TrackedFiles() {
+  // Never destroyed: a signal's clean-up may run while static objects are being torn down.
+  static Tracked* tracked = new Tracked;
+  return *tracked;
+}
+
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -75,11 +89,13 @@ std::string PrivateFolder(const std::string& base, const std::string& name) {
 }
 
 CreatedFile CreateUniqueFile(const std::string& folder, const std::string& prefix,
-                             const std::string& suffix) {
+                             const std::string& suffix, bool passing) {
   CreatedFile out;
   std::string pattern = WithSlash(folder) + prefix + "XXXXXX" + suffix;
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
+  std::unique_lock<std::mutex> hold;
+  if (passing) hold = std::unique_lock<std::mutex>(TrackedFiles().lock);
   // mkostemps opens with O_CREAT|O_EXCL, mode 0600: an existing name or a link is never used.
   const int fd = ::mkostemps(buffer.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
   if (fd < 0) {
@@ -88,11 +104,12 @@ CreatedFile CreateUniqueFile(const std::string& folder, const std::string& prefi
   }
   out.fd = fd;
   out.name = buffer.data();
+  if (passing) TrackedFiles().names.insert(out.name);
   return out;
 }
 
 CreatedFile CreatePrivateFile(const std::string& base, const std::string& name,
-                              const std::string& prefix, const std::string& suffix) {
+                              const std::string& prefix, const std::string& suffix, bool passing) {
   CreatedFile out;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const std::string folder = PrivateFolder(base, name);
@@ -100,7 +117,7 @@ CreatedFile CreatePrivateFile(const std::string& base, const std::string& name,
       out.error = errno ? errno : EACCES;
       return out;
     }
-    out = CreateUniqueFile(folder, prefix, suffix);
+    out = CreateUniqueFile(folder, prefix, suffix, passing);
     if (out.fd >= 0 || out.error != ENOENT) return out;
   }
   return out;
@@ -110,7 +127,7 @@ int ReplaceFileContents(const std::string& path, std::string_view data) {
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  CreatedFile side = CreateUniqueFile(folder, base + ".kwtmp", "");
+  CreatedFile side = CreateUniqueFile(folder, base + ".kwtmp", "", true);
   if (side.fd < 0) return side.error;
   int error = 0;
   size_t done = 0;
@@ -129,7 +146,30 @@ int ReplaceFileContents(const std::string& path, std::string_view data) {
   if (::close(side.fd) != 0 && !error) error = errno;
   if (!error && ::rename(side.name.c_str(), path.c_str()) != 0) error = errno;
   if (error) ::unlink(side.name.c_str());
+  UntrackTempFile(side.name);
   return error;
+}
+
+void TrackTempFile(const std::string& name) {
+  Tracked& t = TrackedFiles();
+  const std::lock_guard<std::mutex> hold(t.lock);
+  t.names.insert(name);
+}
+
+void UntrackTempFile(const std::string& name) {
+  Tracked& t = TrackedFiles();
+  const std::lock_guard<std::mutex> hold(t.lock);
+  t.names.erase(name);
+}
+
+void RemoveTrackedTempFiles(bool ending) noexcept {
+  Tracked& t = TrackedFiles();
+  t.lock.lock();
+  for (const std::string& name : t.names) ::unlink(name.c_str());
+  t.names.clear();
+  // Held for good when ending: a file the engine's thread created after this point would be
+  // left behind, so its creation waits until the process is gone.
+  if (!ending) t.lock.unlock();
 }
 
 void RemovePrivateFolders() {

@@ -144,6 +144,17 @@ Value FnFreshText(rt::Args) {
   return Value("Type(kwFreshText())" + std::string(static_cast<size_t>(++gFresh % 7), ' '));
 }
 
+// Texts that never repeat: each call's text asks for the type of one (a chain) or two (a fan-out)
+// new texts, so only the bounds on Type() end them.
+int gChained = 0, gPaired = 0;
+Value FnFreshChain(rt::Args) {
+  return Value("Type(kwFreshChain())+Left('" + std::to_string(++gChained) + "',0)");
+}
+Value FnFreshPair(rt::Args) {
+  return Value("Type(kwFreshPair())+Type(kwFreshPair())+Left('" + std::to_string(++gPaired) +
+               "',0)");
+}
+
 // Keeps its argument for the test to look at.
 Value gSpied;
 Value FnSpy(rt::Args a) {
@@ -181,6 +192,8 @@ void RegisterTestFunctions() {
   reg.Register("kwEvalBlock", &FnEvalBlock);
   reg.Register("kwArgCount", &FnArgCount);
   reg.Register("kwFreshText", &FnFreshText);
+  reg.Register("kwFreshPair", &FnFreshPair);
+  reg.Register("kwFreshChain", &FnFreshChain);
   reg.Register("kwSpy", &FnSpy);
 }
 
@@ -526,6 +539,33 @@ TEST_F(MacroTest, EvaluationDepthIsBoundedAcrossBlocks) {
 }
 
 // ---- Work areas -------------------------------------------------------------------------------
+
+TEST_F(MacroTest, TypeOfTextsThatChangeAtEachCallIsBoundedInDepthAndInAll) {
+  struct Case {
+    const char* text;
+    int* calls;
+    int most;  // the most calls of the text's function
+  };
+  const Case cases[] = {
+      // One call for the outer argument, then one per nesting level: 16 levels answer, the
+      // seventeenth says "UE".
+      {"Type(kwFreshChain())", &gChained, 17},
+      // The fan-out ends at 4096 Type() calls in all.
+      {"Type(kwFreshPair())", &gPaired, 2 * 4096 + 1},
+  };
+  for (const Case& c : cases) {
+    const int before = *c.calls;
+    const Outcome o = Evaluate(c.text);
+    EXPECT_TRUE(o.ok) << c.text << ": " << o.description;
+    EXPECT_TRUE(Same(o.value, Value("C"))) << c.text << " gave " << Show(o.value);
+    EXPECT_LE(*c.calls - before, c.most) << c.text;
+    EXPECT_GE(*c.calls - before, 17) << c.text;
+  }
+  // The bound is per outermost call: the next one starts afresh.
+  const int before = gChained;
+  EXPECT_TRUE(Same(Evaluate("Type(kwFreshChain())").value, Value("C")));
+  EXPECT_EQ(gChained - before, 17);
+}
 
 TEST_F(MacroTest, TypeOfATextThatEvaluatesItselfEndsOnASmallStack) {
   areas_.areas[5] = {"SELF",
