@@ -421,6 +421,48 @@ TEST_F(PdfTest, WorkerCompressionWritesTheSameBytes) {
   }
 }
 
+// The worker takes pages in batches (by count, or early by size): documents of several batches,
+// a batch cut short by a picture, and pages large enough to send a batch early all get the
+// bytes of compressing each page in turn.
+TEST_F(PdfTest, WorkerBatchesWriteTheSameBytes) {
+  struct Case {
+    const char* name;
+    int pages;
+    int linesPerPage;
+    int pictureEvery;  // 0: no pictures
+  } cases[] = {
+      {"many", 53, 40, 0},
+      {"pictures", 41, 40, 7},
+      {"large", 9, 40000, 0},
+  };
+  for (const Case& c : cases) {
+    auto write = [&](const std::string& name, bool worker) {
+      PdfOptions options;
+      options.compressOnWorker = worker;
+      auto created = PdfDocument::Create(file(name.c_str()), options);
+      EXPECT_TRUE(created) << created.error();
+      if (!created) return std::string();
+      PdfDocument& doc = *created.value();
+      for (int page = 0; page < c.pages; ++page) {
+        doc.BeginPage(595, 842);
+        for (int i = 0; i < c.linesPerPage; ++i)
+          doc.content().integer(page * 1000 + i).raw(" 10 m 20 ").integer(i).raw(" l S\n");
+        if (c.pictureEvery && page % c.pictureEvery == 3)
+          doc.UseImage(doc.AddImage(1, 1, {uint8_t(page), 0, 0}));
+        EXPECT_TRUE(doc.EndPage().ok) << name << " page " << page;
+      }
+      EXPECT_TRUE(doc.Finish().ok) << name;
+      std::ifstream in(file(name.c_str()), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string onWorker = write(std::string(c.name) + " worker.pdf", true);
+    const std::string inTurn = write(std::string(c.name) + " in turn.pdf", false);
+    EXPECT_GT(onWorker.size(), 1000u) << c.name;
+    EXPECT_TRUE(onWorker == inTurn)
+        << c.name << ": " << onWorker.size() << " bytes against " << inTurn.size();
+  }
+}
+
 // The abort procedure runs after each page; answering false drops the whole document.
 TEST_F(PdfTest, AbortProcCancelsTheJob) {
   PdfSetup setup;
