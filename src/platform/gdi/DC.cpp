@@ -6,15 +6,13 @@
 
 #include "platform/gdi/Dib.h"
 #include "platform/gdi/Font.h"
+#include "platform/gdi/detail/Round.h"
 
 namespace gdi {
 namespace {
 
 int roundi(double v) {
-  // Coordinates far outside any page are clamped rather than overflowing.
-  if (!(v > -1e9)) return -1000000000;
-  if (!(v < 1e9)) return 1000000000;
-  return static_cast<int>(std::lround(v));
+  return detail::RoundToInt(v);
 }
 
 constexpr double kPi = 3.14159265358979323846;

@@ -12,6 +12,7 @@
 #include "platform/gdi/Font.h"
 #include "platform/gdi/MeasureDC.h"
 #include "platform/gdi/MetafileDC.h"
+#include "platform/gdi/detail/Round.h"
 
 namespace gdi {
 namespace {
@@ -108,6 +109,37 @@ TEST(LevelTextCover, RecordedBoundsAreThoseOfEveryGlyphCell) {
     capture.SelectObject(GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
   }
+}
+
+// Measures and positions round as std::lround does, halves away from zero, and clamp far out.
+TEST(LevelTextCover, RoundingIsThatOfTheLibrary) {
+  const double values[] = {0.0,
+                           -0.0,
+                           0.5,
+                           -0.5,
+                           1.5,
+                           -1.5,
+                           2.5,
+                           -2.5,
+                           0.49999999999999994,
+                           -0.49999999999999994,
+                           1e-300,
+                           12345.5,
+                           -12345.5,
+                           999999999.4,
+                           -999999999.4,
+                           4503599627370495.5 / 1e7,
+                           0.5000000000000001,
+                           318.75,
+                           17.999999999999996};
+  for (double v : values) EXPECT_EQ(detail::RoundToInt(v), std::lround(v)) << v;
+  for (int i = -20000; i <= 20000; ++i) {
+    const double v = i / 8.0 + (i % 3) * 1e-12;
+    ASSERT_EQ(detail::RoundToInt(v), std::lround(v)) << v;
+  }
+  EXPECT_EQ(detail::RoundToInt(1e9), 1000000000);
+  EXPECT_EQ(detail::RoundToInt(-3e15), -1000000000);
+  EXPECT_EQ(detail::RoundToInt(std::nan("")), -1000000000);
 }
 
 }  // namespace
