@@ -161,6 +161,31 @@ void ReportToPrevious(const rt::BlockRef& previous, rt::Value error) {
   if (previous) previous->Eval(rt::Args(&error, 1));
 }
 
+// Records that only draw: played into the measuring context they change nothing a receiver
+// that reads only the context's objects, colours and mapping could see.
+bool DrawsOnly(uint32_t type) {
+  switch (type) {
+    case gdi::EMR_EXTTEXTOUTA:
+    case gdi::EMR_EXTTEXTOUTW:
+    case gdi::EMR_LINETO:
+    case gdi::EMR_POLYLINE:
+    case gdi::EMR_POLYLINE16:
+    case gdi::EMR_POLYGON:
+    case gdi::EMR_POLYGON16:
+    case gdi::EMR_RECTANGLE:
+    case gdi::EMR_ROUNDRECT:
+    case gdi::EMR_ELLIPSE:
+    case gdi::EMR_CHORD:
+    case gdi::EMR_PIE:
+    case gdi::EMR_FILLRGN:
+    case gdi::EMR_FRAMERGN:
+    case gdi::EMR_BITBLT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 enum class Step { kGo, kStop, kFailed };
 
 // One record's receiver call, with the trapping error block installed by the caller: a runtime
@@ -253,6 +278,7 @@ bool ReplayPage(const gdi::EnhMetaFile& page, const gdi::DC& printer,
   const rt::BlockRef previous = rt::ErrorBlock();
   const rt::BlockRef trap = rt::TrapErrorBlock();
   const bool hostCode = receiver.RunsHostCode();
+  const bool readsDrawing = receiver.ReadsDrawing();
   rt::Value broken;
   bool failed = false;
   bool ok;
@@ -270,7 +296,8 @@ bool ReplayPage(const gdi::EnhMetaFile& page, const gdi::DC& printer,
           }
           if (isBitmap) return true;
           if (step == Step::kStop) return false;
-          gdi::PlayEnhMetaFileRecord(*dc, table, record);
+          if (readsDrawing || !DrawsOnly(record.type()))
+            gdi::PlayEnhMetaFileRecord(*dc, table, record);
           PumpOnBudget(&previous);
           return true;
         });

@@ -6,7 +6,6 @@
 
 #include "objects/GDIObjectCache.h"
 #include "platform/gdi/DC.h"
-#include "platform/gdi/MetafileDC.h"
 
 namespace kw {
 
@@ -407,8 +406,7 @@ void kwDrawText(DrawTextState& s) {
   // A recording that keeps nothing (the page count's) gets the layout without the drawing: the
   // lines, where the text goes on and how far it reached come from the printer's measures
   // alone, and only the drawing measures the lines again to place them.
-  const auto* recording = dynamic_cast<const gdi::MetafileDC*>(s.target);
-  if (s.output && recording && recording->closed()) {
+  if (s.output && s.target && !s.target->KeepsDrawing()) {
     const int32_t output = s.output;
     s.output = 0;
     kwDrawText(s);

@@ -51,7 +51,9 @@ std::unique_ptr<RichTextModel> NewRichTextModel() {
 
 // A true half rounded away from zero, as the text inset takes border thicknesses.
 int32_t HalfRounded(int32_t v) {
-  return static_cast<int32_t>(std::lround(v / 2.0));
+  // In whole numbers: every field of every record takes four of these.
+  const int64_t w = v;
+  return static_cast<int32_t>(w >= 0 ? (w + 1) / 2 : -((-w + 1) / 2));
 }
 
 int32_t TrimmedLength(const std::string& s) {

@@ -18,6 +18,10 @@ class ExportReceiver {
   // True when the calls may run the host's code, which may install an error block of its own
   // and leave it in force; the replay then puts its trapping block back before every record.
   virtual bool RunsHostCode() const { return true; }
+  // True when the calls read more of the `dc` they are given than its objects, colours and
+  // mapping (its current position, or what was drawn on it); only then does the replay draw the
+  // page's text and shapes into that context as well.
+  virtual bool ReadsDrawing() const { return true; }
 
   // Answers of the calls marked "used" decide whether the page's replay goes on (true) or stops;
   // the others are not read. A receiver may raise a runtime error: it stops the page's replay and

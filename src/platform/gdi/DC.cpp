@@ -6,15 +6,13 @@
 
 #include "platform/gdi/Dib.h"
 #include "platform/gdi/Font.h"
+#include "platform/gdi/detail/Round.h"
 
 namespace gdi {
 namespace {
 
 int roundi(double v) {
-  // Coordinates far outside any page are clamped rather than overflowing.
-  if (!(v > -1e9)) return -1000000000;
-  if (!(v < 1e9)) return 1000000000;
-  return static_cast<int>(std::lround(v));
+  return detail::RoundToInt(v);
 }
 
 constexpr double kPi = 3.14159265358979323846;
@@ -889,7 +887,26 @@ const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const R
     const double asc = tm.tmAscent * run.emY / em, desc = tm.tmDescent * run.emY / em;
     const bool level = run.angle == 0;
     const double dcs = level ? 1.0 : std::cos(run.angle), dsn = level ? 0.0 : std::sin(run.angle);
-    for (int i = 0; i < n; ++i) {
+    const bool flat = level && escapement == 0 && n > 0;
+    if (flat) {
+      // Level text: the glyphs share one baseline and their cells its top and bottom, so only
+      // their left and right edges are gathered. The sums are those of addGlyph with a cosine of
+      // 1 and a sine of 0, so the cover is the same to the last bit.
+      double gx, gy;
+      dev(ox, oy + dirY * 0.0, &gx, &gy);
+      double minX = gx, maxX = gx;
+      for (int i = 0; i < n; ++i) {
+        double px, py;
+        dev(ox + dirX * cum, oy + dirY * cum, &px, &py);
+        const double ex = px + f->advance(p[i]) * run.emX / em;
+        minX = std::min(minX, std::min(px, ex));
+        maxX = std::max(maxX, std::max(px, ex));
+        cum += adv[i];
+      }
+      cover->add(minX, gy - asc);
+      cover->add(maxX, gy + desc);
+    }
+    for (int i = 0; i < (flat ? 0 : n); ++i) {
       double gx, gy;
       dev(ox + dirX * cum, oy + dirY * cum, &gx, &gy);
       cover->addGlyph(gx, gy, f->advance(p[i]) * run.emX / em, asc, desc, dcs, dsn);

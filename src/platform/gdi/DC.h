@@ -141,6 +141,9 @@ class DC {
   const DeviceCaps& caps() const { return caps_; }
   // GETPRINTINGOFFSET fills a POINT at `out` and answers 1 on printers; other codes answer 0.
   virtual int Escape(int code, int inSize, const void* in, void* out);
+  // False for a context whose drawing is kept nowhere (a closed recording): laying text out
+  // for it needs no drawing.
+  virtual bool KeepsDrawing() const { return true; }
 
   // --- Mapping. Windows' window-to-viewport transform; the setters answer false on bad input. ---
   virtual int SetMapMode(int mode);  // answers the previous mode, 0 for an unknown one

@@ -27,6 +27,7 @@ class MetafileDC : public DC, private ObjectDeleteObserver {
   // still answer as on a measuring DC). Answers null when called twice.
   std::unique_ptr<EnhMetaFile> Close();
   bool closed() const { return closed_; }
+  bool KeepsDrawing() const override { return !closed_; }
 
   int SetMapMode(int mode) override;
   bool SetWindowOrgEx(int x, int y, POINT* old = nullptr) override;

@@ -636,30 +636,43 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
     const double ux = cs, uy = -sn;
     const double* widths = doc_->FontWidths(font);
     const double perUnit = run.emX / 1000.0;
+    // The string's bytes gather in a small buffer that goes to the stream in one piece.
+    char chars[128];
+    size_t used = 0;
+    const auto flush = [&] {
+      o.raw(std::string_view(chars, used));
+      used = 0;
+    };
     for (size_t i = 0; i < run.glyphs.size(); ++i) {
       const DeviceGlyph& g = run.glyphs[i];
       if (i > 0) {
         const double along = (g.x - px) * ux + (g.y - py) * uy;
         const double shift = along / run.emX * 1000.0;
         if (std::abs(shift) > 0.05) {
+          flush();
           o.raw(") ").real(-shift).raw(" (");
           const double dist = shift * run.emX / 1000.0;
           px += dist * ux;
           py += dist * uy;
         }
       }
+      if (used + 2 > sizeof chars) flush();
       const unsigned char ch = g.ch;
-      if (ch == '(' || ch == ')' || ch == '\\') o.ch('\\');
-      if (ch == '\r')
-        o.raw("\\r");
-      else if (ch == '\n')
-        o.raw("\\n");
-      else
-        o.ch(char(ch));
+      if (ch == '(' || ch == ')' || ch == '\\') chars[used++] = '\\';
+      if (ch == '\r') {
+        chars[used++] = '\\';
+        chars[used++] = 'r';
+      } else if (ch == '\n') {
+        chars[used++] = '\\';
+        chars[used++] = 'n';
+      } else {
+        chars[used++] = char(ch);
+      }
       const double adv = widths[ch] * perUnit;
       px += adv * ux;
       py += adv * uy;
     }
+    flush();
     o.raw(")] TJ");
     if (run.font->syntheticBold()) o.raw(" 0 Tr");
     o.raw(" ET\n");

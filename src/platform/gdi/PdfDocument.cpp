@@ -81,9 +81,10 @@ struct PdfDocument::Font {
   uint32_t dictId = 0;
 };
 
-// One thread for the document that compresses each finished page's contents while the next
-// page is drawn: one page at a time, handed over and taken back in order. It touches nothing
-// but the bytes it is given.
+// One thread for the document that compresses finished pages' contents while the next pages
+// are drawn. Pages are handed over in batches, so that the two threads meet once per batch
+// rather than once per page; each page is compressed on its own, and the batches are handed
+// over and taken back in order. It touches nothing but the bytes it is given.
 class PdfDocument::Worker {
  public:
   explicit Worker(int level) : level_(level), thread_([this] { Run(); }) {}
@@ -98,24 +99,24 @@ class PdfDocument::Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // Takes the contents (`data` is left empty, with the storage of an earlier page). The
-  // result of the page before must have been taken.
-  void Submit(std::string& data) {
+  // Takes the pages' contents (`pages` is left empty, its strings with the storage of earlier
+  // pages). The results of the batch before must have been taken.
+  void Submit(std::vector<std::string>& pages) {
     {
       std::lock_guard<std::mutex> lock(mu_);
-      input_.swap(data);
-      data.swap(spare_);
-      data.clear();
+      input_.swap(pages);
+      pages.swap(spare_);
+      for (std::string& p : pages) p.clear();
       job_ = true;
     }
     cv_.notify_all();
   }
-  // Waits for the page handed over last.
-  Compressed Take() {
+  // Waits for the batch handed over last; answers its pages in order.
+  std::vector<Compressed>& Take() {
     std::unique_lock<std::mutex> lock(mu_);
     cv_.wait(lock, [this] { return done_; });
     done_ = false;
-    return std::move(result_);
+    return result_;
   }
 
  private:
@@ -127,14 +128,19 @@ class PdfDocument::Worker {
       cv_.wait(lock, [this] { return stop_ || job_; });
       if (stop_) break;
       job_ = false;
-      std::string in;
+      std::vector<std::string> in;
       in.swap(input_);
+      std::vector<Compressed> out;
+      out.swap(result_);
       lock.unlock();
-      Compressed c;
-      c.flate = ready && DeflateWith(z, in, c.body);
-      if (!c.flate) c.body = in;
+      out.resize(in.size());
+      for (size_t i = 0; i < in.size(); ++i) {
+        Compressed& c = out[i];
+        c.flate = ready && DeflateWith(z, in[i], c.body);
+        if (!c.flate) c.body = in[i];
+      }
       lock.lock();
-      result_ = std::move(c);
+      result_.swap(out);
       spare_.swap(in);
       done_ = true;
       cv_.notify_all();
@@ -145,8 +151,8 @@ class PdfDocument::Worker {
   const int level_;
   std::mutex mu_;
   std::condition_variable cv_;
-  std::string input_, spare_;
-  Compressed result_;
+  std::vector<std::string> input_, spare_;
+  std::vector<Compressed> result_;
   bool job_ = false, done_ = false, stop_ = false;
   std::thread thread_;  // last: started once the rest is set up
 };
@@ -194,6 +200,8 @@ PdfDocument::~PdfDocument() {
 void PdfDocument::Abort() {
   if (pending_) (void)worker_->Take();
   pending_ = false;
+  queued_.clear();
+  queuedIds_.clear();
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
@@ -221,7 +229,7 @@ void PdfDocument::write(std::string_view bytes) {
 }
 
 void PdfDocument::beginObject(uint32_t id) {
-  if (pending_) writePending();
+  if (!writingBatch_ && (pending_ || !queuedIds_.empty())) writePending();
   offsets_[id] = pos_;
   char buf[32];
   auto r = std::to_chars(buf, buf + 20, id);
@@ -250,10 +258,33 @@ void PdfDocument::writeStreamObject(uint32_t id, std::string_view body, bool fla
   write("\nendstream\nendobj\n");
 }
 
+void PdfDocument::takeBatch() {
+  pending_ = false;
+  std::vector<Compressed>& done = worker_->Take();
+  // The batch's own objects wait for nothing: the pages queued after it come after them.
+  writingBatch_ = true;
+  for (size_t i = 0; i < done.size() && i < pendingIds_.size(); ++i)
+    writeStreamObject(pendingIds_[i], done[i].body, done[i].flate, "");
+  writingBatch_ = false;
+  pendingIds_.clear();
+}
+
+void PdfDocument::submitQueued() {
+  if (pending_) takeBatch();
+  if (queuedIds_.empty()) return;
+  queued_.resize(queuedIds_.size());
+  queuedBytes_ = 0;
+  worker_->Submit(queued_);
+  pendingIds_.swap(queuedIds_);
+  queuedIds_.clear();
+  pending_ = true;
+}
+
 void PdfDocument::writePending() {
-  pending_ = false;  // first, so that the object below does not wait
-  Compressed c = worker_->Take();
-  writeStreamObject(pendingId_, c.body, c.flate, "");
+  // Everything handed over, and everything still waiting to be, goes out in page order before
+  // the object that follows.
+  submitQueued();
+  if (pending_) takeBatch();
 }
 
 int PdfDocument::AddFont(const std::string& path, int faceIndex, const uint32_t (&glyphs)[256],
@@ -420,13 +451,18 @@ gdi::Status PdfDocument::EndPage() {
   const uint32_t contents = reserve();
   bool handed = false;
   if (options_.compressOnWorker && options_.compress && !content_.str().empty()) {
-    if (pending_) writePending();
     try {
       if (!worker_) worker_ = std::make_unique<Worker>(options_.compressLevel);
-      worker_->Submit(content_.str());
-      pending_ = true;
-      pendingId_ = contents;
+      // The page waits with the others of its batch; the batch goes to the worker once it is
+      // full, after the one before has been taken back and written.
+      const size_t slot = queuedIds_.size();
+      if (queued_.size() <= slot) queued_.resize(slot + 1);
+      queued_[slot].swap(content_.str());
+      content_.str().clear();
+      queuedIds_.push_back(contents);
+      queuedBytes_ += queued_[slot].size();
       handed = true;
+      if (queuedIds_.size() >= kBatchPages || queuedBytes_ >= kBatchBytes) submitQueued();
     } catch (const std::system_error&) {
       // No thread to be had: the page is compressed here instead.
     }
@@ -518,7 +554,7 @@ gdi::Status PdfDocument::Finish() {
       return s;
     }
   }
-  if (pending_) writePending();
+  writePending();
   for (auto& f : fonts_) writeFont(*f);
 
   // Copies repeat page dictionaries over the same contents; nothing is drawn twice.

@@ -112,9 +112,13 @@ class PdfDocument {
   void writeStream(uint32_t id, std::string_view data, const std::string& extraDict, bool compress);
   void writeStreamObject(uint32_t id, std::string_view body, bool flate,
                          const std::string& extraDict);
-  // Writes the page contents the worker has compressed; every object written after them waits
-  // for them, so the file keeps the order it has without the worker.
+  // Writes the page contents handed to the worker or waiting to be, in page order; every object
+  // written after them waits for them, so the file keeps the order it has without the worker.
   void writePending();
+  // Waits for the batch with the worker and writes its pages.
+  void takeBatch();
+  // Hands the waiting pages to the worker, once the batch before is written.
+  void submitQueued();
   void writeFont(Font& f);
 
   std::string path_;
@@ -143,8 +147,15 @@ class PdfDocument {
     bool flate = false;
   };
   class Worker;
-  uint32_t pendingId_ = 0;
-  bool pending_ = false;  // a page's contents are with the worker
+  // Pages per batch, and the contents' bytes after which a batch goes early.
+  static constexpr size_t kBatchPages = 16;
+  static constexpr size_t kBatchBytes = size_t{1} << 20;
+  std::vector<uint32_t> pendingIds_;  // the pages of the batch with the worker
+  bool pending_ = false;              // a batch is with the worker
+  std::vector<std::string> queued_;   // contents of the pages waiting for the next batch
+  std::vector<uint32_t> queuedIds_;
+  size_t queuedBytes_ = 0;
+  bool writingBatch_ = false;  // takeBatch is writing the batch's pages
   std::unique_ptr<Worker> worker_;
   int copies_ = 1;
   bool collate_ = false;

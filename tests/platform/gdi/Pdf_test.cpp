@@ -421,6 +421,100 @@ TEST_F(PdfTest, WorkerCompressionWritesTheSameBytes) {
   }
 }
 
+// A text's string is written escaped whatever its length: brackets, backslashes and line ends
+// in texts longer than the writer's buffer, plain and with the shifts of a spacing array.
+TEST_F(PdfTest, LongTextsAreWrittenEscapedInOnePiece) {
+  std::string text;
+  for (int i = 0; text.size() < 700; ++i) text += i % 5 == 0 ? "(a\\b)\r\n" : "xyz ";
+  std::string escaped;
+  for (char c : text) {
+    if (c == '(' || c == ')' || c == '\\') escaped += '\\';
+    escaped += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  PdfSetup setup;
+  setup.path = file("long.pdf");
+  setup.dpi = 96;
+  setup.pdf.compress = false;
+  PdfDC dc(setup);
+  ASSERT_GT(dc.StartDoc({}), 0) << dc.lastError();
+  HFONT font = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                          CLIP_TT_ALWAYS, DEFAULT_QUALITY, 0, "Arial");
+  ASSERT_GT(dc.StartPage(), 0);
+  HGDIOBJ old = dc.SelectObject(font);
+  const int n = int(text.size());
+  dc.TextOut(10, 20, text.data(), n);
+  std::vector<int> dx(text.size(), 9);
+  dc.ExtTextOut(10, 60, 0, nullptr, text.data(), n, dx.data());
+  dc.SelectObject(old);
+  DeleteObject(font);
+  ASSERT_GT(dc.EndPage(), 0);
+  ASSERT_GT(dc.EndDoc(), 0) << dc.lastError();
+  std::ifstream in(file("long.pdf"), std::ios::binary);
+  const std::string pdf(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(pdf.find("[(" + escaped + ")] TJ"), std::string::npos);
+  // With the spacing array every glyph after the first is shifted: the escaped pieces, joined
+  // again, are the text.
+  const size_t second = pdf.find("Tm [(", pdf.find("[(" + escaped + ")] TJ") + 1);
+  ASSERT_NE(second, std::string::npos);
+  const size_t end = pdf.find(")] TJ", second);
+  ASSERT_NE(end, std::string::npos);
+  std::string joined;
+  const std::string body = pdf.substr(second + 5, end - second - 5);
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == ')') {
+      i = body.find(" (", i);  // past the shift
+      ASSERT_NE(i, std::string::npos);
+      ++i;
+      continue;
+    }
+    joined += body[i];
+    if (body[i] == '\\') joined += body[++i];
+  }
+  EXPECT_EQ(joined, escaped);
+}
+
+// The worker takes pages in batches (by count, or early by size): documents of several batches,
+// a batch cut short by a picture, and pages large enough to send a batch early all get the
+// bytes of compressing each page in turn.
+TEST_F(PdfTest, WorkerBatchesWriteTheSameBytes) {
+  struct Case {
+    const char* name;
+    int pages;
+    int linesPerPage;
+    int pictureEvery;  // 0: no pictures
+  } cases[] = {
+      {"many", 53, 40, 0},
+      {"pictures", 41, 40, 7},
+      {"large", 9, 40000, 0},
+  };
+  for (const Case& c : cases) {
+    auto write = [&](const std::string& name, bool worker) {
+      PdfOptions options;
+      options.compressOnWorker = worker;
+      auto created = PdfDocument::Create(file(name.c_str()), options);
+      EXPECT_TRUE(created) << created.error();
+      if (!created) return std::string();
+      PdfDocument& doc = *created.value();
+      for (int page = 0; page < c.pages; ++page) {
+        doc.BeginPage(595, 842);
+        for (int i = 0; i < c.linesPerPage; ++i)
+          doc.content().integer(page * 1000 + i).raw(" 10 m 20 ").integer(i).raw(" l S\n");
+        if (c.pictureEvery && page % c.pictureEvery == 3)
+          doc.UseImage(doc.AddImage(1, 1, {uint8_t(page), 0, 0}));
+        EXPECT_TRUE(doc.EndPage().ok) << name << " page " << page;
+      }
+      EXPECT_TRUE(doc.Finish().ok) << name;
+      std::ifstream in(file(name.c_str()), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string onWorker = write(std::string(c.name) + " worker.pdf", true);
+    const std::string inTurn = write(std::string(c.name) + " in turn.pdf", false);
+    EXPECT_GT(onWorker.size(), 1000u) << c.name;
+    EXPECT_TRUE(onWorker == inTurn)
+        << c.name << ": " << onWorker.size() << " bytes against " << inTurn.size();
+  }
+}
+
 // The abort procedure runs after each page; answering false drops the whole document.
 TEST_F(PdfTest, AbortProcCancelsTheJob) {
   PdfSetup setup;

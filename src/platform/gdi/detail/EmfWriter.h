@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,23 +13,22 @@
 namespace gdi::detail {
 
 // A page holds thousands of small records: fields are stored with one copy each into a buffer
-// that grows by doubling, not byte by byte.
+// that grows by doubling, not byte by byte, and whose new room is not cleared first (every byte
+// handed out is written).
 class EmfWriter {
  public:
-  EmfWriter() { buf_.reserve(kInitialCapacity); }
+  EmfWriter() : buf_(new std::uint8_t[kInitialCapacity]), capacity_(kInitialCapacity) {}
 
-  // The bytes written so far (the buffer is trimmed to them).
-  std::vector<std::uint8_t>& bytes() {
-    buf_.resize(n_);
-    return buf_;
+  // The bytes written so far.
+  const std::vector<std::uint8_t>& bytes() {
+    out_.assign(buf_.get(), buf_.get() + n_);
+    return out_;
   }
   // Hands the bytes over; the writer is empty afterwards.
   std::vector<std::uint8_t> take() {
-    buf_.resize(n_);
+    std::vector<std::uint8_t> out(buf_.get(), buf_.get() + n_);
     n_ = 0;
     start_ = 0;
-    std::vector<std::uint8_t> out;
-    out.swap(buf_);
     return out;
   }
   // Zero bytes appended (a place kept for a header written later).
@@ -48,7 +48,7 @@ class EmfWriter {
   void end() {
     pad4();
     std::uint32_t size = static_cast<std::uint32_t>(n_ - start_);
-    std::memcpy(buf_.data() + start_ + 4, &size, 4);
+    std::memcpy(buf_.get() + start_ + 4, &size, 4);
     ++records_;
   }
   // A whole record of `size` bytes (a multiple of 4, 8 or more) at once, for the records
@@ -96,7 +96,7 @@ class EmfWriter {
   }
   // Overwrites a 32-bit field at an offset from the current record's start.
   void patch32(std::size_t offset, std::uint32_t v) {
-    std::memcpy(buf_.data() + start_ + offset, &v, 4);
+    std::memcpy(buf_.get() + start_ + offset, &v, 4);
   }
 
  private:
@@ -108,16 +108,23 @@ class EmfWriter {
     p[2] = static_cast<std::uint8_t>(v >> 16);
     p[3] = static_cast<std::uint8_t>(v >> 24);
   }
-  // Room for n more bytes; answers where they go. The vector's size runs ahead of n_ so that
-  // most appends touch no allocator and no size bookkeeping of the vector.
+  // Room for n more bytes; answers where they go.
   std::uint8_t* grow(std::size_t n) {
-    if (buf_.size() - n_ < n) buf_.resize(std::max(buf_.size() * 2, n_ + n + kInitialCapacity));
-    std::uint8_t* p = buf_.data() + n_;
+    if (capacity_ - n_ < n) {
+      const std::size_t capacity = std::max(capacity_ * 2, n_ + n + kInitialCapacity);
+      std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[capacity]);
+      if (n_) std::memcpy(bigger.get(), buf_.get(), n_);
+      buf_ = std::move(bigger);
+      capacity_ = capacity;
+    }
+    std::uint8_t* p = buf_.get() + n_;
     n_ += n;
     return p;
   }
 
-  std::vector<std::uint8_t> buf_;
+  std::unique_ptr<std::uint8_t[]> buf_;
+  std::size_t capacity_ = 0;
+  std::vector<std::uint8_t> out_;
   std::size_t n_ = 0;
   std::size_t start_ = 0;
   std::uint32_t records_ = 0;

@@ -28,8 +28,9 @@ class PdfBuffer {
   }
   PdfBuffer& integer(int64_t v) {
     char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    s_.append(buf, r.ptr);
+    char* const end = buf + sizeof buf;
+    const char* p = Digits(end, v < 0 ? 0 - uint64_t(v) : uint64_t(v), v < 0);
+    s_.append(p, size_t(end - p));
     return *this;
   }
   // A real with at most three decimals, trailing zeros dropped ("12", "0.5", "-3.125").
@@ -39,18 +40,24 @@ class PdfBuffer {
     if (v < -1e9) v = -1e9;
     // Rounds half away from zero; cheaper than llround on this hot path.
     int64_t m = int64_t(v * 1000.0 + (v < 0 ? -0.5 : 0.5));
-    if (m < 0) {
-      s_.push_back('-');
-      m = -m;
-    }
-    integer(m / 1000);
+    const bool negative = m < 0;
+    if (negative) m = -m;
+    // Written from the right into one piece: the decimals, then the whole part and its sign.
+    char buf[32];
+    char* const end = buf + sizeof buf;
+    char* p = end;
     int frac = int(m % 1000);
     if (frac) {
-      char d[4] = {'.', char('0' + frac / 100), char('0' + frac / 10 % 10), char('0' + frac % 10)};
-      int n = 4;
-      while (d[n - 1] == '0') --n;
-      s_.append(d, size_t(n));
+      int n = 3;
+      while (frac % 10 == 0) {
+        frac /= 10;
+        --n;
+      }
+      for (int i = 0; i < n; ++i, frac /= 10) *--p = char('0' + frac % 10);
+      *--p = '.';
     }
+    const char* first = Digits(p, uint64_t(m / 1000), negative);
+    s_.append(first, size_t(end - first));
     return *this;
   }
   // Number followed by a blank: the common case inside operators.
@@ -109,6 +116,18 @@ class PdfBuffer {
   }
 
  private:
+  // Writes `u` in decimal (with a minus sign before it when `negative`) to end just before
+  // `end`; answers where it starts.
+  static char* Digits(char* end, uint64_t u, bool negative) {
+    char* p = end;
+    do {
+      *--p = char('0' + u % 10);
+      u /= 10;
+    } while (u);
+    if (negative) *--p = '-';
+    return p;
+  }
+
   std::string s_;
 };
 

@@ -1,0 +1,98 @@
+// Numbers in content streams: whole numbers as the library's decimal conversion writes them, reals
+// rounded half away from zero to three decimals with trailing zeros dropped.
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "platform/gdi/detail/PdfBuffer.h"
+
+namespace gdi::detail {
+namespace {
+
+std::string LibraryInteger(int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// The format spelled out the long way: the rounded thousandths, their sign, the whole part, and
+// the decimals without trailing zeros.
+std::string SpelledReal(double v) {
+  if (!std::isfinite(v)) v = 0;
+  v = std::fmin(std::fmax(v, -1e9), 1e9);
+  int64_t m = int64_t(v * 1000.0 + (v < 0 ? -0.5 : 0.5));
+  std::string out = m < 0 ? "-" : "";
+  if (m < 0) m = -m;
+  out += std::to_string(m / 1000);
+  std::string frac = std::to_string(m % 1000 + 1000).substr(1);
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  if (!frac.empty()) out += "." + frac;
+  return out;
+}
+
+TEST(PdfBuffer, NumbersAreWrittenAsTheirFormatSays) {
+  const int64_t whole[] = {0,
+                           1,
+                           -1,
+                           9,
+                           10,
+                           -10,
+                           123456789,
+                           -987654321,
+                           1000000000,
+                           -1000000000,
+                           std::numeric_limits<int64_t>::max(),
+                           std::numeric_limits<int64_t>::min()};
+  for (int64_t v : whole) {
+    PdfBuffer b;
+    b.integer(v);
+    EXPECT_EQ(b.str(), LibraryInteger(v));
+  }
+  const double reals[] = {0,
+                          -0.0,
+                          0.5,
+                          -0.5,
+                          0.0004,
+                          -0.0004,
+                          0.0005,
+                          -0.0005,
+                          0.05,
+                          0.005,
+                          0.123,
+                          1.25,
+                          -3.125,
+                          318.75,
+                          81.25,
+                          792,
+                          1e9,
+                          -1e9,
+                          3e9,
+                          -7e12,
+                          1e-300,
+                          999.9996,
+                          -999.9995,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity()};
+  for (double v : reals) {
+    PdfBuffer b;
+    b.real(v);
+    EXPECT_EQ(b.str(), SpelledReal(v)) << v;
+  }
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> any(-20000, 20000);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = i % 2 ? any(random) : std::round(any(random) * 8) / 8;
+    PdfBuffer b;
+    b.num(v).inum(int64_t(v));
+    ASSERT_EQ(b.str(), SpelledReal(v) + " " + LibraryInteger(int64_t(v)) + " ") << v;
+  }
+}
+
+}  // namespace
+}  // namespace gdi::detail
