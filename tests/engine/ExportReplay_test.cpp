@@ -62,7 +62,10 @@ class LogReceiver : public xp::ExportReceiver {
  private:
   void Log(const std::string& name, std::vector<int64_t> args) {
     std::string s = name;
-    for (int64_t a : args) s += " " + std::to_string(a);
+    for (int64_t a : args) {
+      s += ' ';
+      s += std::to_string(a);
+    }
     calls.push_back(s);
   }
 };

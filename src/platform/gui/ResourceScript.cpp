@@ -183,7 +183,7 @@ class Parser {
     return Advance();
   }
   bool Box(Rect& r) {
-    long long x, y, w, h;
+    long long x = 0, y = 0, w = 0, h = 0;
     if (!Int(x, -kMaxCoordinate, kMaxCoordinate) || !Comma() ||
         !Int(y, -kMaxCoordinate, kMaxCoordinate) || !Comma() || !Int(w, 0, kMaxCoordinate) ||
         !Comma() || !Int(h, 0, kMaxCoordinate))
@@ -197,7 +197,7 @@ class Parser {
     DialogTemplate d;
     if (!Name(d.name) || !Box(d.dlu)) return false;
     while (!IsWord("BEGIN")) {
-      long long v;
+      long long v = 0;
       if (IsWord("STYLE")) {
         if (!Advance() || !Int(v, 0, 0xFFFFFFFFll)) return false;
         d.style = static_cast<std::uint32_t>(v);
@@ -245,7 +245,7 @@ class Parser {
       if (IsWord("SEPARATOR")) {
         if (!Advance()) return false;
       } else if (IsWord("ITEM")) {
-        long long id;
+        long long id = 0;
         if (!Advance() || !Int(id, 1, 65535) || !Comma() || !Text(m.text)) return false;
         m.id = static_cast<int>(id);
       } else if (IsWord("POPUP")) {
@@ -263,7 +263,7 @@ class Parser {
     MenuTemplate m;
     if (!Name(m.name)) return false;
     if (IsWord("LANGUAGE")) {
-      long long lang;
+      long long lang = 0;
       if (!Advance() || !Int(lang, 0, 65535)) return false;
       m.language = static_cast<int>(lang);
     }
@@ -277,7 +277,7 @@ class Parser {
     while (!IsWord("END")) {
       if (tok_.kind == Token::End) return Fail("END expected");
       if (strings_.size() >= kMaxItems * 4) return Fail("too many strings");
-      long long id;
+      long long id = 0;
       std::string s;
       if (!Int(id, 0, 65535) || !Comma() || !Text(s)) return false;
       strings_.emplace_back(static_cast<int>(id), std::move(s));
