@@ -260,10 +260,9 @@ bool PtrDevice::kwCollectExportPage() {
       nextPage_ = std::clamp(FromPage(), 1, kLastRangeStart);
       if (ToPage() != 0) lastPage_ = ToPage();
       if (nextPage_ > (preBody_ ? 2 : 1)) {
-        r = CallPrintSetPage(preBody_ ? nextPage_ - 1 : nextPage_);
-        if (r == kPageBodyDone) {
-          if (printWindow_) printWindow_->Hide();
-          ErrorMsg(windowOwner_, "Kwerto", kwLangString(4146));
+        const int32_t asked = preBody_ ? nextPage_ - 1 : nextPage_;
+        r = CallPrintSetPage(asked);
+        if (RangeBeyondEnd(r, asked)) {
           status = kPageAbort;
           return false;
         }

@@ -12,6 +12,7 @@
 #include "core/Tokenizer.h"
 #include "objects/PureExpression.h"
 #include "objects/RTF.h"
+#include "objects/RunErrors.h"
 #include "platform/gdi/DC.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
@@ -116,7 +117,10 @@ std::optional<std::string> ExecuteTransformCodeBlock(const rt::Value& block,
   rt::EvalDepthGuard depth;
   std::optional<std::string> text;
   rt::Sequence([&] { text = evaluator.EvalTransform(block, picture); },
-               [&](const rt::Value&) { text.reset(); });
+               [&](const rt::Value& error) {
+                 text.reset();
+                 ReportExpressionError(block.IsBlock() ? block.AsBlock().get() : nullptr, error);
+               });
   return text;
 }
 
