@@ -370,6 +370,11 @@ bool kwSection::ImportCfg(const SectionReadArgs& args) {
     band->ImportCfg(args, Clamp32(int64_t{18} * static_cast<int64_t>(i)));
     aBands.push_back(std::move(band));
   }
+  // Every section the designer writes has bands; none read means the counts were damaged.
+  if (aBands.empty()) {
+    SetKwertoState(kSectionReadState);
+    WarnDamaged(args, "the report file is damaged here; the section has no bands");
+  }
   lHdrFtrBands = std::any_of(aBands.begin(), aBands.end(),
                              [](const BandRef& b) { return b->nBandType == kBandPageHeader; });
 

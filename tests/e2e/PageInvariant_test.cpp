@@ -16,6 +16,7 @@
 #include "CrossTabRecords.h"
 #include "E2eFixture.h"
 #include "EmbeddedRecords.h"
+#include "RunCases.h"
 #include "engine/PtrDevice.h"
 #include "platform/gdi/Metafile.h"
 #include "ui/KwGoPageDlg.h"
@@ -209,58 +210,15 @@ class PageInvariantCases : public PageInvariant {
 
 // --- The reports of the table ----------------------------------------------------------------
 
-std::string Note(int lines) {
-  std::string note;
-  for (int i = 1; i <= lines * 6; ++i) note += "word" + std::to_string(i) + " ";
-  return note;
-}
-
 std::string Growing(PageInvariantCases& t) {
-  std::vector<std::vector<rt::Value>> rows;
-  for (int i = 1; i <= 60; ++i)
-    rows.push_back({rt::Value("Item" + std::to_string(i)),
-                    rt::Value(i % 5 == 0 ? Note(1 + i % 7) : std::string())});
-  t.WriteTable("items.dbf", {{"ITEM", 'C', 10, 0}, {"NOTE", 'C', 250, 0}}, rows);
-  SectionSpec s = TableSection("items.dbf", "Items");
-  FieldOptions grow;
-  grow.canGrow = true;
-  s.bands = {
-      MakeBand(kPageHeader, 30,
-               {FieldObject("'Page ' + LTrim(Str(PgNo())) + ' of ' + LTrim(Str(PgCount()))", "",
-                            {0, 5, 300, 20})}),
-      MakeBand(kDetail, 20,
-               {FieldObject("Items.ITEM", "", {0, 0, 100, 18}),
-                FieldObject("Items.NOTE", "", {110, 0, 150, 18}, {}, grow)}),
-      MakeBand(kPageFooter, 20, {FieldObject("'Footer ' + Items.ITEM", "", {0, 0, 200, 18})}),
-  };
-  return t.WriteReport("growing.rpt", MakeReport({s}, true));
+  t.WriteTable("items.dbf", GrowingFields(), GrowingRows(60));
+  return t.WriteReport("growing.rpt", GrowingSpec());
 }
 
-// sales.dbf: 150 rows over 50 items and 3 months; a cross-tab with `aggregate` and its totals.
+// 150 sales over 50 items and 3 months, in a cross-tab with `aggregate` over several pages.
 std::string CrossTabOf(PageInvariantCases& t, int aggregate) {
-  std::vector<std::vector<rt::Value>> rows;
-  for (int i = 0; i < 150; ++i)
-    rows.push_back({rt::Value("Item" + std::to_string(100 + i % 50)), rt::Value(int32_t{1 + i % 3}),
-                    rt::Value(1.0 + i % 4)});
-  t.WriteTable("sales.dbf", {{"ITEM", 'C', 10, 0}, {"MONTH", 'N', 2, 0}, {"AMOUNT", 'N', 8, 2}},
-               rows);
-  SectionSpec s;
-  s.fields = SectionFields();
-  s.bands = {
-      MakeBand(kPageHeader, 40,
-               {FieldObject("'Page ' + LTrim(Str(PgNo())) + ' of ' + LTrim(Str(PgCount()))", "",
-                            {0, 0, 200, 18}),
-                CrossTabFieldObject(kColumnField, "Col.Col", "", {130, 20, 80, 18})}),
-      MakeBand(kDetail, 30,
-               {CrossTabFieldObject(kRowField, "Row.Row", "", {0, 0, 120, 18}),
-                CrossTabFieldObject(kSumField, "Sum.Sum", "", {130, 0, 80, 18})}),
-      MakeBand(kSummary, 30,
-               {TextObject("Total", {0, 4, 120, 18}),
-                CrossTabFieldObject(kTotalField, "Sum.Total", "", {130, 4, 80, 18})}),
-  };
-  SetCrossTab(s, MakeCrossTab("sales.dbf", "Sales", "Sales.ITEM", "Sales.MONTH", "99",
-                              "Sales.AMOUNT", "9999.99", aggregate));
-  return t.WriteReport("crosstab" + std::to_string(aggregate) + ".rpt", MakeReport({s}, true));
+  t.WriteTable("sales.dbf", SalesFields(), SalesRows(150));
+  return t.WriteReport("crosstab" + std::to_string(aggregate) + ".rpt", CrossTabSpec(aggregate));
 }
 
 // Customers, each with a box of its orders from a related child table.
@@ -294,9 +252,7 @@ std::string Embedded(PageInvariantCases& t) {
   source.root.alias = "Outer";
   SetDataSource(s, source);
   s.bands = {
-      MakeBand(kPageHeader, 30,
-               {FieldObject("'Page ' + LTrim(Str(PgNo())) + ' of ' + LTrim(Str(PgCount()))", "",
-                            {0, 0, 300, 18})}),
+      MakeBand(kPageHeader, 30, {FieldObject(kPageOfPagesExp, "", {0, 0, 300, 18})}),
       MakeBand(kDetail, 100,
                {FieldObject("Outer.NAME", "", {0, 0, 150, 18}),
                 EmbeddedSectionObject({200, 10, 200, 80}, inner)}),
@@ -317,9 +273,7 @@ std::string Grouped(PageInvariantCases& t) {
   s.variables = {VariableRecord("nSum", "Customer", 1, "0", "nSum + Orders.AMOUNT"),
                  VariableRecord("nTotal", "Report", 2, "0", "nTotal + Orders.AMOUNT")};
   s.bands = {
-      MakeBand(kPageHeader, 30,
-               {FieldObject("'Page ' + LTrim(Str(PgNo())) + ' of ' + LTrim(Str(PgCount()))", "",
-                            {0, 0, 300, 18})}),
+      MakeBand(kPageHeader, 30, {FieldObject(kPageOfPagesExp, "", {0, 0, 300, 18})}),
       MakeBand(GroupHeader(1), 24,
                {FieldObject("'Customer ' + LTrim(Str(Orders.CUSTNO))", "", {0, 2, 300, 18})}),
       MakeBand(kDetail, 18,
@@ -335,11 +289,9 @@ std::string Grouped(PageInvariantCases& t) {
 }
 
 // The samples, written by the sample generator into the test's folder.
-std::vector<std::string> Samples(PageInvariantCases& t) {
-  const std::string command = std::string("'" KW_SAMPLES "' '") + t.Path("") + "' > /dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  return {t.Path("grouped.rpt"), t.Path("labels.rpt"),   t.Path("masterdetail.rpt"),
-          t.Path("picture.rpt"), t.Path("richtext.rpt"), t.Path("crosstab.rpt")};
+std::string Sample(PageInvariantCases& t, const std::string& name) {
+  EXPECT_TRUE(WriteSamples(t.Path("")));
+  return t.Path(name);
 }
 
 TEST_F(PageInvariantCases, GrowingFieldsGroupsAndPageOfPages) {
@@ -347,18 +299,33 @@ TEST_F(PageInvariantCases, GrowingFieldsGroupsAndPageOfPages) {
   CheckReport("grouped", Grouped(*this));
 }
 
-TEST_F(PageInvariantCases, CrossTabsWithEveryAggregate) {
-  for (int aggregate = 1; aggregate <= 5; ++aggregate)
-    CheckReport("crosstab" + std::to_string(aggregate), CrossTabOf(*this, aggregate));
+// A cross-tab over three pages, one test per aggregate (average, count, maximum, minimum, sum).
+class PageInvariantCrossTabs : public PageInvariantCases,
+                               public ::testing::WithParamInterface<int> {};
+
+TEST_P(PageInvariantCrossTabs, EveryWayGivesTheSamePages) {
+  CheckReport("crosstab" + std::to_string(GetParam()), CrossTabOf(*this, GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Aggregates, PageInvariantCrossTabs, ::testing::Range(1, 6));
 
 TEST_F(PageInvariantCases, EmbeddedSectionOverARelation) {
   CheckReport("embedded", Embedded(*this));
 }
 
-TEST_F(PageInvariantCases, TheSamples) {
-  for (const std::string& rpt : Samples(*this)) CheckReport(fs::path(rpt).stem().string(), rpt);
+// The samples, one test each: the grouped list of 3,000 orders, labels, master and detail,
+// pictures, rich text with a chart, and a cross-tab.
+class PageInvariantSamples : public PageInvariantCases,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PageInvariantSamples, EveryWayGivesTheSamePages) {
+  CheckReport(fs::path(GetParam()).stem().string(), Sample(*this, GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, PageInvariantSamples,
+                         ::testing::Values("grouped.rpt", "labels.rpt", "masterdetail.rpt",
+                                           "picture.rpt", "richtext.rpt", "crosstab.rpt"),
+                         [](const auto& info) { return fs::path(info.param).stem().string(); });
 
 }  // namespace
 }  // namespace kw::e2e
