@@ -218,7 +218,8 @@ std::string Growing(PageInvariantCases& t) {
 // 150 sales over 50 items and 3 months, in a cross-tab with `aggregate` over several pages.
 std::string CrossTabOf(PageInvariantCases& t, int aggregate) {
   t.WriteTable("sales.dbf", SalesFields(), SalesRows(150));
-  return t.WriteReport("crosstab" + std::to_string(aggregate) + ".rpt", CrossTabSpec(aggregate));
+  return t.WriteReport("crosstab" + std::to_string(aggregate) + ".rpt",
+                       CrossTabReportSpec(aggregate));
 }
 
 // Customers, each with a box of its orders from a related child table.

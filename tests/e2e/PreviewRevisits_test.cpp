@@ -45,7 +45,7 @@ class PreviewRevisits : public E2eTest {};
 
 TEST_F(PreviewRevisits, CrossTabTotalsStartAgainWithEveryRestart) {
   WriteTable("sales.dbf", SalesFields(), SalesRows(150, true));
-  const std::string rpt = WriteReport("crosstab.rpt", CrossTabSpec(5));
+  const std::string rpt = WriteReport("crosstab.rpt", CrossTabReportSpec(5));
   struct Case {
     const char* name;
     std::vector<int> visits;  // the pages shown, in order, after page 1

@@ -90,7 +90,7 @@ inline kwwriter::ReportSpec GrowingSpec() {
   return MakeReport({s}, true);
 }
 
-// sales.dbf for CrossTabSpec: `n` rows over n / 3 items and 3 months, amounts 1.00 to 4.00.
+// sales.dbf for CrossTabReportSpec: `n` rows over n / 3 items and 3 months, amounts 1.00 to 4.00.
 inline std::vector<rdd::FieldDef> SalesFields() {
   return {{"ITEM", 'C', 10, 0}, {"MONTH", 'N', 2, 0}, {"AMOUNT", 'N', 8, 2}};
 }
@@ -104,7 +104,7 @@ inline std::vector<std::vector<rt::Value>> SalesRows(int n, bool ones = false) {
 
 // A cross-tab of sales.dbf (items by month) with `aggregate` (1 average ... 5 sum), one row per
 // 40 pixels, the column totals and the grand total in the summary band.
-inline kwwriter::ReportSpec CrossTabSpec(int aggregate) {
+inline kwwriter::ReportSpec CrossTabReportSpec(int aggregate) {
   using namespace kwwriter;
   SectionSpec s;
   s.fields = SectionFields();
