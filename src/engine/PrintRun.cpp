@@ -221,6 +221,12 @@ void PtrDevice::ReportSpoolerFailure() {
 bool PtrDevice::CollectPrintPage() {
   const int32_t copies = CollateCopies() ? Copies() : 1;
   const auto setPage = [this](int32_t page) { return CallPrintSetPage(page); };
+  // A page the spooler refused to start or end is missing from the document: the run stops,
+  // says so, and the document is aborted.
+  const auto refused = [this] {
+    ReportSpoolerFailure();
+    return false;
+  };
   for (int32_t copy = 0; copy < copies; ++copy) {
     int32_t n = setPage(nextPage_);
     if (n < kPageMore || Quit()) return false;
@@ -239,11 +245,11 @@ bool PtrDevice::CollectPrintPage() {
 
     if (preBody_ && currentPage_ == 1 && ReportOwner() &&
         ReportOwner()->Offers(OwnerCallback::PrintPreBody)) {
-      StartPage();
+      if (!StartPage()) return refused();
       InitPrintDeviceContext();
       const int32_t r = CallPrintPreBody();
       if (r == kPageAbort || Quit()) return false;
-      EndPage();
+      if (!EndPage()) return refused();
       ++currentPage_;
       ++nextPage_;
       n = setPage(nextPage_);
@@ -251,7 +257,7 @@ bool PtrDevice::CollectPrintPage() {
     }
 
     while (currentPage_ <= lastPage_) {
-      StartPage();
+      if (!StartPage()) return refused();
       InitPrintDeviceContext();
       if (printWindow_) printWindow_->SetPageNo(currentPage_);
       int32_t r = CallPrintPageHeader();
@@ -269,7 +275,7 @@ bool PtrDevice::CollectPrintPage() {
       }
       r = CallPrintPageFooter();
       if (r == kPageAbort || Quit()) return false;
-      EndPage();
+      if (!EndPage()) return refused();
       if (currentPage_ == lastPage_) break;
       if (!GotoNextPage() || Quit()) return false;
     }

@@ -609,6 +609,9 @@ class PtrDevice : public OutputDevice {
   // Run internals.
   // Tells the user that the printer's document could not be started or finished.
   void ReportSpoolerFailure();
+  // Tells the user that the export stopped at `what` (with the export's own error when it has
+  // one).
+  void ReportExportFailure(const std::string& what);
   void NewRecording();
   void DropRecording();
   std::unique_ptr<gdi::EnhMetaFile> CloseRecording();

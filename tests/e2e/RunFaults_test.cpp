@@ -95,5 +95,28 @@ TEST_F(RunFaults, EachFailingExpressionIsReportedOncePerRun) {
   }
 }
 
+// Output that cannot be written: the export never starts its pages, the print stops, and each
+// run says why and is not taken for a success.
+TEST_F(RunFaults, OutputThatCannotBeWrittenStopsTheRun) {
+  const std::string rpt = Write({FieldObject("Orders.ITEM", "", {0, 0, 200, 18})});
+  for (const bool exported : {true, false}) {
+    SCOPED_TRACE(exported ? "export" : "print");
+    desktop_->ClearRecords();
+    auto report = Open(rpt);
+    ASSERT_TRUE(report->IsValid()) << DialogTexts();
+    auto* device = dynamic_cast<PtrDevice*>(report->PrinterDevice());
+    const std::string file = Path("no/such/folder/out.pdf");
+    if (exported)
+      report->PrintExport(rt::Value(), rt::Value(), rt::Value("PDF"), rt::Value(file));
+    else
+      report->Print(rt::Value("e2e"), rt::Value(file));
+    EXPECT_EQ(ErrorDialogs().size(), 1u) << ErrorTexts();
+    EXPECT_FALSE(device->LastRun().completed);
+    EXPECT_EQ(device->LastRun().pages, 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    report->Close();
+  }
+}
+
 }  // namespace
 }  // namespace kw::e2e
