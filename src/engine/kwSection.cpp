@@ -405,6 +405,9 @@ bool kwSection::ImportCfg(const SectionReadArgs& args) {
     SectionReadArgs nested{args.file,     args.report,  args.hScale,         args.vScale,
                            args.dataPath, args.rptPath, args.tableOverrides, args.depth + 1};
     child->ImportCfg(nested);
+    // Stacked at once, as the report stacks its own sections: the bands then stand where they
+    // will stand after any later paper update (a print dialog), so every run prints them alike.
+    child->CalcBandPosition();
   }
   return true;
 }
