@@ -449,7 +449,10 @@ void kwDrawText(DrawTextState& s) {
     const int32_t W = static_cast<int32_t>(
         std::clamp<int64_t>(int64_t{s.right} - s.left - Li - Ri + 1, -kLimit, kLimit));
     s.lineWidth = W;
+    const int32_t start = s.current;
     if (!FitTextLine(s)) break;
+    // A line that took no character would be tried again for ever: the layout ends there.
+    if (s.current <= start) break;
     const int32_t Y = s.linePos + s.lineHeight;
     s.linePos = Y;
     if (s.lineLast < s.lineFirst) continue;
@@ -468,12 +471,13 @@ void kwDrawText(DrawTextState& s) {
     if (align == kAlignCentre || align == kAlignRight) remeasure();
     int32_t x = s.penPos, y = Y;
     switch (rotation) {
+      // Turned lines follow each other one line height further across the box.
       case 900:
-        x = s.left + h;
+        x = s.left + n * h;
         y = s.bottom;
         break;
       case 2700:
-        x = s.left;
+        x = s.left + (n - 1) * h;
         y = s.top + d;
         break;
       case 1800:

@@ -159,6 +159,27 @@ TEST(kwDrawText, AlignmentPlacesTheLine) {
   }
 }
 
+// A turned text that breaks into several lines lays each line one line height further across
+// the box; the lines never fall on one another.
+TEST(kwDrawText, TurnedLinesFollowEachOther) {
+  const gdi::TEXTMETRIC tm = Layout::Metrics();
+  struct Case {
+    int rotation;
+    int firstX;
+  };
+  const Case kCases[] = {{900, 10 + tm.tmHeight}, {2700, 10}};
+  for (const Case& c : kCases) {
+    Layout l("AA BB CC DD EE", 100, kw::kAlignLeft, c.rotation);
+    l.s.bottom = 500;
+    kw::kwDrawText(l.s);
+    EXPECT_EQ(l.target.Drawn(), "AA BB CC|DD EE|") << c.rotation;
+    auto moves = l.target.Named("MoveToEx");
+    ASSERT_GE(moves.size(), 2u) << c.rotation;
+    EXPECT_EQ(moves[0].args[0], c.firstX) << c.rotation;
+    EXPECT_EQ(moves.back().args[0], c.firstX + tm.tmHeight) << c.rotation;
+  }
+}
+
 TEST(kwDrawText, JustifiedLinesStretchUnlessTheyEndAtABreakOrUnderARotation) {
   {
     Layout l("AA BB CC DD EE", 100, kw::kAlignJustify);
