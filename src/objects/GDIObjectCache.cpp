@@ -42,7 +42,9 @@ void GDIObjectCache::ClearFields() {
   faceName.fill(0);
   height = 0;
   bold = italic = underline = strikeout = false;
+  charSet = 0;
   textColor.fill(0);
+  textColorKnown = false;
   escapement = orientation = 0;
   font = gdi::HFONT{};
   penStyle = penWidth = 0;
@@ -137,7 +139,8 @@ void SelectGDICache(gdi::DC& dc, const GDIObjectCache* cache) {
   if (cache->font) dc.SelectObject(cache->font);
   if (cache->pen) dc.SelectObject(cache->pen);
   if (cache->brush) dc.SelectObject(cache->brush);
-  dc.SetTextColor(gdi::RGB(cache->textColor[0], cache->textColor[1], cache->textColor[2]));
+  if (cache->textColorKnown)
+    dc.SetTextColor(gdi::RGB(cache->textColor[0], cache->textColor[1], cache->textColor[2]));
 }
 
 }  // namespace kw

@@ -58,6 +58,7 @@ void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
         cache->italic == (run->italic != 0) && cache->underline == (run->underline != 0) &&
         cache->strikeout == (run->strikeout != 0) && cache->escapement == run->escapement &&
         cache->orientation == run->orientation &&
+        cache->charSet == static_cast<uint8_t>(entry->charSet & 0xFF) &&
         std::memcmp(cache->faceName.data(), entry->face.data(), 32) == 0;
     if (!same) {
       gdi::LOGFONT lf;
@@ -98,6 +99,7 @@ void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
       cache->strikeout = run->strikeout != 0;
       cache->escapement = run->escapement;
       cache->orientation = run->orientation;
+      cache->charSet = static_cast<uint8_t>(entry->charSet & 0xFF);
       std::memcpy(cache->faceName.data(), entry->face.data(), 32);
       cache->faceName[31] = 0;
     }
@@ -105,10 +107,11 @@ void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
   // A colour index beyond the table (or a negative one) keeps the text colour.
   const DrawTextColor* color = run->color >= 0 ? s.colors : nullptr;
   for (int32_t i = 0; color && i < run->color; ++i) color = color->next;
-  if (color && (cache->textColor[0] != color->red || cache->textColor[1] != color->green ||
-                cache->textColor[2] != color->blue)) {
+  if (color && (!cache->textColorKnown || cache->textColor[0] != color->red ||
+                cache->textColor[1] != color->green || cache->textColor[2] != color->blue)) {
     if (s.target) s.target->SetTextColor(gdi::RGB(color->red, color->green, color->blue));
     cache->textColor = {color->red, color->green, color->blue};
+    cache->textColorKnown = true;
   }
 }
 
