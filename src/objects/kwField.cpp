@@ -264,15 +264,18 @@ void kwField::TakeValue(const rt::Value& text) {
   }
   if (nLastPos >= 0) return;
   nLastPos = 0;
+  bool plain = false;
   if (!text.IsNil()) {
     cLastText = text.IsString() ? text.AsString() : rt::AsText(text);
   } else if (RTFSTREAM) {
     const rt::Value v = ExecuteCodeBlock(EXPBLK);
-    cLastText = v.IsString() ? v.AsString() : std::string();
+    // A value that is no text (a number, a date) is no document: it prints as its plain text.
+    plain = !v.IsString() && !v.IsNil();
+    cLastText = v.IsString() ? v.AsString() : plain ? rt::AsText(v) : std::string();
   } else {
     cLastText = ExecuteTransformCodeBlock(EXPBLK, PICTURE).value_or(std::string());
   }
-  if (RTFSTREAM && !cLastText.empty() && !ORTF) {
+  if (RTFSTREAM && !plain && !cLastText.empty() && !ORTF) {
     ORTF = NewRichTextModel();
     if (!ORTF || !ORTF->LoadRTFFromDynaString(cLastText)) {
       cLastText = kwLangString(kFieldNoValueText);
