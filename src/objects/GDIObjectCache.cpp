@@ -70,6 +70,8 @@ gdi::HBRUSH kwCreateBrush(gdi::DC& dc, GDIObjectCache* cache, int32_t style,
   }
   lb.lbColor = DRGB(color.red, color.green, color.blue);
   gdi::HBRUSH h = gdi::CreateBrushIndirect(lb);
+  // A brush that could not be made changes nothing: the cache and the selection stay.
+  if (!h) return h;
   dc.SelectObject(h);
   if (cache) {
     DeleteIfSet(cache->brush);
@@ -88,6 +90,7 @@ gdi::HPEN kwCreatePen(gdi::DC& dc, GDIObjectCache* cache, int32_t style, int32_t
   const int32_t deviceWidth =
       (style == static_cast<int32_t>(gdi::PS_SOLID) || width >= 2) ? width : 0;
   gdi::HPEN h = gdi::CreatePen(style, deviceWidth, DRGB(color.red, color.green, color.blue));
+  if (!h) return h;
   dc.SelectObject(h);
   if (cache) {
     DeleteIfSet(cache->pen);
