@@ -19,6 +19,7 @@
 #include "RunCases.h"
 #include "engine/PtrDevice.h"
 #include "platform/gdi/Metafile.h"
+#include "platform/gui/FileDialog.h"
 #include "ui/KwGoPageDlg.h"
 #include "ui/kwPrintPreviewDlg.h"
 
@@ -100,11 +101,12 @@ class PageInvariant : public E2eTest {
     return PagesOf(PrintPdf(*report, pdf));
   }
 
-  // Visits the preview's pages by `visits`, recording each page shown, then prints from the
-  // preview into `pdf`. Answers the pages recorded per page number, each visit in order.
+  // Visits the preview's pages by `visits`, recording each page shown, then prints (or
+  // exports) from the preview into `pdf`. Answers the pages recorded per page number, each
+  // visit in order.
   std::map<int, std::vector<Page>> PreviewThenPrint(const std::string& rpt,
                                                     const std::vector<Visit>& visits,
-                                                    const std::string& pdf) {
+                                                    const std::string& pdf, bool exportIt) {
     auto report = OpenReport(rpt);
     PtrDevice* device = Device(*report);
     std::map<int, std::vector<Page>> seen;
@@ -115,11 +117,20 @@ class PageInvariant : public E2eTest {
     desktop_->AddResponder("KwGoPageDlg", [](gui::ModalDriver& d) {
       return d.SetText(kGoPageEdit, "2") && d.Click(kGoPageOk);
     });
+    // The export from the preview asks for the type (PDF, the first) and the file.
+    desktop_->AddResponder("kwExportTypeDlg",
+                           [](gui::ModalDriver& d) { return d.Click(gui::IDOK); });
+    const std::string file = Path(pdf);
+    // A file that is there would make the file dialog ask before replacing it.
+    fs::remove(file);
+    desktop_->AddResponder("SaveAsDialog", [file](gui::ModalDriver& d) {
+      return d.SetText(gui::kFileNameEdit, file) && d.Click(gui::IDOK);
+    });
     auto at = std::make_shared<size_t>(0);
     desktop_->AddResponder(kPreviewDialogName, [=, &visits](gui::ModalDriver& d) {
       record();
       if (*at >= visits.size()) {
-        d.Click(kPreviewPrint);
+        d.Click(exportIt ? kPreviewExport : kPreviewPrint);
         return true;
       }
       static constexpr int kButtons[] = {kPreviewFirst, kPreviewPrev, kPreviewNext, kPreviewLast,
@@ -127,8 +138,8 @@ class PageInvariant : public E2eTest {
       d.Click(kButtons[visits[(*at)++]]);
       return true;
     });
-    report->PrintPreview(rt::Value("e2e"), rt::Value(Path(pdf)), rt::Value("Preview"), {}, {}, {},
-                         {}, {});
+    report->PrintPreview(rt::Value("e2e"), rt::Value(file), rt::Value("Preview"), {}, {}, {}, {},
+                         {});
     EXPECT_FALSE(device->InPreview());
     return seen;
   }
@@ -147,8 +158,10 @@ class PageInvariant : public E2eTest {
       auto report = OpenReport(rpt);
       EXPECT_EQ(PagesOf(PrintPdf(*report, name + "-print.pdf")), reference) << "full print";
     }
-    // Single pages and ranges, the last page included.
-    std::vector<int> singles = {1, 2, n / 2, n - 1, n};
+    // Single pages and ranges, the last page included (fewer singles for long reports, which
+    // the ranges below cover).
+    std::vector<int> singles =
+        n > 10 ? std::vector<int>{1, n / 2, n} : std::vector<int>{1, 2, n / 2, n - 1, n};
     std::sort(singles.begin(), singles.end());
     singles.erase(std::unique(singles.begin(), singles.end()), singles.end());
     for (int k : singles) {
@@ -172,7 +185,8 @@ class PageInvariant : public E2eTest {
       for (size_t i = 0; i < copies.size(); ++i)
         EXPECT_EQ(copies[i], reference[i % reference.size()]) << "copy page " << i + 1;
     }
-    // Previews visiting the pages in different orders, each printing after its visits.
+    // Previews visiting the pages in different orders, each printing (the last exporting)
+    // after its visits.
     const std::vector<std::vector<Visit>> orders = {
         {},
         {kNext, kNext, kPrev, kFirst, kLast},
@@ -182,7 +196,8 @@ class PageInvariant : public E2eTest {
     std::map<int, Page> shown;
     for (size_t o = 0; o < orders.size(); ++o) {
       SCOPED_TRACE("preview visits " + std::to_string(o));
-      const auto seen = PreviewThenPrint(rpt, orders[o], name + "-preview.pdf");
+      const bool exportIt = o + 1 == orders.size();
+      const auto seen = PreviewThenPrint(rpt, orders[o], name + "-preview.pdf", exportIt);
       for (const auto& [page, visits] : seen) {
         ASSERT_GE(page, 1);
         ASSERT_LE(page, n);
@@ -195,7 +210,8 @@ class PageInvariant : public E2eTest {
               << "preview page " << page;
         }
       }
-      EXPECT_EQ(PagesOf(Path(name + "-preview.pdf")), reference) << "print from the preview";
+      EXPECT_EQ(PagesOf(Path(name + "-preview.pdf")), reference)
+          << (exportIt ? "export" : "print") << " from the preview";
     }
     EXPECT_EQ(ErrorTexts(), "");
   }
