@@ -558,6 +558,9 @@ void DescribeRunsByName(rt::ClassInfo& c) {
   c.Assign("ToPage", [](rt::Object& o, const V& v) { Self(o).SetToPage(v.AsLong()); });
   c.Access("PageNums", [](rt::Object& o) { return V(Self(o).PageNums()); });
   c.Assign("PageNums", [](rt::Object& o, const V& v) { Self(o).SetPageNums(v.AsLogical()); });
+  c.Access("CollateCopies", [](rt::Object& o) { return V(Self(o).CollateCopies()); });
+  c.Assign("CollateCopies",
+           [](rt::Object& o, const V& v) { Self(o).SetCollateCopies(v.AsLogical()); });
   c.Access("Selection", [](rt::Object& o) { return V(Self(o).Selection()); });
   c.Assign("Selection", [](rt::Object& o, const V& v) { Self(o).SetSelection(v.AsLogical()); });
   c.Access("ExportObject", [](rt::Object& o) { return Self(o).oExport; });

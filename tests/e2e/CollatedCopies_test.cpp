@@ -47,8 +47,11 @@ TEST_F(CollatedCopies, EveryCopyHoldsThePagesOfOnePrint) {
     auto report = Open(rpt);
     auto* device = dynamic_cast<PtrDevice*>(report->PrinterDevice());
     ASSERT_TRUE(device->CollateCopies()) << "the dialog block starts with its collate bit";
-    ASSERT_TRUE(device->SetCollateCopies(c.collateBit));
+    // Set by name, as a host does; read back from the dialog block's bit.
+    const rt::Value byName(device->shared_from_this());
+    rt::IVarPut(byName, rt::Symbol("CollateCopies"), rt::Value(c.collateBit));
     EXPECT_EQ(device->CollateCopies(), c.collateBit);
+    EXPECT_EQ(rt::IVarGet(byName, rt::Symbol("CollateCopies")).AsLogical(), c.collateBit);
     ASSERT_TRUE(device->SetCopies(c.copies));
     device->DevMode()->collate = c.printerCollate ? gdi::DMCOLLATE_TRUE : gdi::DMCOLLATE_FALSE;
     device->DevMode()->fields |= gdi::DM_COLLATE;
