@@ -86,8 +86,10 @@ void kwBaseSection::WarnDamaged(const SectionReadArgs& args, const std::string& 
   const auto& list = args.report.aSections;
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i].get() == this) number = i + 1;
-  rt::ErrorRef error = NewErrorObject(
-      kSectionText, " " + std::to_string(number) + ": " + what + " (" + args.file.Name() + ")");
+  std::string detail(" ");
+  detail.append(std::to_string(number)).append(": ").append(what);
+  detail.append(" (").append(args.file.Name()).append(")");
+  rt::ErrorRef error = NewErrorObject(kSectionText, detail);
   error->genCode = rt::EG_READ;
   error->fileName = args.file.Name();
   ShowErrorDialog(error, false);

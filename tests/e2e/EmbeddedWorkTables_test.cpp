@@ -25,7 +25,10 @@ class EmbeddedWorkTables : public E2eTest {
       cust.push_back({rt::Value(int32_t{i}), rt::Value("Cust" + std::to_string(i))});
       for (int k = 1; k <= i; ++k)
         orders.push_back({rt::Value(int32_t{i}),
-                          rt::Value("C" + std::to_string(i) + "-" + std::to_string(k)),
+                          rt::Value(std::string(1, 'C')
+                                        .append(std::to_string(i))
+                                        .append("-")
+                                        .append(std::to_string(k))),
                           rt::Value(int32_t{1 + k % 2}), rt::Value(double(k))});
     }
     WriteTable("cust.dbf", {{"CUSTNO", 'N', 4, 0}, {"NAME", 'C', 10, 0}}, cust);

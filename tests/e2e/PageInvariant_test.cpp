@@ -244,7 +244,8 @@ std::string Embedded(PageInvariantCases& t) {
   for (int i = 1; i <= 30; ++i) {
     cust.push_back({rt::Value(int32_t{i}), rt::Value("Cust" + std::to_string(i))});
     for (int k = 1; k <= i % 4; ++k)
-      orders.push_back({rt::Value(int32_t{i}), rt::Value("O" + std::to_string(i * 10 + k))});
+      orders.push_back({rt::Value(int32_t{i}),
+                        rt::Value(std::string(1, 'O').append(std::to_string(i * 10 + k)))});
   }
   t.WriteTable("cust.dbf", {{"CUSTNO", 'N', 4, 0}, {"NAME", 'C', 10, 0}}, cust);
   t.WriteTable("orders.dbf", {{"CUSTNO", 'N', 4, 0}, {"ITEM", 'C', 10, 0}}, orders);
