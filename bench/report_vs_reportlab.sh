@@ -3,7 +3,7 @@
 # PDF beside ReportLab's plain canvas drawing the same pages (two passes for "Page N of M"), in
 # the same run, interleaved, median of the runs; then `kwreport print` to the built-in PDF
 # printer, and both again without "of M". Prints each time, the export's ratio to ReportLab and
-# each side's peak memory.
+# each side's peak memory; then the print of the last two pages alone.
 #
 # usage: bench/report_vs_reportlab.sh [--runs N] [--records N] [BUILD-DIR]
 # The table and the report files are written once, untimed, by the build's grouped_orders
@@ -61,6 +61,15 @@ for ((i = 0; i < runs; ++i)); do
   timed print_plain "$kwreport" print "$plain" --printer "PDF Printer" --out "$out/print_plain.pdf" --quiet
 done
 
+# The last two pages alone: the pages before them are laid out without output, and must cost
+# no more than printing them.
+last=$(pdfinfo "$out/print.pdf" | awk '/^Pages:/ {print $2}')
+print_range=() print_range_mem=()
+for ((i = 0; i < runs; ++i)); do
+  timed print_range "$kwreport" print "$ofm" --printer "PDF Printer" --out "$out/range.pdf" \
+    --from $((last - 1)) --to "$last" --quiet
+done
+
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 pages() { pdfinfo "$1" | awk '/^Pages:/ {print $2}'; }
 row() {  # row LABEL NAME PDF
@@ -74,6 +83,7 @@ row 'ReportLab canvas, two passes' lab "$out/reportlab.pdf"
 row 'kwreport print PDF Printer, "of M"' print_ofm "$out/print.pdf"
 row 'kwreport export PDF, no "of M"' export_plain "$out/export_plain.pdf"
 row 'kwreport print PDF Printer, no "of M"' print_plain "$out/print_plain.pdf"
+row 'kwreport print pages N-1 to N, "of M"' print_range "$out/range.pdf"
 e=$(median "${export_ofm[@]}") p=$(median "${print_ofm[@]}") l=$(median "${lab[@]}")
 printf 'ratio export/ReportLab: %.3f   print/ReportLab: %.3f\n' \
   "$(echo "$e / $l" | bc -l)" "$(echo "$p / $l" | bc -l)"

@@ -396,6 +396,11 @@ bool kwDataSourceCT::GoTop() {
     rdd::DbGoTop();
     lEOF = rdd::Eof();
   }
+  // The matrix starts again (a new run, or a restart from page 1): the row and grand
+  // accumulators start again with the column totals, so no total counts a cell twice.
+  LICOUNT1 = LICOUNT2 = 0;
+  FSUM1 = FSUM2 = 0;
+  XVALUE1 = XVALUE2 = rt::Value();
   const bool extremes = NSUMFUNCTION == 3 || NSUMFUNCTION == 4;
   for (CrossTabColumn& col : ACOLUMN) {
     col.total = extremes ? rt::Value() : rt::Value(0.0);

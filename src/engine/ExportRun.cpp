@@ -154,8 +154,13 @@ PtrDevice& PtrDevice::StartExport() {
     rt::ObjectRef self = weak_from_this().lock();
     host->SetDevice(self ? rt::Value(self) : rt::Value());
   }
-  const bool started = ExportObject() && ExportObject()->StartDoc(DocumentOf(*this));
-  if (started && support1ofN_) {
+  if (!(ExportObject() && ExportObject()->StartDoc(DocumentOf(*this)))) {
+    // A document that could not be started (a file that cannot be written) gets no pages.
+    ReportExportFailure(kwLangString(4169));
+    if (ExportObject()) ExportObject()->AbortDoc();
+    return QuitExport();
+  }
+  if (support1ofN_) {
     if (printWindow_) printWindow_->SetPageNo(-1);
     if (!DetermineLastPage()) {
       if (ExportObject()) ExportObject()->AbortDoc();
@@ -169,16 +174,20 @@ PtrDevice& PtrDevice::StartExport() {
       ex->EndDoc();
       // A file that could not be written is said, not passed off as exported.
       const std::string failure = ex->LastError();
-      if (!failure.empty()) {
-        if (printWindow_) printWindow_->Hide();
-        ErrorMsg(windowOwner_, "Kwerto", failure);
-      }
+      if (!failure.empty()) ReportExportFailure(failure);
       EndRunRecord(failure.empty());
     } else {
       ex->AbortDoc();
     }
   }
   return QuitExport();
+}
+
+void PtrDevice::ReportExportFailure(const std::string& what) {
+  const xp::ExportObject* ex = ExportObject();
+  const std::string detail = ex ? ex->LastError() : std::string();
+  if (printWindow_) printWindow_->Hide();
+  ErrorMsg(windowOwner_, "Kwerto", detail.empty() || detail == what ? what : what + ": " + detail);
 }
 
 void PtrDevice::StartExportPage() {
@@ -190,6 +199,12 @@ bool PtrDevice::CollectExportPage() {
     DropRecording();
     deviceContext_ = nullptr;
     return false;
+  };
+  // A page that the replay lost or the export refused leaves a document without it: the run
+  // stops and says so.
+  const auto lost = [this, &stop] {
+    ReportExportFailure(kwLangString(4099) + std::to_string(currentPage_));
+    return stop();
   };
   const auto setPageNo = [this](int32_t n) {
     if (printWindow_) printWindow_->SetPageNo(n);
@@ -207,7 +222,7 @@ bool PtrDevice::CollectExportPage() {
     StartExportPage();
     InitPreviewDeviceContext();
     if (CallPrintPreBody() == kPageAbort || Quit()) return stop();
-    EndExportPage();
+    if (!EndExportPage()) return lost();
     ++currentPage_;
     ++nextPage_;
     r = CallPrintSetPage(nextPage_);
@@ -231,7 +246,7 @@ bool PtrDevice::CollectExportPage() {
       }
     }
     if (CallPrintPageFooter() == kPageAbort || Quit()) return stop();
-    EndExportPage();
+    if (!EndExportPage()) return lost();
     if (currentPage_ == lastPage_) break;
     if (!GotoNextPage() || Quit()) return stop();
   }
@@ -260,10 +275,9 @@ bool PtrDevice::kwCollectExportPage() {
       nextPage_ = std::clamp(FromPage(), 1, kLastRangeStart);
       if (ToPage() != 0) lastPage_ = ToPage();
       if (nextPage_ > (preBody_ ? 2 : 1)) {
-        r = CallPrintSetPage(preBody_ ? nextPage_ - 1 : nextPage_);
-        if (r == kPageBodyDone) {
-          if (printWindow_) printWindow_->Hide();
-          ErrorMsg(windowOwner_, "Kwerto", kwLangString(4146));
+        const int32_t asked = preBody_ ? nextPage_ - 1 : nextPage_;
+        r = CallPrintSetPage(asked);
+        if (RangeBeyondEnd(r, asked)) {
           status = kPageAbort;
           return false;
         }
@@ -282,6 +296,7 @@ bool PtrDevice::kwCollectExportPage() {
       InitPreviewDeviceContext();
       if (track(CallPrintPreBody()) == kPageAbort || Quit()) return false;
       if (!EndExportPage()) {
+        ReportExportFailure(kwLangString(4099) + std::to_string(currentPage_));
         status = kPageAbort;
         return false;
       }
@@ -309,6 +324,7 @@ bool PtrDevice::kwCollectExportPage() {
       }
       if (track(CallPrintPageFooter()) == kPageAbort || Quit()) return false;
       if (!EndExportPage()) {
+        ReportExportFailure(kwLangString(4099) + std::to_string(currentPage_));
         status = kPageAbort;
         return false;
       }

@@ -132,8 +132,12 @@ bool PtrDevice::PrintPreview(const PreviewArgs& args) {
   if (failed) return fail();
   try {
     printWindow_->Show();
-  } catch (rt::BreakException&) {
-    return fail();
+  } catch (rt::BreakException& broken) {
+    // A break while the preview was shown: the error is said, and the run is ended as the
+    // window would have ended it, so that later runs are not refused as still under way.
+    ShowErrorDialog(rt::AsError(broken.value()), false);
+    if (inPreview_) EndPreviewRun(false, false);
+    return false;
   }
   return true;
 }

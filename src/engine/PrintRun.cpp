@@ -219,8 +219,14 @@ void PtrDevice::ReportSpoolerFailure() {
 }
 
 bool PtrDevice::CollectPrintPage() {
-  const int32_t copies = collateCopies_ ? Copies() : 1;
+  const int32_t copies = CollateCopies() ? Copies() : 1;
   const auto setPage = [this](int32_t page) { return CallPrintSetPage(page); };
+  // A page the spooler refused to start or end is missing from the document: the run stops,
+  // says so, and the document is aborted.
+  const auto refused = [this] {
+    ReportSpoolerFailure();
+    return false;
+  };
   for (int32_t copy = 0; copy < copies; ++copy) {
     int32_t n = setPage(nextPage_);
     if (n < kPageMore || Quit()) return false;
@@ -228,12 +234,9 @@ bool PtrDevice::CollectPrintPage() {
       nextPage_ = std::clamp(FromPage(), 1, kLastRangeStart);
       if (ToPage() != 0) lastPage_ = ToPage();
       if (nextPage_ > (preBody_ ? 2 : 1)) {
-        n = setPage(preBody_ ? nextPage_ - 1 : nextPage_);
-        if (n == kPageBodyDone) {
-          if (printWindow_) printWindow_->Hide();
-          ErrorMsg(windowOwner_, "Kwerto", kwLangString(4146));
-          return false;
-        }
+        const int32_t asked = preBody_ ? nextPage_ - 1 : nextPage_;
+        n = SetPageUnprinted(asked);
+        if (RangeBeyondEnd(n, asked)) return false;
         if (n < kPageMore || Quit()) return false;
       }
     }
@@ -242,11 +245,11 @@ bool PtrDevice::CollectPrintPage() {
 
     if (preBody_ && currentPage_ == 1 && ReportOwner() &&
         ReportOwner()->Offers(OwnerCallback::PrintPreBody)) {
-      StartPage();
+      if (!StartPage()) return refused();
       InitPrintDeviceContext();
       const int32_t r = CallPrintPreBody();
       if (r == kPageAbort || Quit()) return false;
-      EndPage();
+      if (!EndPage()) return refused();
       ++currentPage_;
       ++nextPage_;
       n = setPage(nextPage_);
@@ -254,7 +257,7 @@ bool PtrDevice::CollectPrintPage() {
     }
 
     while (currentPage_ <= lastPage_) {
-      StartPage();
+      if (!StartPage()) return refused();
       InitPrintDeviceContext();
       if (printWindow_) printWindow_->SetPageNo(currentPage_);
       int32_t r = CallPrintPageHeader();
@@ -272,13 +275,21 @@ bool PtrDevice::CollectPrintPage() {
       }
       r = CallPrintPageFooter();
       if (r == kPageAbort || Quit()) return false;
-      EndPage();
+      if (!EndPage()) return refused();
       if (currentPage_ == lastPage_) break;
       if (!GotoNextPage() || Quit()) return false;
     }
     nextPage_ = 1;
     lastPage_ = kUnknownLastPage;
   }
+  return true;
+}
+
+bool PtrDevice::RangeBeyondEnd(int32_t answer, int32_t asked) {
+  // The report ended before the page the range starts at: a page there would be made up.
+  if (answer != kPageBodyDone && (answer < 1 || answer >= asked)) return false;
+  if (printWindow_) printWindow_->Hide();
+  ErrorMsg(windowOwner_, "Kwerto", kwLangString(4146));
   return true;
 }
 
@@ -292,7 +303,8 @@ bool PtrDevice::GotoNextPage() {
   return true;
 }
 
-bool PtrDevice::DetermineLastPage() {
+template <class Body>
+auto PtrDevice::Counting(Body&& body) {
   gdi::DC* const savedDC = deviceContext_;
   std::unique_ptr<gdi::MetafileDC> savedRecording = std::move(recording_);
   std::unique_ptr<gdi::EnhMetaFile> savedMeta = std::move(metaHandle_);
@@ -303,17 +315,7 @@ bool PtrDevice::DetermineLastPage() {
   inPreview_ = true;
   inExport_ = false;
   inPrint_ = false;
-  totalPageCount_ = 0;
-  if (CallPrintSetPage(1) > 0) {
-    currentPage_ = 0;
-    nextPage_ = 1;
-    lastPage_ = kUnknownLastPage;
-    // An owner that failed on the way has no page count to give.
-    totalPageCount_ = std::max(CallPrintSetPage(kUnknownLastPage), 0);
-    currentPage_ = 0;
-    nextPage_ = 1;
-    lastPage_ = kUnknownLastPage;
-  }
+  auto answer = body();
   metaHandle_.reset();
   DropRecording();
   countingPages_ = false;
@@ -324,7 +326,28 @@ bool PtrDevice::DetermineLastPage() {
   inPreview_ = savedPreview;
   inPrint_ = savedPrint;
   inExport_ = savedExport;
-  return true;
+  return answer;
+}
+
+bool PtrDevice::DetermineLastPage() {
+  return Counting([this] {
+    totalPageCount_ = 0;
+    if (CallPrintSetPage(1) > 0) {
+      currentPage_ = 0;
+      nextPage_ = 1;
+      lastPage_ = kUnknownLastPage;
+      // An owner that failed on the way has no page count to give.
+      totalPageCount_ = std::max(CallPrintSetPage(kUnknownLastPage), 0);
+      currentPage_ = 0;
+      nextPage_ = 1;
+      lastPage_ = kUnknownLastPage;
+    }
+    return true;
+  });
+}
+
+int32_t PtrDevice::SetPageUnprinted(int32_t page) {
+  return Counting([&] { return CallPrintSetPage(page); });
 }
 
 // --- Spooler ---------------------------------------------------------------------------------
@@ -453,6 +476,12 @@ bool PtrDevice::Selection() const {
 bool PtrDevice::SetSelection(bool on) {
   return valid_ && dlg_ && SetFlag(*dlg_, gui::PD_SELECTION, on);
 }
+bool PtrDevice::CollateCopies() const {
+  return valid_ && dlg_ && (dlg_->flags & gui::PD_COLLATE);
+}
+bool PtrDevice::SetCollateCopies(bool on) {
+  return valid_ && dlg_ && SetFlag(*dlg_, gui::PD_COLLATE, on);
+}
 bool PtrDevice::SetNoPageNums(bool on) {
   return valid_ && dlg_ && SetFlag(*dlg_, gui::PD_NOPAGENUMS, on);
 }
@@ -529,6 +558,9 @@ void DescribeRunsByName(rt::ClassInfo& c) {
   c.Assign("ToPage", [](rt::Object& o, const V& v) { Self(o).SetToPage(v.AsLong()); });
   c.Access("PageNums", [](rt::Object& o) { return V(Self(o).PageNums()); });
   c.Assign("PageNums", [](rt::Object& o, const V& v) { Self(o).SetPageNums(v.AsLogical()); });
+  c.Access("CollateCopies", [](rt::Object& o) { return V(Self(o).CollateCopies()); });
+  c.Assign("CollateCopies",
+           [](rt::Object& o, const V& v) { Self(o).SetCollateCopies(v.AsLogical()); });
   c.Access("Selection", [](rt::Object& o) { return V(Self(o).Selection()); });
   c.Assign("Selection", [](rt::Object& o, const V& v) { Self(o).SetSelection(v.AsLogical()); });
   c.Access("ExportObject", [](rt::Object& o) { return Self(o).oExport; });

@@ -492,7 +492,7 @@ std::unique_ptr<gdi::PdfDC> PtrDevice::CreatePrinterDC() {
   if (!valid_ || !DevMode() || !DevNames()) return nullptr;
   gdi::DevMode settings = *DevMode();
   // The run makes collated copies itself, so the printer is asked for one.
-  if (collateCopies_) settings.copies = 1;
+  if (CollateCopies()) settings.copies = 1;
   auto dc = gdi::PrintJob::CreatePrinterDC(*catalogue_, PrinterName(), settings,
                                            printFile_.empty() ? "PRINT.PRN" : printFile_);
   if (!dc) return nullptr;

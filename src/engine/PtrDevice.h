@@ -247,8 +247,10 @@ class PtrDevice : public OutputDevice {
   bool Support1ofN() const { return support1ofN_; }
   bool SetSupport1ofN(bool on) { return support1ofN_ = on; }
   // The print runs make collated copies themselves; the printer context then gets one copy.
-  bool CollateCopies() const { return collateCopies_; }
-  void SetCollateCopies(bool on) { collateCopies_ = on; }
+  // The print dialog's Collate box (PD_COLLATE): the run prints each copy complete itself.
+  bool CollateCopies() const;
+  // Sets or clears PD_COLLATE; false without a valid device.
+  bool SetCollateCopies(bool on);
   // The dialog's page range (the range properties of the print run build on these).
   int32_t FromPage() const;
   int32_t ToPage() const;
@@ -438,6 +440,13 @@ class PtrDevice : public OutputDevice {
   // Counts the pages by a run of the owner into a scratch recording (the owner sees a preview);
   // the contexts, page and run flags are the same afterwards. Answers true.
   bool DetermineLastPage();
+  // Positions the owner at `page` of a print run with nothing printed: the pages before it are
+  // laid out on a counting recording exactly as they are drawn (growing fields take the room
+  // they take on paper), then the printer's context is back. Answers what the owner answers.
+  int32_t SetPageUnprinted(int32_t page);
+  // True, with language text 4146 shown, when the owner's answer to positioning at page `asked`
+  // says the report ends before it.
+  bool RangeBeyondEnd(int32_t answer, int32_t asked);
   // Positions the owner at the page after the current one; false (page kept) when it cannot.
   bool GotoNextPage();
   // Spooler calls on DeviceContext; false without a valid device, a context or a print run.
@@ -583,7 +592,6 @@ class PtrDevice : public OutputDevice {
   bool promptForFile_ = true;
   bool promptForPrintDlg_ = true;
   bool support1ofN_ = false;
-  bool collateCopies_ = false;
   bool paperChanged_ = false;
   int16_t previewZoom_ = 0;
   std::optional<gui::WindowPlacement> previewPlacement_;
@@ -601,11 +609,18 @@ class PtrDevice : public OutputDevice {
   // Run internals.
   // Tells the user that the printer's document could not be started or finished.
   void ReportSpoolerFailure();
+  // Tells the user that the export stopped at `what` (with the export's own error when it has
+  // one).
+  void ReportExportFailure(const std::string& what);
   void NewRecording();
   void DropRecording();
   std::unique_ptr<gdi::EnhMetaFile> CloseRecording();
   std::unique_ptr<RunWindow> MakeRunWindow(const RunWindowRequest& request);
   void ReleaseRunContexts();
+  // Runs `body` with the owner seeing a page count into a scratch recording; the contexts,
+  // page and run flags are put back afterwards.
+  template <class Body>
+  auto Counting(Body&& body);
   // Moves an ended preview window aside: it may still be running the handler that ended it.
   void RetireWindow();
   std::unique_ptr<gdi::MetafileDC> recording_;

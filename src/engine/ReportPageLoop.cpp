@@ -11,6 +11,7 @@
 #include "engine/PtrDevice.h"
 #include "engine/kwSection.h"
 #include "objects/GDIObjectCache.h"
+#include "objects/RunErrors.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/ArrayCycles.h"
 #include "platform/runtime/Error.h"
@@ -128,6 +129,7 @@ int32_t KwReport::PrintStart(PtrDevice& device) {
   const bool ok = RunGuarded(
       [&] {
         BeginReportRun();
+        BeginExpressionErrors();
         SetCurrentPageNo(1);
         // A cache left by a run that never ended is dropped with its objects.
         gdiCache_.reset(CreateGDICash().release(),
@@ -299,6 +301,7 @@ int32_t KwReport::PrintEnd(PtrDevice& device) {
   nStacked = 0;
   // Arrays that the run's expressions left in cycles go with the run.
   rt::CollectArrayCycles();
+  EndExpressionErrors();
   if (auto* listener = dynamic_cast<ReportEndListener*>(oWindow)) listener->KwReportEnded(*this);
   if (!ok) ShowCaught(broken);
   return kPageMore;

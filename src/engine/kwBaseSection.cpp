@@ -17,6 +17,8 @@ namespace kw {
 
 namespace {
 
+constexpr int kSectionText = 4104;  // "Section"
+
 const rt::Symbol& AbsNameSym() {
   static const rt::Symbol s("CABSNAME");
   return s;
@@ -79,8 +81,27 @@ void kwBaseSection::Init(ReportContext* report, kwBaseSection* parent) {
   nId = RegisterObject(rt::Value(shared_from_this()));
 }
 
+void kwBaseSection::WarnDamaged(const SectionReadArgs& args, const std::string& what) const {
+  size_t number = 0;
+  const auto& list = args.report.aSections;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == this) number = i + 1;
+  std::string detail(" ");
+  detail.append(std::to_string(number)).append(": ").append(what);
+  detail.append(" (").append(args.file.Name()).append(")");
+  rt::ErrorRef error = NewErrorObject(kSectionText, detail);
+  error->genCode = rt::EG_READ;
+  error->fileName = args.file.Name();
+  ShowErrorDialog(error, false);
+}
+
 bool kwBaseSection::ImportCfg(const SectionReadArgs& args) {
-  if (ReadUnit(args.file, 1) != "Y") return true;
+  const std::string mark = ReadUnit(args.file, 1);
+  // "N" is a section without data; anything else there is a damaged file, whose section then
+  // prints without its records: said, so that an empty run does not pass for the report.
+  if (mark != "Y" && mark != "N")
+    WarnDamaged(args, "the report file is damaged here; the section has lost its data source");
+  if (mark != "Y") return true;
   SetKwertoState(kDataSourceReadState);
   const std::string name = ReadClassName(args.file);
   const rt::Value self[] = {rt::Value(shared_from_this())};

@@ -82,9 +82,11 @@ class kwBaseSection : public ReportSection,
   void Init(ReportContext* report, kwBaseSection* parent);
 
   // Reads the data-source block: "Y", a class name and the data source's records, or any other
-  // character for none. A class that cannot be made into a data source raises language text
-  // 4022 + the name.
+  // character for none ("N"; another one is a damaged file and is warned of). A class that cannot
+  // be made into a data source raises language text 4022 + the name.
   bool ImportCfg(const SectionReadArgs& args) override;
+  // Shows the warning that the file is damaged where section `this` was read: `what` it lost.
+  void WarnDamaged(const SectionReadArgs& args, const std::string& what) const;
   void CalcBandPosition() override {}
   // The data source's and the variables' expressions (the filter after the variables).
   bool InitExpressions() override;

@@ -45,6 +45,16 @@ bool DataAtEnd(const kwSection& s) {
   return !cursor || cursor->AtEnd();
 }
 
+// A work table built from the data (a foreign sort's rows, a cross-tab's matrix) holds what
+// passed the filter for the outer record it was built on: a box for another outer record
+// builds it again. Records read straight from their tables are only positioned.
+void RebuildWorkTable(const kwSection& s) {
+  auto* standard = dynamic_cast<kwDataSource*>(s.oDataSource.get());
+  if (!standard) return;
+  if (dynamic_cast<kwDataSourceCT*>(standard) || standard->ForeignSortTable())
+    standard->PrepareData(false);
+}
+
 int32_t WholePixels(double v) {
   if (!(v == v)) return 0;
   return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
@@ -73,6 +83,7 @@ bool EmbeddedSectionOf<Base>::PrintInit(int32_t x, int32_t y, int32_t, int32_t h
     this->SetReportVariables();
   }
   VariablesSectionReset(this->aVars);
+  RebuildWorkTable(*this);
   DataGoTop(*this);
   this->lSectionEOF = DataAtEnd(*this);
   if constexpr (kCrossTab) this->SetReportVariables();

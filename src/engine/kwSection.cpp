@@ -374,6 +374,11 @@ bool kwSection::ImportCfg(const SectionReadArgs& args) {
     band->ImportCfg(args, Clamp32(int64_t{18} * static_cast<int64_t>(i)));
     aBands.push_back(std::move(band));
   }
+  // Every section the designer writes has bands; none read means the counts were damaged.
+  if (aBands.empty()) {
+    SetKwertoState(kSectionReadState);
+    WarnDamaged(args, "the report file is damaged here; the section has no bands");
+  }
   lHdrFtrBands = std::any_of(aBands.begin(), aBands.end(),
                              [](const BandRef& b) { return b->nBandType == kBandPageHeader; });
 
@@ -408,6 +413,9 @@ bool kwSection::ImportCfg(const SectionReadArgs& args) {
     SectionReadArgs nested{args.file,     args.report,  args.hScale,         args.vScale,
                            args.dataPath, args.rptPath, args.tableOverrides, args.depth + 1};
     child->ImportCfg(nested);
+    // Stacked at once, as the report stacks its own sections: the bands then stand where they
+    // will stand after any later paper update (a print dialog), so every run prints them alike.
+    child->CalcBandPosition();
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include "objects/DIBMP.h"
 
+#include "core/KwEval.h"
 #include "platform/runtime/CodeBlock.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/WorkAreaAccess.h"
@@ -29,7 +30,9 @@ bool DIBMP::LoadDIBFromDynaString(const std::string& data) {
 bool DIBMP::LoadDIBFromCodeBlock(const rt::Value& block) {
   if (block.IsNil()) return false;
   lIsResource = false;
-  const rt::Value v = rt::EvalIfBlock(block);
+  // Guarded as the image's own code block is: a failing block gives no picture, never a break
+  // out of the drawing.
+  const rt::Value v = block.IsBlock() ? ExecuteCodeBlock(block) : block;
   return LoadDIBFromDynaString(v.IsString() ? v.AsString() : std::string());
 }
 

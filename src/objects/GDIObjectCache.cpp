@@ -42,7 +42,9 @@ void GDIObjectCache::ClearFields() {
   faceName.fill(0);
   height = 0;
   bold = italic = underline = strikeout = false;
+  charSet = 0;
   textColor.fill(0);
+  textColorKnown = false;
   escapement = orientation = 0;
   font = gdi::HFONT{};
   penStyle = penWidth = 0;
@@ -68,6 +70,8 @@ gdi::HBRUSH kwCreateBrush(gdi::DC& dc, GDIObjectCache* cache, int32_t style,
   }
   lb.lbColor = DRGB(color.red, color.green, color.blue);
   gdi::HBRUSH h = gdi::CreateBrushIndirect(lb);
+  // A brush that could not be made changes nothing: the cache and the selection stay.
+  if (!h) return h;
   dc.SelectObject(h);
   if (cache) {
     DeleteIfSet(cache->brush);
@@ -86,6 +90,7 @@ gdi::HPEN kwCreatePen(gdi::DC& dc, GDIObjectCache* cache, int32_t style, int32_t
   const int32_t deviceWidth =
       (style == static_cast<int32_t>(gdi::PS_SOLID) || width >= 2) ? width : 0;
   gdi::HPEN h = gdi::CreatePen(style, deviceWidth, DRGB(color.red, color.green, color.blue));
+  if (!h) return h;
   dc.SelectObject(h);
   if (cache) {
     DeleteIfSet(cache->pen);
@@ -137,7 +142,8 @@ void SelectGDICache(gdi::DC& dc, const GDIObjectCache* cache) {
   if (cache->font) dc.SelectObject(cache->font);
   if (cache->pen) dc.SelectObject(cache->pen);
   if (cache->brush) dc.SelectObject(cache->brush);
-  dc.SetTextColor(gdi::RGB(cache->textColor[0], cache->textColor[1], cache->textColor[2]));
+  if (cache->textColorKnown)
+    dc.SetTextColor(gdi::RGB(cache->textColor[0], cache->textColor[1], cache->textColor[2]));
 }
 
 }  // namespace kw

@@ -51,7 +51,10 @@ struct GDIObjectCache {
   bool italic = false;
   bool underline = false;
   bool strikeout = false;
+  uint8_t charSet = 0;
   std::array<uint8_t, 3> textColor{};
+  // False after a reset: the context's text colour is not known, so the next text sets it.
+  bool textColorKnown = false;
   int32_t escapement = 0;
   int32_t orientation = 0;
   gdi::HFONT font;

@@ -57,6 +57,7 @@ void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
         cache->italic == (run->italic != 0) && cache->underline == (run->underline != 0) &&
         cache->strikeout == (run->strikeout != 0) && cache->escapement == run->escapement &&
         cache->orientation == run->orientation &&
+        cache->charSet == static_cast<uint8_t>(entry->charSet & 0xFF) &&
         std::memcmp(cache->faceName.data(), entry->face.data(), 32) == 0;
     if (!same) {
       gdi::LOGFONT lf;
@@ -97,6 +98,7 @@ void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
       cache->strikeout = run->strikeout != 0;
       cache->escapement = run->escapement;
       cache->orientation = run->orientation;
+      cache->charSet = static_cast<uint8_t>(entry->charSet & 0xFF);
       std::memcpy(cache->faceName.data(), entry->face.data(), 32);
       cache->faceName[31] = 0;
     }
@@ -104,10 +106,11 @@ void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
   // A colour index beyond the table (or a negative one) keeps the text colour.
   const DrawTextColor* color = run->color >= 0 ? s.colors : nullptr;
   for (int32_t i = 0; color && i < run->color; ++i) color = color->next;
-  if (color && (cache->textColor[0] != color->red || cache->textColor[1] != color->green ||
-                cache->textColor[2] != color->blue)) {
+  if (color && (!cache->textColorKnown || cache->textColor[0] != color->red ||
+                cache->textColor[1] != color->green || cache->textColor[2] != color->blue)) {
     if (s.target) s.target->SetTextColor(gdi::RGB(color->red, color->green, color->blue));
     cache->textColor = {color->red, color->green, color->blue};
+    cache->textColorKnown = true;
   }
 }
 
@@ -447,7 +450,10 @@ void kwDrawText(DrawTextState& s) {
     const int32_t W = static_cast<int32_t>(
         std::clamp<int64_t>(int64_t{s.right} - s.left - Li - Ri + 1, -kLimit, kLimit));
     s.lineWidth = W;
+    const int32_t start = s.current;
     if (!FitTextLine(s)) break;
+    // A line that took no character would be tried again for ever: the layout ends there.
+    if (s.current <= start) break;
     const int32_t Y = s.linePos + s.lineHeight;
     s.linePos = Y;
     if (s.lineLast < s.lineFirst) continue;
@@ -466,12 +472,13 @@ void kwDrawText(DrawTextState& s) {
     if (align == kAlignCentre || align == kAlignRight) remeasure();
     int32_t x = s.penPos, y = Y;
     switch (rotation) {
+      // Turned lines follow each other one line height further across the box.
       case 900:
-        x = s.left + h;
+        x = s.left + n * h;
         y = s.bottom;
         break;
       case 2700:
-        x = s.left;
+        x = s.left + (n - 1) * h;
         y = s.top + d;
         break;
       case 1800:

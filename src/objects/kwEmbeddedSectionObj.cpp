@@ -39,6 +39,8 @@ bool kwEmbeddedSectionObj::ImportCfg(const ObjectReadArgs& args, int32_t) {
   report.AddSection(section);
   section->ImportCfg(SectionReadArgs{args.file, report, args.hScale, args.vScale, args.dataPath,
                                      args.rptPath, args.overrides, args.depth + 1});
+  // Stacked at once, as the report stacks its own sections after reading them.
+  section->CalcBandPosition();
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "core/Tokenizer.h"
 #include "objects/PureExpression.h"
 #include "objects/RTF.h"
+#include "objects/RunErrors.h"
 #include "platform/gdi/DC.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
@@ -118,7 +119,10 @@ std::optional<std::string> ExecuteTransformCodeBlock(const rt::Value& block,
   rt::EvalDepthGuard depth;
   std::optional<std::string> text;
   rt::Sequence([&] { text = evaluator.EvalTransform(block, picture); },
-               [&](const rt::Value&) { text.reset(); });
+               [&](const rt::Value& error) {
+                 text.reset();
+                 ReportExpressionError(block.IsBlock() ? block.AsBlock().get() : nullptr, error);
+               });
   return text;
 }
 
@@ -262,15 +266,18 @@ void kwField::TakeValue(const rt::Value& text) {
   }
   if (nLastPos >= 0) return;
   nLastPos = 0;
+  bool plain = false;
   if (!text.IsNil()) {
     cLastText = text.IsString() ? text.AsString() : rt::AsText(text);
   } else if (RTFSTREAM) {
     const rt::Value v = ExecuteCodeBlock(EXPBLK);
-    cLastText = v.IsString() ? v.AsString() : std::string();
+    // A value that is no text (a number, a date) is no document: it prints as its plain text.
+    plain = !v.IsString() && !v.IsNil();
+    cLastText = v.IsString() ? v.AsString() : plain ? rt::AsText(v) : std::string();
   } else {
     cLastText = ExecuteTransformCodeBlock(EXPBLK, PICTURE).value_or(std::string());
   }
-  if (RTFSTREAM && !cLastText.empty() && !ORTF) {
+  if (RTFSTREAM && !plain && !cLastText.empty() && !ORTF) {
     ORTF = NewRichTextModel();
     if (!ORTF || !ORTF->LoadRTFFromDynaString(cLastText)) {
       cLastText = kwLangString(kFieldNoValueText);

@@ -170,7 +170,9 @@ int32_t kwGraph::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
       Fetch();
       data->SkipNext();
     }
-  } else if (!OSECTION) {
+  } else {
+    // Without records of its own (no section, or a section without a data source) the chart
+    // draws the one row of the current record.
     Fetch();
   }
   const int32_t r = kwRectangle::Print(device, x, y, print, bottom, reprint, cache, text);

@@ -12,6 +12,7 @@
 #include "core/Pixels.h"
 #include "core/ReportFile.h"
 #include "core/Tokenizer.h"
+#include "objects/RunErrors.h"
 #include "platform/gdi/DC.h"
 
 namespace kw {
@@ -130,7 +131,10 @@ bool kwPicture::InitExpressions(ExpressionCompiler& compiler, int32_t) {
 bool kwPicture::LoadImage() {
   if (CSOURCE.empty()) return true;
   if (LEXPRESSION && LEXPISFILE) {
-    OIMAGE->LoadFromFile(ExecuteCodeBlock(BSOURCEEXP).AsString());
+    const rt::Value name = ExecuteCodeBlock(BSOURCEEXP);
+    const std::string file = name.IsString() ? name.AsString() : std::string();
+    if (!OIMAGE->LoadFromFile(file) && file.find_first_not_of(' ') != std::string::npos)
+      ReportPictureFileError(this, file);
   } else if (LEXPRESSION) {
     OIMAGE->LoadFromCodeBlock(BSOURCEEXP);
   } else {
@@ -198,7 +202,10 @@ int32_t kwPicture::Print(const DrawDevice& device, int32_t x, int32_t y, bool pr
                          bool reprint, GDIObjectCache* cache, const rt::Value& text) {
   if (reprint) return 0;
   if (!print) return AbsTop();
-  if (LEXPRESSION) LoadImage();
+  if (LEXPRESSION)
+    LoadImage();
+  else if (!LEMBEDPICTURE && !CSOURCE.empty() && !OIMAGE->IsValid())
+    ReportPictureFileError(this, CSOURCE);
   const int32_t L = LEFTTHICKNESS, T = TOPTHICKNESS, R = RIGHTTHICKNESS, B = BOTTOMTHICKNESS;
   const int32_t ix = x + WinLeft() + std::max(1, L >> 1);
   const int32_t iy = y + WinTop() + std::max(1, T >> 1);

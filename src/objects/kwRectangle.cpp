@@ -212,7 +212,14 @@ bool kwRectangle::PrintEnd() {
 
 bool kwRectangle::PrintInit() {
   cLastText.clear();
+  // An extent of zero covers no column (or row) to keep: the box stays where it is on that axis
+  // instead of moving one pixel on at every section start.
+  const gui::BoundingBox before = box_;
   box_.Normalize();
+  gui::Point origin = box_.Origin();
+  if (before.Width() == 0) origin.x = before.Left();
+  if (before.Height() == 0) origin.y = before.Bottom();
+  box_.SetOrigin(origin);
   return true;
 }
 

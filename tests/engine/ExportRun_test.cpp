@@ -224,10 +224,12 @@ const StopCase kStops[] = {
        o.errors.insert({OwnerCallback::PrintPageHeader, 3});
      },
      2, "AbortDoc"},
-    {"replayStopsOnePage", [](FakeOwner&, RecordingExport& e) { e.stopReplayOnPage = 2; }, 3,
-     "EndDoc"},
-    {"startDocRefused", [](FakeOwner&, RecordingExport& e) { e.startDocAnswer = false; }, 4,
-     "EndDoc"},
+    // A lost page stops the export: the document would lack it.
+    {"replayStopsOnePage", [](FakeOwner&, RecordingExport& e) { e.stopReplayOnPage = 2; }, 1,
+     "AbortDoc"},
+    // A document that could not be started gets no pages.
+    {"startDocRefused", [](FakeOwner&, RecordingExport& e) { e.startDocAnswer = false; }, 0,
+     "AbortDoc"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ExportStopTest, ::testing::ValuesIn(kStops),
                          [](const auto& info) { return std::string(info.param.name); });

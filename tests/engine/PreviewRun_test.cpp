@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "RunFixture.h"
+#include "core/ErrorReporting.h"
 #include "platform/gui/Desktop.h"
 
 namespace kw {
@@ -222,6 +223,31 @@ TEST(PreviewRun, AnErrorInAPageDropsItAndReportsTheErrorOnce) {
   EXPECT_FALSE(answer);
   EXPECT_EQ(spy.got.size(), 1u);
   EXPECT_EQ(rt::ErrorBlock(), spy.block);
+}
+
+// A break that leaves the shown preview: the error is said, the run ends (the owner's end
+// runs), the answer is FALSE, and the next preview is not refused.
+TEST(PreviewRun, ABreakWhileShownEndsTheRunAndReportsIt) {
+  gui::ScopedDesktop desktop{gui::ModalPolicy::AnswerCancel};
+  FakeOwner owner(3);
+  PreviewRun run;
+  run.endOnScriptEnd = false;
+  bool broke = false;
+  run.script = [&](PtrDevice&, LogWindow&) {
+    if (broke) return;
+    broke = true;
+    rt::Break(rt::Value(rt::ErrorRef(kw::NewErrorObject(4116, " (broken)"))));
+  };
+  RunDevice rd(&owner, "broken");
+  EXPECT_FALSE(rd.device->PrintPreview({}));
+  EXPECT_FALSE(rd.device->InPreview());
+  EXPECT_EQ(owner.starts, 1);
+  EXPECT_EQ(owner.ends, 1);
+  ASSERT_EQ(desktop->Records().size(), 1u);
+  EXPECT_NE(desktop->Records()[0].text.find("(broken)"), std::string::npos);
+  run.endOnScriptEnd = true;
+  EXPECT_TRUE(rd.device->PrintPreview({}));
+  EXPECT_EQ(owner.ends, 2);
 }
 
 TEST(PreviewRun, ASecondPreviewOrAPrintIsRefusedWhileOneIsOpen) {

@@ -54,13 +54,15 @@ struct RangeCase {
   int32_t copies;
   bool postBody;
   std::vector<int32_t> printed;
+  bool aborted = false;  // a range wholly beyond the end: said, and the document aborted
 };
 
 class PrintRangeTest : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(PrintRangeTest, PrintsThePagesOfTheRangeAndCopies) {
   const RangeCase& c = GetParam();
-  gui::ScopedDesktop desktop;
+  // A range beyond the end is said in a message box, answered here.
+  gui::ScopedDesktop desktop{gui::ModalPolicy::AnswerCancel};
   WindowLog windows;
   WindowFactoryScope scope(windows);
   FakeOwner owner(c.pages);
@@ -75,8 +77,10 @@ TEST_P(PrintRangeTest, PrintsThePagesOfTheRangeAndCopies) {
   ASSERT_TRUE(d.Print("Doc", rd.pdf, "", "", false, c.postBody));
   EXPECT_EQ(owner.bodies, c.printed);
   EXPECT_EQ(owner.ends, 1);
-  // The document was ended normally (also with no page at all).
-  EXPECT_TRUE(std::filesystem::exists(rd.pdf));
+  // The document was ended normally (also with no page at all), unless the range lay beyond it.
+  EXPECT_EQ(std::filesystem::exists(rd.pdf), !c.aborted);
+  EXPECT_EQ(rd.device->LastRun().completed, !c.aborted);
+  EXPECT_EQ(desktop->Records().size(), c.aborted ? 1u : 0u);
 }
 
 const RangeCase kRanges[] = {
@@ -85,7 +89,7 @@ const RangeCase kRanges[] = {
     {"toEnd", 10, true, 8, 0, false, 1, false, {8, 9, 10}},
     {"fromZero", 10, true, 0, 2, false, 1, false, {1, 2}},
     {"toBelowFrom", 10, true, 5, 3, false, 1, false, {}},
-    {"beyondLast", 4, true, 9, 0, false, 1, false, {4}},
+    {"beyondLast", 4, true, 9, 0, false, 1, false, {}, true},
     {"collated", 2, false, 0, 0, true, 3, false, {1, 2, 1, 2, 1, 2}},
     {"driverCopies", 2, false, 0, 0, false, 3, false, {1, 2}},
     {"postBodyPage", 4, false, 0, 0, false, 1, true, {1, 2, 3, 4, 5}},

@@ -110,6 +110,24 @@ TEST_F(CacheTest, FailedBrushLeavesNoCachedBrushSoTheNextRequestCreatesAgain) {
   EXPECT_TRUE(kw::kwCreateBrush(dc, cache.get(), -1, ObjColor{}));
 }
 
+// A pen or brush that cannot be made leaves the cached one and the selection as they were.
+TEST_F(CacheTest, FailedCreationKeepsTheCacheAndTheSelection) {
+  gdi::HPEN pen = kw::kwCreatePen(dc, cache.get(), 0, 1, ObjColor{1, 2, 3});
+  gdi::HBRUSH brush = kw::kwCreateBrush(dc, cache.get(), -1, ObjColor{4, 5, 6});
+  ASSERT_TRUE(pen);
+  ASSERT_TRUE(brush);
+  EXPECT_FALSE(kw::kwCreatePen(dc, cache.get(), 99, 1, ObjColor{}));
+  EXPECT_FALSE(kw::kwCreateBrush(dc, cache.get(), 9, ObjColor{}));
+  EXPECT_EQ(cache->pen, pen);
+  EXPECT_EQ(cache->brush, brush);
+  EXPECT_EQ(cache->penStyle, 0);
+  EXPECT_EQ(cache->brushStyle, -1);
+  EXPECT_EQ(dc.GetCurrentObject(gdi::OBJ_PEN), pen);
+  EXPECT_EQ(dc.GetCurrentObject(gdi::OBJ_BRUSH), brush);
+  // The same request as the cached one still reuses it.
+  EXPECT_FALSE(kw::kwCreatePen(dc, cache.get(), 0, 1, ObjColor{1, 2, 3}));
+}
+
 TEST_F(CacheTest, WithoutACacheEveryRequestCreatesAndTheCallerOwnsIt) {
   gdi::HPEN a = kw::kwCreatePen(dc, nullptr, 0, 1, ObjColor{});
   gdi::HPEN b = kw::kwCreatePen(dc, nullptr, 0, 1, ObjColor{});

@@ -159,6 +159,27 @@ TEST(kwDrawText, AlignmentPlacesTheLine) {
   }
 }
 
+// A turned text that breaks into several lines lays each line one line height further across
+// the box; the lines never fall on one another.
+TEST(kwDrawText, TurnedLinesFollowEachOther) {
+  const gdi::TEXTMETRIC tm = Layout::Metrics();
+  struct Case {
+    int rotation;
+    int firstX;
+  };
+  const Case kCases[] = {{900, 10 + tm.tmHeight}, {2700, 10}};
+  for (const Case& c : kCases) {
+    Layout l("AA BB CC DD EE", 100, kw::kAlignLeft, c.rotation);
+    l.s.bottom = 500;
+    kw::kwDrawText(l.s);
+    EXPECT_EQ(l.target.Drawn(), "AA BB CC|DD EE|") << c.rotation;
+    auto moves = l.target.Named("MoveToEx");
+    ASSERT_GE(moves.size(), 2u) << c.rotation;
+    EXPECT_EQ(moves[0].args[0], c.firstX) << c.rotation;
+    EXPECT_EQ(moves.back().args[0], c.firstX + tm.tmHeight) << c.rotation;
+  }
+}
+
 TEST(kwDrawText, JustifiedLinesStretchUnlessTheyEndAtABreakOrUnderARotation) {
   {
     Layout l("AA BB CC DD EE", 100, kw::kAlignJustify);
@@ -200,6 +221,18 @@ TEST(kwDrawText, FontsAreMadeOnlyWhenTheRunChanges) {
   kw::kwDrawText(l.s);
   EXPECT_EQ(l.cache->font, font);
   EXPECT_EQ(gdi::LiveObjectCount(), live);
+  // The same face in another character set is another font.
+  {
+    Layout other("AB", 100);
+    other.font.charSet = 1;
+    kw::kwDrawText(other.s);
+    const gdi::HFONT first = other.cache->font;
+    other.font.charSet = 2;
+    other.s.current = 1;
+    kw::kwDrawText(other.s);
+    EXPECT_NE(other.cache->font, first);
+    EXPECT_EQ(other.cache->charSet, 2);
+  }
   // A run whose font number has no entry keeps the font already selected.
   kw::DrawTextRun other = l.run;
   other.font = 7;
@@ -232,9 +265,10 @@ TEST(kwDrawText, FontsAreMadeOnlyWhenTheRunChanges) {
 TEST(kwDrawText, ColourIndexFollowsTheTableAndBeyondItKeepsTheColour) {
   struct Case {
     int index;
-    bool set;
+    gdi::COLORREF set;  // the colour set, or none (white stands for none here)
   };
-  const Case kCases[] = {{0, false}, {1, true}, {2, false}, {-1, false}};
+  const gdi::COLORREF kNone = gdi::RGB(255, 255, 255);
+  const Case kCases[] = {{0, gdi::RGB(0, 0, 0)}, {1, gdi::RGB(200, 0, 0)}, {2, kNone}, {-1, kNone}};
   for (const Case& c : kCases) {
     Layout l("AB", 100);
     kw::DrawTextColor red{200, 0, 0, nullptr};
@@ -242,11 +276,19 @@ TEST(kwDrawText, ColourIndexFollowsTheTableAndBeyondItKeepsTheColour) {
     l.run.color = c.index;
     kw::kwDrawText(l.s);
     auto colours = l.target.Named("SetTextColor");
-    // Black is the cache's starting colour, so index 0 sets nothing.
-    ASSERT_EQ(colours.size(), c.set ? 1u : 0u) << c.index;
-    if (c.set) {
-      EXPECT_EQ(static_cast<gdi::COLORREF>(colours[0].args[0]), gdi::RGB(200, 0, 0));
+    // A new cache does not know the context's colour: the first text sets its own, black too.
+    ASSERT_EQ(colours.size(), c.set != kNone ? 1u : 0u) << c.index;
+    if (c.set != kNone) {
+      EXPECT_EQ(static_cast<gdi::COLORREF>(colours[0].args[0]), c.set);
     }
+    // The same colour again is not set again; after a reset of the cache (a new page) it is.
+    l.s.current = 1;
+    kw::kwDrawText(l.s);
+    EXPECT_EQ(l.target.Named("SetTextColor").size(), colours.size()) << c.index;
+    kw::ResetGDICache(nullptr, l.cache.get());
+    l.s.current = 1;
+    kw::kwDrawText(l.s);
+    EXPECT_EQ(l.target.Named("SetTextColor").size(), 2 * colours.size()) << c.index;
   }
 }
 

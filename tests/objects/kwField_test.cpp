@@ -475,6 +475,14 @@ TEST(kwFieldRich, RichTextIsLaidOutThroughItsModel) {
       EXPECT_EQ(dc.Drawn(), c.drawn) << c.value;
     }
   }
+  // A value that is no text is no document either: it prints as its plain text.
+  dc.calls.clear();
+  auto number = MakeField();
+  number->RTFSTREAM = true;
+  number->EXPBLK = rt::Value(rt::MakeBlock([](rt::Args) { return rt::Value(int32_t{42}); }));
+  number->Print(device, 0, 0, true, 1000, false, nullptr, {});
+  EXPECT_EQ(number->LastText(), "42");
+  EXPECT_EQ(dc.Drawn(), "42|");
   kw::SetRichTextFactory(previous);
 }
 

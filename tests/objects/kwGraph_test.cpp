@@ -419,11 +419,11 @@ TEST_F(GraphTest, EmbeddedSectionIsReadAndCompilesTheColumns) {
                                              "ExpBlk v"};
   EXPECT_EQ(section->calls, expected);
   EXPECT_EQ(g.ACOLS[0]->ADATA.at(0).at(0).AsLong(), 3);
-  // A section without a data source gives no rows.
+  // A section without a data source gives the one row of the current record.
   auto img = gdi::ImageDC::Create(400, 300);
   kw::FixedDrawDevice device(img.get(), img.get(), nullptr);
   g.Print(device, 0, 0, true, 300, false, nullptr, {});
-  EXPECT_EQ(g.NLASTREC, 0);
+  EXPECT_EQ(g.NLASTREC, 1);
   g.Destroy();
   EXPECT_EQ(section->calls.back(), "Destroy");
   kw::SetChartSectionFactory({});

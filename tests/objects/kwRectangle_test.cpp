@@ -191,6 +191,16 @@ TEST(kwRectangleGeometry, AssignmentsKeepTheFarEdge) {
   EXPECT_EQ(e.BoundingBox(), gui::BoundingBox(10, 20, -6, 6));
   e.PrintInit();
   EXPECT_EQ(e.BoundingBox(), gui::BoundingBox(5, 20, 6, 6));
+  // A box of no width or height stays where it is, however often it is normalised.
+  const gui::BoundingBox kFlat[] = {
+      {10, 20, 0, 5}, {10, 20, 5, 0}, {10, 20, 0, 0}, {10, 20, 0, -5}, {10, 20, -5, 0}};
+  const gui::BoundingBox kFlatAfter[] = {
+      {10, 20, 0, 5}, {10, 20, 5, 0}, {10, 20, 0, 0}, {10, 16, 0, 5}, {6, 20, 5, 0}};
+  for (size_t i = 0; i < std::size(kFlat); ++i) {
+    kw::kwRectangle flat(kFlat[i].Origin(), kFlat[i].Size());
+    for (int n = 0; n < 3; ++n) flat.PrintInit();
+    EXPECT_EQ(flat.BoundingBox(), kFlatAfter[i]) << i;
+  }
 }
 
 // --- Drawing ---
