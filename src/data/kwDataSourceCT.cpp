@@ -259,7 +259,7 @@ void kwDataSourceCT::ClearFill() {
   FSUM1 = FSUM2 = 0;
   XVALUE1 = XVALUE2 = rt::Value();
   sumType_ = 0;
-  raw_.clear();
+  raw_.Clear();
   if (const int area = TableArea()) {
     SelectedArea guard(area);
     rdd::DbZap();
@@ -288,8 +288,7 @@ void kwDataSourceCT::AppendRecord() {
   rdd::FieldPut(kCTFieldValue, rt::Value(Cut(valueText, kValueWidth)));
   rdd::FieldPut(kCTFieldSort, rt::Value(Cut(CrossTabSortKey(row), kSortWidth)));
   const uint32_t record = rdd::RecNo();
-  if (raw_.size() < record) raw_.resize(record);
-  raw_[record - 1] = hasRaw ? value : rt::Value();
+  raw_.Put(record, hasRaw ? value : rt::Value());
 }
 
 bool kwDataSourceCT::PrepareData(bool currentOnly) {
@@ -471,7 +470,7 @@ bool kwDataSourceCT::Close() {
   CROWALIAS.clear();
   ACOLUMN.clear();
   positions_.clear();
-  raw_.clear();
+  raw_.Clear();
   return true;
 }
 
@@ -519,7 +518,54 @@ rt::Value kwDataSourceCT::RawValue() const {
   if (!area) return {};
   SelectedArea guard(area);
   const uint32_t record = rdd::Eof() ? 0 : rdd::RecNo();
-  return record >= 1 && record <= raw_.size() ? raw_[record - 1] : rt::Value();
+  return raw_.Get(record);
+}
+
+void CrossTabRawValues::Clear() {
+  numbers_.clear();
+  nil_.clear();
+  values_.clear();
+  general_ = false;
+  shaped_ = false;
+}
+
+void CrossTabRawValues::Put(uint32_t record, const rt::Value& value) {
+  if (record == 0) return;
+  const rt::Float* f = value.FloatPtr();
+  if (!general_ && f && !shaped_) {
+    shape_ = *f;
+    shaped_ = true;
+  }
+  if (!general_ && !value.IsNil() &&
+      (!f || f->width != shape_.width || f->decimals != shape_.decimals)) {
+    // A value that is no float of the first one's width and decimals: every value is kept
+    // whole from here on.
+    for (size_t i = 0; i < numbers_.size(); ++i)
+      values_.push_back(Get(static_cast<uint32_t>(i + 1)));
+    numbers_.clear();
+    nil_.clear();
+    general_ = true;
+  }
+  const size_t at = record - 1;
+  if (general_) {
+    if (values_.size() <= at) values_.resize(at + 1);
+    values_[at] = value;
+    return;
+  }
+  if (numbers_.size() <= at) {
+    numbers_.resize(at + 1, 0.0);
+    nil_.resize(at + 1, true);
+  }
+  nil_[at] = value.IsNil();
+  numbers_[at] = f ? f->value : 0.0;
+}
+
+rt::Value CrossTabRawValues::Get(uint32_t record) const {
+  if (record == 0) return {};
+  const size_t at = record - 1;
+  if (general_) return at < values_.size() ? values_[at] : rt::Value();
+  if (at >= numbers_.size() || nil_[at]) return {};
+  return rt::Value::FromFloat(numbers_[at], shape_.width, shape_.decimals);
 }
 
 int32_t FindColumnRecord(std::vector<CrossTabColumn>& columns, const std::string& text,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,26 @@ enum CrossTabTableField : int {
   kCTFieldColRec = 2,  // N 7: the column id
   kCTFieldValue = 3,   // C 25: the value text, for printing only
   kCTFieldSort = 4,    // C 80: the row value's sort key
+};
+
+// The raw values of a cross-tab's records, by record number: plain numbers while every value is
+// a float of one width and decimals (or NIL), whole values once anything else is met; kept in
+// blocks, so that growing never holds two copies of a million values.
+class CrossTabRawValues {
+ public:
+  void Clear();
+  // Sets the value of record `record` (from 1), NIL for a value of another type than the fill's.
+  void Put(uint32_t record, const rt::Value& value);
+  // The value of record `record`; NIL when none was put.
+  rt::Value Get(uint32_t record) const;
+
+ private:
+  std::deque<double> numbers_;
+  std::vector<bool> nil_;
+  std::deque<rt::Value> values_;
+  rt::Float shape_;  // width and decimals of every number held
+  bool shaped_ = false;
+  bool general_ = false;
 };
 
 class kwDataSourceCT : public kwDataSource, public FieldSource {
@@ -134,7 +155,7 @@ class kwDataSourceCT : public kwDataSource, public FieldSource {
   bool filling_ = false;
   bool ordered_ = false;
   std::vector<int32_t> positions_;  // column id - 1 -> position in ACOLUMN
-  std::vector<rt::Value> raw_;      // record number - 1 -> the value, NIL when of another type
+  CrossTabRawValues raw_;
 };
 
 // The column list kept sorted by text: the id of the column `text`, appended as a new column

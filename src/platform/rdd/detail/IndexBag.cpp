@@ -1,8 +1,14 @@
 #include "platform/rdd/detail/IndexBag.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <numeric>
+
+#include "platform/runtime/PrivateFiles.h"
 
 #include "platform/runtime/Text.h"
 
@@ -18,7 +24,87 @@ std::string BaseName(const std::string& path) {
   return base;
 }
 
+size_t gSortRunBytes = 0;
+constexpr size_t kDefaultSortRunBytes = size_t{8} << 20;
+
 }  // namespace
+
+size_t SortRunBytes() {
+  return gSortRunBytes ? gSortRunBytes : kDefaultSortRunBytes;
+}
+
+void SetSortRunBytes(size_t bytes) {
+  gSortRunBytes = bytes;
+}
+
+// ---- SortScratch
+
+SortScratch::SortScratch(const std::string& indexPath, size_t keyLength)
+    : indexPath_(indexPath), keyLength_(keyLength) {}
+
+SortScratch::~SortScratch() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status SortScratch::Fail(const std::string& what, int error) const {
+  return Status::Fail("create", indexPath_, what + ": " + std::strerror(error), error);
+}
+
+Status SortScratch::WriteRun(const std::string& keys, const std::vector<uint32_t>& recnos,
+                             const std::vector<uint32_t>& order) {
+  if (fd_ < 0) {
+    // Beside the index, where the finished file goes too; gone from the folder at once.
+    const size_t slash = indexPath_.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "./" : indexPath_.substr(0, slash + 1);
+    rt::CreatedFile file = rt::CreateUniqueFile(folder, ".kwsort", ".tmp");
+    if (file.fd < 0) return Fail("no scratch file for sorting", file.error);
+    ::unlink(file.name.c_str());
+    fd_ = file.fd;
+  }
+  const size_t entry = keyLength_ + sizeof(uint32_t);
+  std::string buffer;
+  buffer.reserve(std::min<size_t>(order.size(), 4096) * entry);
+  const uint64_t start = end_;
+  auto write = [&]() -> bool {
+    size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t n = ::pwrite(fd_, buffer.data() + done, buffer.size() - done,
+                                 static_cast<off_t>(end_ + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    end_ += buffer.size();
+    buffer.clear();
+    return true;
+  };
+  for (uint32_t i : order) {
+    buffer.append(keys, static_cast<size_t>(i) * keyLength_, keyLength_);
+    const uint32_t recno = recnos[i];
+    buffer.append(reinterpret_cast<const char*>(&recno), sizeof recno);
+    if (buffer.size() >= 4096 * entry && !write()) return Fail("cannot write scratch file", errno);
+  }
+  if (!write()) return Fail("cannot write scratch file", errno ? errno : EIO);
+  runs_.push_back({start, order.size()});
+  return Status::Ok();
+}
+
+bool SortScratch::Reader::Fill(int fd, size_t entry) {
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size() / entry));
+  size_t done = 0;
+  const size_t bytes = want * entry;
+  while (done < bytes) {
+    const ssize_t n =
+        ::pread(fd, buffer.data() + done, bytes - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  at += bytes;
+  held = want;
+  pos = 0;
+  return true;
+}
 
 // ---- TagOrder
 
@@ -323,10 +409,45 @@ Status TagOrder::Build(EntryList& out) {
   KeySource& source = bag_.Source();
   const uint32_t count = source.RecordCount();
   const auto length = static_cast<size_t>(meta_.key.length);
+  const bool bytewise = !meta_.key.reversed && !(meta_.key.format == Format::Mdx &&
+                                                 (meta_.key.type == 'N' || meta_.key.type == 'D'));
+  auto compare = [&](std::string_view a, std::string_view b) {
+    return bytewise ? std::memcmp(a.data(), b.data(), length) : CompareKeys(meta_.key, a, b);
+  };
+  out = EntryList{};
+  out.keyLength = meta_.key.length;
+  // Unique keeps the first record of each key: records come in physical order, and so do ties.
+  auto emit = [&](std::string_view k, uint32_t recno) {
+    if (meta_.unique && out.Size() > 0 && compare(k, out.Key(out.Size() - 1)) == 0) return;
+    out.Add(k, recno);
+  };
+
+  // The keys are sorted in runs of bounded size; a build larger than one run writes its sorted
+  // runs to a scratch file and merges them, so memory holds one run and the finished entries.
+  const size_t perRun = std::max<size_t>(1, SortRunBytes() / (length + 2 * sizeof(uint32_t)));
   std::string keys;
-  keys.reserve(static_cast<size_t>(count) * length);
   std::vector<uint32_t> recnos;
-  recnos.reserve(count);
+  std::vector<uint32_t> order;
+  SortScratch scratch(bag_.FileName(), length);
+  auto sortRun = [&] {
+    const char* base = keys.data();
+    order.resize(recnos.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const int c = compare(std::string_view(base + a * length, length),
+                            std::string_view(base + b * length, length));
+      return c != 0 ? c < 0 : a < b;
+    });
+  };
+  auto spill = [&]() -> Status {
+    sortRun();
+    Status s = scratch.WriteRun(keys, recnos, order);
+    keys.clear();
+    recnos.clear();
+    return s;
+  };
+  keys.reserve(std::min<size_t>(count, perRun) * length);
+  recnos.reserve(std::min<size_t>(count, perRun));
   std::string key;
   for (uint32_t r = 1; r <= count; ++r) {
     if (for_ && !source.EvalAt(r, *for_).AsLogical()) continue;
@@ -337,33 +458,21 @@ Status TagOrder::Build(EntryList& out) {
     }
     keys.append(key);
     recnos.push_back(r);
+    if (recnos.size() >= perRun && r < count)
+      if (Status s = spill(); !s) return s;
   }
-  std::vector<uint32_t> order(recnos.size());
-  std::iota(order.begin(), order.end(), 0u);
-  const char* base = keys.data();
-  const bool bytewise = !meta_.key.reversed && !(meta_.key.format == Format::Mdx &&
-                                                 (meta_.key.type == 'N' || meta_.key.type == 'D'));
-  // Records were read in physical order: ties keep it, so unique keeps the first record.
-  auto less = [&](uint32_t a, uint32_t b) {
-    int c = bytewise ? std::memcmp(base + a * length, base + b * length, length)
-                     : CompareKeys(meta_.key, std::string_view(base + a * length, length),
-                                   std::string_view(base + b * length, length));
-    return c != 0 ? c < 0 : a < b;
-  };
-  std::sort(order.begin(), order.end(), less);
-  out = EntryList{};
-  out.keyLength = meta_.key.length;
-  out.keys.reserve(keys.size());
-  out.recnos.reserve(recnos.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    std::string_view k(base + order[i] * length, length);
-    if (meta_.unique && i > 0 &&
-        CompareKeys(meta_.key, k, std::string_view(base + order[i - 1] * length, length)) == 0) {
-      continue;
-    }
-    out.Add(k, recnos[order[i]]);
+  if (scratch.Runs() == 0) {
+    sortRun();
+    const char* base = keys.data();
+    for (uint32_t i : order) emit(std::string_view(base + i * length, length), recnos[i]);
+    return Status::Ok();
   }
-  return Status::Ok();
+  if (!recnos.empty())
+    if (Status s = spill(); !s) return s;
+  std::string().swap(keys);
+  std::vector<uint32_t>().swap(recnos);
+  std::vector<uint32_t>().swap(order);
+  return scratch.Merge(compare, emit);
 }
 
 // ---- IndexBag

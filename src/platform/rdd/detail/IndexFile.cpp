@@ -13,8 +13,10 @@
 namespace rdd::detail {
 
 namespace {
-constexpr uint64_t kCacheBytes = 64 * 1024 * 1024;
 constexpr size_t kBlock = 4096;
+// Blocks kept, each in the slot its number falls on (a later block takes the slot over): 4 MiB
+// whatever the file's size.
+constexpr size_t kSlots = 1024;
 }  // namespace
 
 IndexFile::~IndexFile() {
@@ -44,8 +46,7 @@ void IndexFile::Close() {
 }
 
 void IndexFile::ForgetBlocks() const {
-  blocks_.clear();
-  blockBytes_.clear();
+  slots_.clear();
 }
 
 bool IndexFile::ReadFile(uint64_t offset, size_t length, char* out) const {
@@ -69,26 +70,25 @@ bool IndexFile::Read(uint64_t offset, size_t length, std::string& out, bool fres
     if (offset > size_ || length > size_ - offset) return false;
   }
   out.resize(length);
-  if (fresh || size_ > kCacheBytes) return ReadFile(offset, length, out.data());
+  if (fresh) return ReadFile(offset, length, out.data());
+  if (slots_.empty()) slots_.resize(kSlots);
   const uint64_t end = offset + length;
   for (uint64_t at = offset; at < end;) {
-    const auto b = static_cast<size_t>(at / kBlock);
-    const uint64_t start = uint64_t{b} * kBlock;
+    const uint64_t b = at / kBlock;
+    const uint64_t start = b * kBlock;
     const size_t need = static_cast<size_t>(std::min<uint64_t>(end, start + kBlock) - start);
-    if (blocks_.size() <= b) {
-      blocks_.resize(b + 1);
-      blockBytes_.resize(b + 1, 0);
-    }
-    if (blockBytes_[b] < need) {
+    Slot& slot = slots_[static_cast<size_t>(b % kSlots)];
+    if (slot.block != b || slot.bytes < need) {
       // The block, as far as the file holds it (a file that grew reads its new end).
-      if (!blocks_[b]) blocks_[b].reset(new char[kBlock]);
+      if (!slot.data) slot.data.reset(new char[kBlock]);
       const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, size_ - start));
-      blockBytes_[b] = 0;
-      if (want < need || !ReadFile(start, want, blocks_[b].get())) return false;
-      blockBytes_[b] = static_cast<uint32_t>(want);
+      slot.block = b;
+      slot.bytes = 0;
+      if (want < need || !ReadFile(start, want, slot.data.get())) return false;
+      slot.bytes = static_cast<uint32_t>(want);
     }
     const size_t from = static_cast<size_t>(at - start);
-    std::memcpy(out.data() + (at - offset), blocks_[b].get() + from, need - from);
+    std::memcpy(out.data() + (at - offset), slot.data.get() + from, need - from);
     at = start + need;
   }
   return true;

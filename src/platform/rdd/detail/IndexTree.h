@@ -120,6 +120,7 @@ class TreeCursor : public EntryCursor {
     std::shared_ptr<const Node> node;
   };
   std::vector<Cached> cache_;
+  size_t cachedBytes_ = 0;  // of the nodes in cache_
   std::shared_ptr<const Node> root_;
   Cached& SlotOf(uint64_t ref);
   void ForgetNodes();
@@ -170,18 +171,35 @@ class MemCursor : public EntryCursor {
   MemSet::const_iterator it_;
 };
 
-// Entries in key order, as a format writes them: fixed-length keys side by side.
+// Entries in key order, as a format writes them: fixed-length keys side by side. A run of equal
+// neighbouring keys holds its key once (entry i's key is key keyOf[i]; keyOf stays empty while
+// no two neighbours are equal, entry i then holding key i), so an order of few distinct keys
+// costs eight bytes an entry however long its key.
 struct EntryList {
   int keyLength = 0;
   std::string keys;
+  std::vector<uint32_t> keyOf;
   std::vector<uint32_t> recnos;
   size_t Size() const { return recnos.size(); }
   std::string_view Key(size_t i) const {
-    return std::string_view(keys).substr(i * static_cast<size_t>(keyLength),
+    const size_t k = keyOf.empty() ? i : keyOf[i];
+    return std::string_view(keys).substr(k * static_cast<size_t>(keyLength),
                                          static_cast<size_t>(keyLength));
   }
   void Add(std::string_view key, uint32_t recno) {
-    keys.append(key);
+    const auto length = static_cast<size_t>(keyLength);
+    const size_t held = length > 0 ? keys.size() / length : 0;
+    if (held > 0 && key.size() == length &&
+        std::string_view(keys).substr((held - 1) * length) == key) {
+      if (keyOf.empty()) {
+        keyOf.resize(recnos.size());
+        for (size_t i = 0; i < keyOf.size(); ++i) keyOf[i] = static_cast<uint32_t>(i);
+      }
+      keyOf.push_back(static_cast<uint32_t>(held - 1));
+    } else {
+      if (!keyOf.empty()) keyOf.push_back(static_cast<uint32_t>(held));
+      keys.append(key);
+    }
     recnos.push_back(recno);
   }
   uint32_t MaxRecno() const;

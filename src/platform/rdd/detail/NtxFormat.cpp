@@ -154,27 +154,43 @@ class NtxDriver : public FormatDriver {
       return offset;
     };
 
+    // The file is laid out whole before it is written: room for every page at once, rather
+    // than copies of a growing file.
+    size_t pageCount = 2;
+    for (size_t n = entries.Size(); n > maxItems;) {
+      const size_t pages = (n + 1 + maxItems) / (maxItems + 1);
+      pageCount += pages;
+      n = pages - 1;
+    }
+    data.reserve(pageCount * kPage);
+
     // Bottom-up: a level's entries are cut into pages, the entry between two pages moving up
-    // as their separator, until one page remains.
-    std::vector<size_t> level(entries.Size());
-    for (size_t i = 0; i < level.size(); ++i) level[i] = i;
+    // as their separator, until one page remains. The leaf level is every entry in order, so it
+    // is not listed.
+    bool leaves = true;
+    std::vector<size_t> level;
+    auto levelSize = [&] { return leaves ? entries.Size() : level.size(); };
+    auto levelAt = [&](size_t i) { return leaves ? i : level[i]; };
     std::vector<uint64_t> children;  // empty at the leaf level
     for (;;) {
-      if (level.size() <= maxItems) {
-        uint64_t root = emitPage(level, children);
+      if (levelSize() <= maxItems) {
+        std::vector<size_t> keys(levelSize());
+        for (size_t i = 0; i < keys.size(); ++i) keys[i] = levelAt(i);
+        uint64_t root = emitPage(keys, children);
         PutLe(data, 4, root, 4);
         break;
       }
-      const size_t pages = (level.size() + 1 + maxItems) / (maxItems + 1);
-      const size_t inPages = level.size() - (pages - 1);
+      const size_t pages = (levelSize() + 1 + maxItems) / (maxItems + 1);
+      const size_t inPages = levelSize() - (pages - 1);
       std::vector<size_t> up;
       std::vector<uint64_t> upChildren;
       size_t pos = 0;
       size_t childPos = 0;
+      std::vector<size_t> keys;
       for (size_t p = 0; p < pages; ++p) {
         size_t count = inPages / pages + (p < inPages % pages ? 1 : 0);
-        std::vector<size_t> keys(level.begin() + static_cast<std::ptrdiff_t>(pos),
-                                 level.begin() + static_cast<std::ptrdiff_t>(pos + count));
+        keys.resize(count);
+        for (size_t i = 0; i < count; ++i) keys[i] = levelAt(pos + i);
         std::vector<uint64_t> kids;
         if (!children.empty()) {
           kids.assign(children.begin() + static_cast<std::ptrdiff_t>(childPos),
@@ -183,8 +199,9 @@ class NtxDriver : public FormatDriver {
         }
         upChildren.push_back(emitPage(keys, kids));
         pos += count;
-        if (p + 1 < pages) up.push_back(level[pos++]);
+        if (p + 1 < pages) up.push_back(levelAt(pos++));
       }
+      leaves = false;
       level = std::move(up);
       children = std::move(upChildren);
     }
