@@ -260,6 +260,8 @@ void kwDataSourceCT::ClearFill() {
   XVALUE1 = XVALUE2 = rt::Value();
   sumType_ = 0;
   raw_.Clear();
+  cells_.clear();
+  rows_.clear();
   if (const int area = TableArea()) {
     SelectedArea guard(area);
     rdd::DbZap();
@@ -283,12 +285,17 @@ void kwDataSourceCT::AppendRecord() {
 
   SelectedArea guard(TableArea());
   rdd::DbAppend();
-  rdd::FieldPut(kCTFieldRow, rt::Value(Cut(rt::Transform(row, CROWPICTURE), kRowWidth)));
+  const std::string rowText = Cut(rt::Transform(row, CROWPICTURE), kRowWidth);
+  rdd::FieldPut(kCTFieldRow, rt::Value(rowText));
   rdd::FieldPut(kCTFieldColRec, rt::Value(NCOLREC));
   rdd::FieldPut(kCTFieldValue, rt::Value(Cut(valueText, kValueWidth)));
   rdd::FieldPut(kCTFieldSort, rt::Value(Cut(CrossTabSortKey(row), kSortWidth)));
   const uint32_t record = rdd::RecNo();
   raw_.Put(record, hasRaw ? value : rt::Value());
+  const auto number = static_cast<uint32_t>(rows_.size());
+  const uint32_t rowNumber = rows_.try_emplace(RightTrimmed(rowText), number).first->second;
+  if (cells_.size() < record) cells_.resize(record, Cell{kNoRow, 0});
+  cells_[record - 1] = Cell{rowNumber, NCOLREC};
 }
 
 bool kwDataSourceCT::PrepareData(bool currentOnly) {
@@ -411,10 +418,9 @@ bool kwDataSourceCT::SkipNext() {
     return false;
   }
   SelectedArea guard(area);
-  const std::string row = RightTrimmed(rdd::FieldGet(kCTFieldRow).AsString());
-  do {
-    rdd::DbSkip(1);
-  } while (!rdd::Eof() && RightTrimmed(rdd::FieldGet(kCTFieldRow).AsString()) == row);
+  // The records of one row text are passed without reading them: the fill noted each one's row.
+  const uint32_t row = RowNumber(RightTrimmed(rdd::FieldGet(kCTFieldRow).AsString()));
+  rdd::DbSkipWhile([&](uint32_t record) { return Holds(record, row, -1); });
   lEOF = rdd::Eof();
   lBOF = false;
   return !lEOF;
@@ -471,6 +477,8 @@ bool kwDataSourceCT::Close() {
   ACOLUMN.clear();
   positions_.clear();
   raw_.Clear();
+  cells_.clear();
+  rows_.clear();
   return true;
 }
 
@@ -519,6 +527,17 @@ rt::Value kwDataSourceCT::RawValue() const {
   SelectedArea guard(area);
   const uint32_t record = rdd::Eof() ? 0 : rdd::RecNo();
   return raw_.Get(record);
+}
+
+uint32_t kwDataSourceCT::RowNumber(const std::string& row) const {
+  const auto it = rows_.find(row);
+  return it == rows_.end() ? kNoRow : it->second;
+}
+
+bool kwDataSourceCT::Holds(uint32_t record, uint32_t row, int32_t column) const {
+  if (record == 0 || record > cells_.size() || row == kNoRow) return false;
+  const Cell& cell = cells_[record - 1];
+  return cell.row == row && (column < 0 || cell.column == column);
 }
 
 void CrossTabRawValues::Clear() {

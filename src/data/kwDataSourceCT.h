@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/DataRoles.h"
@@ -111,8 +112,17 @@ class kwDataSourceCT : public kwDataSource, public FieldSource {
   // The raw value of the temporary table's current record (NIL when it has none of the
   // cross-tab's value type).
   rt::Value RawValue() const;
+  // The raw value of record `record` of the temporary table.
+  rt::Value RawValueOf(uint32_t record) const { return raw_.Get(record); }
   // TRUE while a fill runs.
   bool Filling() const { return filling_; }
+  // The number of the row text `row` (trimmed at the end) among the fill's rows; kNoRow when no
+  // record has it.
+  static constexpr uint32_t kNoRow = UINT32_MAX;
+  uint32_t RowNumber(const std::string& row) const;
+  // Whether record `record` of the temporary table is of row number `row` (and, with column 0
+  // or more, of column id `column`), as filled: the walks learn it without reading the record.
+  bool Holds(uint32_t record, uint32_t row, int32_t column) const;
 
   std::string CCOLUMNPICTURE;
   rt::Value BCOLUMNBLK;
@@ -156,6 +166,13 @@ class kwDataSourceCT : public kwDataSource, public FieldSource {
   bool ordered_ = false;
   std::vector<int32_t> positions_;  // column id - 1 -> position in ACOLUMN
   CrossTabRawValues raw_;
+  // record number - 1 -> its row number and column id
+  struct Cell {
+    uint32_t row;
+    int32_t column;
+  };
+  std::deque<Cell> cells_;
+  std::unordered_map<std::string, uint32_t> rows_;  // row text, trimmed -> row number
 };
 
 // The column list kept sorted by text: the id of the column `text`, appended as a new column

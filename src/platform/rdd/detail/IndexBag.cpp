@@ -1,15 +1,9 @@
 #include "platform/rdd/detail/IndexBag.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <numeric>
 
-#include "platform/runtime/PrivateFiles.h"
-
+#include "platform/rdd/SortRuns.h"
 #include "platform/runtime/Text.h"
 
 namespace rdd::detail {
@@ -24,87 +18,7 @@ std::string BaseName(const std::string& path) {
   return base;
 }
 
-size_t gSortRunBytes = 0;
-constexpr size_t kDefaultSortRunBytes = size_t{8} << 20;
-
 }  // namespace
-
-size_t SortRunBytes() {
-  return gSortRunBytes ? gSortRunBytes : kDefaultSortRunBytes;
-}
-
-void SetSortRunBytes(size_t bytes) {
-  gSortRunBytes = bytes;
-}
-
-// ---- SortScratch
-
-SortScratch::SortScratch(const std::string& indexPath, size_t keyLength)
-    : indexPath_(indexPath), keyLength_(keyLength) {}
-
-SortScratch::~SortScratch() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Status SortScratch::Fail(const std::string& what, int error) const {
-  return Status::Fail("create", indexPath_, what + ": " + std::strerror(error), error);
-}
-
-Status SortScratch::WriteRun(const std::string& keys, const std::vector<uint32_t>& recnos,
-                             const std::vector<uint32_t>& order) {
-  if (fd_ < 0) {
-    // Beside the index, where the finished file goes too; gone from the folder at once.
-    const size_t slash = indexPath_.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "./" : indexPath_.substr(0, slash + 1);
-    rt::CreatedFile file = rt::CreateUniqueFile(folder, ".kwsort", ".tmp");
-    if (file.fd < 0) return Fail("no scratch file for sorting", file.error);
-    ::unlink(file.name.c_str());
-    fd_ = file.fd;
-  }
-  const size_t entry = keyLength_ + sizeof(uint32_t);
-  std::string buffer;
-  buffer.reserve(std::min<size_t>(order.size(), 4096) * entry);
-  const uint64_t start = end_;
-  auto write = [&]() -> bool {
-    size_t done = 0;
-    while (done < buffer.size()) {
-      const ssize_t n = ::pwrite(fd_, buffer.data() + done, buffer.size() - done,
-                                 static_cast<off_t>(end_ + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    end_ += buffer.size();
-    buffer.clear();
-    return true;
-  };
-  for (uint32_t i : order) {
-    buffer.append(keys, static_cast<size_t>(i) * keyLength_, keyLength_);
-    const uint32_t recno = recnos[i];
-    buffer.append(reinterpret_cast<const char*>(&recno), sizeof recno);
-    if (buffer.size() >= 4096 * entry && !write()) return Fail("cannot write scratch file", errno);
-  }
-  if (!write()) return Fail("cannot write scratch file", errno ? errno : EIO);
-  runs_.push_back({start, order.size()});
-  return Status::Ok();
-}
-
-bool SortScratch::Reader::Fill(int fd, size_t entry) {
-  const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size() / entry));
-  size_t done = 0;
-  const size_t bytes = want * entry;
-  while (done < bytes) {
-    const ssize_t n =
-        ::pread(fd, buffer.data() + done, bytes - done, static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  at += bytes;
-  held = want;
-  pos = 0;
-  return true;
-}
 
 // ---- TagOrder
 
@@ -414,40 +328,11 @@ Status TagOrder::Build(EntryList& out) {
   auto compare = [&](std::string_view a, std::string_view b) {
     return bytewise ? std::memcmp(a.data(), b.data(), length) : CompareKeys(meta_.key, a, b);
   };
-  out = EntryList{};
-  out.keyLength = meta_.key.length;
-  // Unique keeps the first record of each key: records come in physical order, and so do ties.
-  auto emit = [&](std::string_view k, uint32_t recno) {
-    if (meta_.unique && out.Size() > 0 && compare(k, out.Key(out.Size() - 1)) == 0) return;
-    out.Add(k, recno);
-  };
-
-  // The keys are sorted in runs of bounded size; a build larger than one run writes its sorted
-  // runs to a scratch file and merges them, so memory holds one run and the finished entries.
-  const size_t perRun = std::max<size_t>(1, SortRunBytes() / (length + 2 * sizeof(uint32_t)));
-  std::string keys;
-  std::vector<uint32_t> recnos;
-  std::vector<uint32_t> order;
-  SortScratch scratch(bag_.FileName(), length);
-  auto sortRun = [&] {
-    const char* base = keys.data();
-    order.resize(recnos.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      const int c = compare(std::string_view(base + a * length, length),
-                            std::string_view(base + b * length, length));
-      return c != 0 ? c < 0 : a < b;
-    });
-  };
-  auto spill = [&]() -> Status {
-    sortRun();
-    Status s = scratch.WriteRun(keys, recnos, order);
-    keys.clear();
-    recnos.clear();
-    return s;
-  };
-  keys.reserve(std::min<size_t>(count, perRun) * length);
-  recnos.reserve(std::min<size_t>(count, perRun));
+  // The keys are sorted in runs of bounded size, beside the index: memory holds one run and the
+  // finished entries.
+  const std::string& path = bag_.FileName();
+  const size_t slash = path.find_last_of('/');
+  SortRuns keys(slash == std::string::npos ? std::string() : path.substr(0, slash + 1), length);
   std::string key;
   for (uint32_t r = 1; r <= count; ++r) {
     if (for_ && !source.EvalAt(r, *for_).AsLogical()) continue;
@@ -456,23 +341,15 @@ Status TagOrder::Build(EntryList& out) {
       return Status::Fail("create", bag_.FileName(),
                           "the key of record " + std::to_string(r) + " changes type");
     }
-    keys.append(key);
-    recnos.push_back(r);
-    if (recnos.size() >= perRun && r < count)
-      if (Status s = spill(); !s) return s;
+    if (Status s = keys.Add(key, r, compare); !s) return s;
   }
-  if (scratch.Runs() == 0) {
-    sortRun();
-    const char* base = keys.data();
-    for (uint32_t i : order) emit(std::string_view(base + i * length, length), recnos[i]);
-    return Status::Ok();
-  }
-  if (!recnos.empty())
-    if (Status s = spill(); !s) return s;
-  std::string().swap(keys);
-  std::vector<uint32_t>().swap(recnos);
-  std::vector<uint32_t>().swap(order);
-  return scratch.Merge(compare, emit);
+  out = EntryList{};
+  out.keyLength = meta_.key.length;
+  // Records were read in physical order: ties keep it, so unique keeps the first record.
+  return keys.Finish(compare, [&](std::string_view k, uint32_t recno) {
+    if (meta_.unique && out.Size() > 0 && compare(k, out.Key(out.Size() - 1)) == 0) return;
+    out.Add(k, recno);
+  });
 }
 
 // ---- IndexBag

@@ -2,8 +2,6 @@
 // of one format.
 #pragma once
 
-#include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,99 +58,6 @@ std::unique_ptr<FormatDriver> MakeNtxDriver();
 std::unique_ptr<FormatDriver> MakeMdxDriver();
 
 class IndexBag;
-
-// The bytes of keys an index build sorts in memory at a time; a larger build sorts runs of this
-// size into a scratch file beside the index and merges them. 0 restores the default (8 MiB).
-size_t SortRunBytes();
-void SetSortRunBytes(size_t bytes);
-
-// The sorted runs of one index build, in an unnamed scratch file beside the index (removed from
-// its folder when made, closed with this object): each run a sequence of (key, record number).
-class SortScratch {
- public:
-  SortScratch(const std::string& indexPath, size_t keyLength);
-  ~SortScratch();
-  SortScratch(const SortScratch&) = delete;
-  SortScratch& operator=(const SortScratch&) = delete;
-
-  size_t Runs() const { return runs_.size(); }
-  // Appends one run: the entries keys[i], recnos[i] for i in `order`.
-  Status WriteRun(const std::string& keys, const std::vector<uint32_t>& recnos,
-                  const std::vector<uint32_t>& order);
-  // Hands every entry of every run to emit(key, recno) in order of compare(a, b) (< 0, 0, > 0),
-  // equal keys by record number.
-  template <class Compare, class Emit>
-  Status Merge(Compare compare, Emit emit);
-
- private:
-  struct Run {
-    uint64_t at;
-    size_t count;
-  };
-  struct Reader {
-    uint64_t at = 0;
-    uint64_t left = 0;  // entries not yet read into the buffer
-    std::vector<char> buffer;
-    size_t held = 0;  // entries in the buffer
-    size_t pos = 0;
-    bool Fill(int fd, size_t entry);
-  };
-  Status Fail(const std::string& what, int error) const;
-
-  std::string indexPath_;
-  size_t keyLength_;
-  int fd_ = -1;
-  uint64_t end_ = 0;
-  std::vector<Run> runs_;
-};
-
-template <class Compare, class Emit>
-Status SortScratch::Merge(Compare compare, Emit emit) {
-  const size_t entry = keyLength_ + sizeof(uint32_t);
-  const size_t perBuffer = std::max<size_t>(1, (size_t{64} << 10) / entry);
-  std::vector<Reader> readers(runs_.size());
-  std::vector<size_t> heap;
-  auto key = [&](size_t r) {
-    const Reader& x = readers[r];
-    return std::string_view(x.buffer.data() + x.pos * entry, keyLength_);
-  };
-  auto recno = [&](size_t r) {
-    uint32_t v;
-    std::memcpy(&v, readers[r].buffer.data() + readers[r].pos * entry + keyLength_, sizeof v);
-    return v;
-  };
-  // The heap's top is the smallest entry.
-  auto later = [&](size_t a, size_t b) {
-    const int c = compare(key(a), key(b));
-    return c != 0 ? c > 0 : recno(a) > recno(b);
-  };
-  for (size_t r = 0; r < runs_.size(); ++r) {
-    readers[r].at = runs_[r].at;
-    readers[r].left = runs_[r].count;
-    readers[r].buffer.resize(std::min<uint64_t>(perBuffer, runs_[r].count) * entry);
-    if (runs_[r].count == 0) continue;
-    if (!readers[r].Fill(fd_, entry)) return Fail("cannot read scratch file", errno ? errno : EIO);
-    readers[r].left -= readers[r].held;
-    heap.push_back(r);
-  }
-  std::make_heap(heap.begin(), heap.end(), later);
-  while (!heap.empty()) {
-    std::pop_heap(heap.begin(), heap.end(), later);
-    const size_t r = heap.back();
-    emit(key(r), recno(r));
-    Reader& x = readers[r];
-    if (++x.pos == x.held) {
-      if (x.left == 0) {
-        heap.pop_back();
-        continue;
-      }
-      if (!x.Fill(fd_, entry)) return Fail("cannot read scratch file", errno ? errno : EIO);
-      x.left -= x.held;
-    }
-    std::push_heap(heap.begin(), heap.end(), later);
-  }
-  return Status::Ok();
-}
 
 class TagOrder : public Order {
  public:

@@ -1,0 +1,102 @@
+#include "platform/rdd/SortRuns.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/runtime/PrivateFiles.h"
+
+namespace rdd {
+
+namespace {
+
+size_t gSortRunBytes = 0;
+constexpr size_t kDefaultSortRunBytes = size_t{8} << 20;
+
+}  // namespace
+
+size_t SortRunBytes() {
+  return gSortRunBytes ? gSortRunBytes : kDefaultSortRunBytes;
+}
+
+void SetSortRunBytes(size_t bytes) {
+  gSortRunBytes = bytes;
+}
+
+SortRuns::SortRuns(std::string folder, size_t entryBytes)
+    : folder_(std::move(folder)),
+      entryBytes_(entryBytes),
+      // The run's bytes, its numbers and its order.
+      perRun_(std::max<size_t>(1, SortRunBytes() / (entryBytes + 2 * sizeof(uint32_t)))) {
+  if (folder_.empty()) folder_ = "./";
+  if (folder_.back() != '/') folder_ += '/';
+}
+
+SortRuns::~SortRuns() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status SortRuns::Fail(const std::string& what, int error) const {
+  return Status::Fail("sort", folder_, what + ": " + std::strerror(error), error);
+}
+
+Status SortRuns::WriteRun() {
+  if (fd_ < 0) {
+    rt::CreatedFile file = rt::CreateUniqueFile(folder_, ".kwsort", ".tmp");
+    if (file.fd < 0) return Fail("no scratch file for sorting", file.error);
+    ::unlink(file.name.c_str());
+    fd_ = file.fd;
+  }
+  const size_t entry = entryBytes_ + sizeof(uint32_t);
+  const size_t perWrite = std::max<size_t>(1, (size_t{256} << 10) / entry);
+  std::string buffer;
+  buffer.reserve(std::min(order_.size(), perWrite) * entry);
+  const uint64_t start = end_;
+  auto write = [&]() -> int {
+    size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t n = ::pwrite(fd_, buffer.data() + done, buffer.size() - done,
+                                 static_cast<off_t>(end_ + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n < 0 ? errno : ENOSPC;
+      done += static_cast<size_t>(n);
+    }
+    end_ += buffer.size();
+    buffer.clear();
+    return 0;
+  };
+  for (uint32_t i : order_) {
+    buffer.append(bytes_, static_cast<size_t>(i) * entryBytes_, entryBytes_);
+    const uint32_t number = numbers_[i];
+    buffer.append(reinterpret_cast<const char*>(&number), sizeof number);
+    if (buffer.size() >= perWrite * entry)
+      if (const int e = write()) return Fail("cannot write the sort's scratch file", e);
+  }
+  if (const int e = write()) return Fail("cannot write the sort's scratch file", e);
+  runs_.push_back({start, order_.size()});
+  bytes_.clear();
+  numbers_.clear();
+  order_.clear();
+  return Status::Ok();
+}
+
+bool SortRuns::Reader::Fill(int fd, size_t entry) {
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size() / entry));
+  const size_t bytes = want * entry;
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n =
+        ::pread(fd, buffer.data() + done, bytes - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  at += bytes;
+  left -= want;
+  held = want;
+  pos = 0;
+  return true;
+}
+
+}  // namespace rdd
