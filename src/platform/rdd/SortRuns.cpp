@@ -12,7 +12,7 @@ namespace rdd {
 namespace {
 
 size_t gSortRunBytes = 0;
-constexpr size_t kDefaultSortRunBytes = size_t{8} << 20;
+constexpr size_t kDefaultSortRunBytes = size_t{4} << 20;
 
 }  // namespace
 

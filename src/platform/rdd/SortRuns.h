@@ -16,7 +16,7 @@
 
 namespace rdd {
 
-// The bytes of entries a sorter holds in memory at a time. 0 restores the default (8 MiB).
+// The bytes of entries a sorter holds in memory at a time. 0 restores the default (4 MiB).
 size_t SortRunBytes();
 void SetSortRunBytes(size_t bytes);
 

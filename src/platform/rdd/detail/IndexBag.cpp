@@ -521,9 +521,9 @@ Status IndexBag::Flush() {
 }
 
 Status IndexBag::WriteAll(const std::vector<TagImage>& images) {
-  std::string data;
-  if (Status s = driver_->Build(path_, images, data); !s) return s;
-  return ReplaceFile(path_, data);
+  IndexWriter out(path_);
+  if (Status s = driver_->Build(path_, images, out); !s) return s;
+  return out.Commit();
 }
 
 Status IndexBag::Reattach() {

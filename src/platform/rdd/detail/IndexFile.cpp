@@ -94,6 +94,115 @@ bool IndexFile::Read(uint64_t offset, size_t length, std::string& out, bool fres
   return true;
 }
 
+namespace {
+// Pieces gathered before they go to the file.
+constexpr size_t kWriteBytes = size_t{1} << 20;
+
+bool WriteAll(int fd, const char* data, size_t length, uint64_t offset) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+}  // namespace
+
+IndexWriter::IndexWriter(std::string path) : path_(std::move(path)) {}
+
+IndexWriter::~IndexWriter() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!side_.empty()) ::unlink(side_.c_str());
+}
+
+void IndexWriter::Failed(int error) {
+  if (!error_) error_ = error ? error : EIO;
+}
+
+bool IndexWriter::Flush() {
+  if (error_) return false;
+  if (fd_ < 0) {
+    const size_t slash = path_.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "./" : path_.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    rt::CreatedFile side = rt::CreateUniqueFile(folder, base + ".kwtmp", "");
+    if (side.fd < 0) {
+      Failed(side.error);
+      return false;
+    }
+    fd_ = side.fd;
+    side_ = side.name;
+  }
+  if (!WriteAll(fd_, buffer_.data(), buffer_.size(), written_)) {
+    Failed(errno);
+    return false;
+  }
+  written_ += buffer_.size();
+  buffer_.clear();
+  return true;
+}
+
+void IndexWriter::Append(std::string_view bytes) {
+  if (error_) return;
+  buffer_.append(bytes);
+  if (buffer_.size() >= kWriteBytes) Flush();
+}
+
+void IndexWriter::Patch(uint64_t at, std::string_view bytes) {
+  if (error_) return;
+  if (at + bytes.size() > Size()) {
+    Failed(EINVAL);
+    return;
+  }
+  // The part already in the file, then the part still gathered.
+  if (at < written_) {
+    const size_t head = static_cast<size_t>(std::min<uint64_t>(bytes.size(), written_ - at));
+    if (!WriteAll(fd_, bytes.data(), head, at)) {
+      Failed(errno);
+      return;
+    }
+    bytes.remove_prefix(head);
+    at += head;
+  }
+  if (!bytes.empty()) buffer_.replace(static_cast<size_t>(at - written_), bytes.size(), bytes);
+}
+
+void IndexWriter::PatchLe(uint64_t at, uint64_t v, int bytes) {
+  char b[8];
+  for (int i = 0; i < bytes && i < 8; ++i) {
+    b[i] = static_cast<char>(v & 0xFF);
+    v >>= 8;
+  }
+  Patch(at, std::string_view(b, static_cast<size_t>(std::min(bytes, 8))));
+}
+
+Status IndexWriter::Commit() {
+  Flush();
+  if (!error_) {
+    struct stat st {};
+    mode_t mode;
+    if (::stat(path_.c_str(), &st) == 0) {
+      mode = st.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd_, mode) != 0) Failed(errno);
+  }
+  if (fd_ >= 0 && ::close(fd_) != 0) Failed(errno);
+  fd_ = -1;
+  if (!error_ && ::rename(side_.c_str(), path_.c_str()) != 0) Failed(errno);
+  if (error_) return Status::Fail("write", path_, std::strerror(error_), error_);
+  side_.clear();
+  return Status::Ok();
+}
+
 Status ReplaceFile(const std::string& path, std::string_view data) {
   // The side file gets a fresh unique name: a link planted at a fixed name is never followed.
   const int e = rt::ReplaceFileContents(path, data);

@@ -53,6 +53,40 @@ class IndexFile {
   mutable std::vector<Slot> slots_;
 };
 
+// A new index file written piece by piece: into a side file beside path (made exclusively,
+// never through a link), renamed over path by Commit, so a failed write leaves the old file as it
+// was and memory holds only the last pieces, not the file. The side file goes when the writer is
+// destroyed uncommitted.
+class IndexWriter {
+ public:
+  explicit IndexWriter(std::string path);
+  ~IndexWriter();
+  IndexWriter(const IndexWriter&) = delete;
+  IndexWriter& operator=(const IndexWriter&) = delete;
+
+  // The bytes appended so far.
+  uint64_t Size() const { return written_ + buffer_.size(); }
+  void Append(std::string_view bytes);
+  // Overwrites bytes already appended (at + bytes.size() <= Size()).
+  void Patch(uint64_t at, std::string_view bytes);
+  // The little-endian integer v in `bytes` bytes at at.
+  void PatchLe(uint64_t at, uint64_t v, int bytes);
+  // Writes what is left, gives the file the mode of the one it replaces (0666 less the umask for
+  // a new one) and renames it over path. A write that failed on the way fails here.
+  Status Commit();
+
+ private:
+  bool Flush();
+  void Failed(int error);
+
+  std::string path_;
+  std::string side_;
+  int fd_ = -1;
+  int error_ = 0;
+  uint64_t written_ = 0;
+  std::string buffer_;
+};
+
 // Writes data as the new contents of path: into a temporary file beside it, then renamed over
 // it, so that a failed write leaves the old file as it was.
 Status ReplaceFile(const std::string& path, std::string_view data);

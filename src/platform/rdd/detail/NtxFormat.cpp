@@ -110,7 +110,7 @@ class NtxDriver : public FormatDriver {
   void SetKeyDesc(NodeReader&, const KeyDesc&) override {}
 
   Status Build(const std::string& path, const std::vector<TagImage>& tags,
-               std::string& data) override {
+               IndexWriter& out) override {
     if (tags.size() != 1) return Status::Fail("create", path, "an NTX file holds one order");
     const TagMeta& m = *tags[0].meta;
     const EntryList& entries = *tags[0].entries;
@@ -121,7 +121,7 @@ class NtxDriver : public FormatDriver {
     const size_t item = keyLen + 8;
     const uint32_t maxItems = MaxItems(keyLen);
 
-    data.assign(kPage, '\0');
+    std::string data(kPage, '\0');
     PutLe(data, 0, kSignature, 2);
     PutLe(data, 2, 1, 2);
     PutLe(data, 12, item, 2);
@@ -134,6 +134,8 @@ class NtxDriver : public FormatDriver {
     data[kDescendAt] = m.descending ? 1 : 0;
     data.replace(kForExprAt, m.forText.size(), m.forText);
     data.replace(kTagNameAt, std::min<size_t>(m.name.size(), 11), m.name.substr(0, 11));
+
+    out.Append(data);
 
     auto emitPage = [&](const std::vector<size_t>& keys, const std::vector<uint64_t>& children) {
       std::string page(kPage, '\0');
@@ -149,20 +151,10 @@ class NtxDriver : public FormatDriver {
           page.replace(at + 8, keyLen, entries.Key(keys[i]));
         }
       }
-      uint64_t offset = data.size();
-      data += page;
+      const uint64_t offset = out.Size();
+      out.Append(page);
       return offset;
     };
-
-    // The file is laid out whole before it is written: room for every page at once, rather
-    // than copies of a growing file.
-    size_t pageCount = 2;
-    for (size_t n = entries.Size(); n > maxItems;) {
-      const size_t pages = (n + 1 + maxItems) / (maxItems + 1);
-      pageCount += pages;
-      n = pages - 1;
-    }
-    data.reserve(pageCount * kPage);
 
     // Bottom-up: a level's entries are cut into pages, the entry between two pages moving up
     // as their separator, until one page remains. The leaf level is every entry in order, so it
@@ -177,7 +169,7 @@ class NtxDriver : public FormatDriver {
         std::vector<size_t> keys(levelSize());
         for (size_t i = 0; i < keys.size(); ++i) keys[i] = levelAt(i);
         uint64_t root = emitPage(keys, children);
-        PutLe(data, 4, root, 4);
+        out.PatchLe(4, root, 4);
         break;
       }
       const size_t pages = (levelSize() + 1 + maxItems) / (maxItems + 1);
@@ -205,7 +197,7 @@ class NtxDriver : public FormatDriver {
       level = std::move(up);
       children = std::move(upChildren);
     }
-    if (data.size() > 0xFFFFFFFFull) return Status::Fail("create", path, "index file too large");
+    if (out.Size() > 0xFFFFFFFFull) return Status::Fail("create", path, "index file too large");
     return Status::Ok();
   }
 };
