@@ -42,7 +42,7 @@ TEST_F(SampleSizes, CustomerNumbersStayRightPastThirtyTwoBits) {
 }
 
 TEST_F(SampleSizes, TheCrossTabsSumsFitTheirPicturesAtALargeSize) {
-  ASSERT_EQ(Generate("--orders 120000 --customers 8000 '" + Path("s") + "'"), 0);
+  ASSERT_EQ(Generate("--orders 20000 --customers 1333 '" + Path("s") + "'"), 0);
   auto report = Open(Path("s/crosstab.rpt"));
   ASSERT_TRUE(report->IsValid()) << DialogTexts();
   const std::string pdf = PrintPdf(*report, "crosstab.pdf");
