@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rdd/Status.h"
@@ -62,12 +63,53 @@ class SortRuns {
   void SortRun(Compare compare) {
     const char* base = bytes_.data();
     const size_t n = entryBytes_;
+    auto entry = [&](uint32_t i) { return std::string_view(base + i * n, n); };
     order_.resize(numbers_.size());
+    if (SortByGroups(compare, entry)) return;
     for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<uint32_t>(i);
     std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
-      const int c = compare(std::string_view(base + a * n, n), std::string_view(base + b * n, n));
+      const int c = compare(entry(a), entry(b));
       return c != 0 ? c < 0 : numbers_[a] < numbers_[b];
     });
+  }
+  // A run of few distinct entries (a cross-tab's rows, the parent keys of a relation) sorts its
+  // distinct entries only and places every entry after those of lower groups, in the order it
+  // came: one hash an entry rather than many comparisons of equal ones. False (nothing done)
+  // when the run has many distinct entries.
+  template <class Compare, class Entry>
+  bool SortByGroups(Compare compare, Entry entry) {
+    const size_t count = numbers_.size();
+    if (count < 64) return false;
+    std::unordered_map<std::string_view, uint32_t> groups;
+    std::vector<uint32_t> groupOf(count);
+    std::vector<uint32_t> firsts;
+    for (size_t i = 0; i < count; ++i) {
+      const auto [at, fresh] =
+          groups.try_emplace(entry(static_cast<uint32_t>(i)), static_cast<uint32_t>(firsts.size()));
+      if (fresh) {
+        firsts.push_back(static_cast<uint32_t>(i));
+        if (firsts.size() > count / 8) return false;
+      }
+      groupOf[i] = at->second;
+    }
+    std::vector<uint32_t> byEntry(firsts.size());
+    for (size_t g = 0; g < byEntry.size(); ++g) byEntry[g] = static_cast<uint32_t>(g);
+    std::sort(byEntry.begin(), byEntry.end(), [&](uint32_t a, uint32_t b) {
+      const int c = compare(entry(firsts[a]), entry(firsts[b]));
+      return c != 0 ? c < 0 : a < b;
+    });
+    // Groups the comparison finds equal share a rank: their entries keep their own order.
+    std::vector<uint32_t> rank(firsts.size());
+    uint32_t ranks = 0;
+    for (size_t k = 0; k < byEntry.size(); ++k) {
+      if (k > 0 && compare(entry(firsts[byEntry[k - 1]]), entry(firsts[byEntry[k]])) != 0) ++ranks;
+      rank[byEntry[k]] = ranks;
+    }
+    std::vector<uint32_t> start(static_cast<size_t>(ranks) + 2, 0);
+    for (size_t i = 0; i < count; ++i) ++start[rank[groupOf[i]] + 1];
+    for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    for (size_t i = 0; i < count; ++i) order_[start[rank[groupOf[i]]]++] = static_cast<uint32_t>(i);
+    return true;
   }
   template <class Compare>
   Status Spill(Compare compare) {

@@ -142,30 +142,33 @@ TEST(IndexSortRuns, BuildsPastTheSortsMemoryWriteTheFileAnInMemoryBuildWrites) {
 }
 
 TEST(IndexSortRuns, SorterGivesEntriesInOrderAndEqualOnesByNumber) {
-  for (const size_t runBytes : {size_t{0}, size_t{64}, size_t{1000}}) {
-    SCOPED_TRACE(runBytes);
-    RunBytes bytes(runBytes);
-    rddtest::ScratchDir dir;
-    std::mt19937 random(7);
-    std::vector<std::pair<std::string, uint32_t>> entries;
-    rdd::SortRuns sorter(dir.path(), 3);
-    auto compare = [](std::string_view a, std::string_view b) { return a.compare(b); };
-    for (uint32_t n = 1; n <= 2000; ++n) {
-      std::string e = {static_cast<char>('a' + random() % 4), static_cast<char>('a' + random() % 3),
-                       static_cast<char>(random() % 256)};
-      entries.emplace_back(e, n);
-      ASSERT_TRUE(sorter.Add(e, n, compare).ok());
+  // Runs of few distinct entries sort by their groups, runs of many by comparisons.
+  for (const size_t runBytes : {size_t{0}, size_t{64}, size_t{1000}})
+    for (const unsigned spread : {2u, 256u}) {
+      SCOPED_TRACE(std::to_string(runBytes) + " bytes, spread " + std::to_string(spread));
+      RunBytes bytes(runBytes);
+      rddtest::ScratchDir dir;
+      std::mt19937 random(7);
+      std::vector<std::pair<std::string, uint32_t>> entries;
+      rdd::SortRuns sorter(dir.path(), 3);
+      auto compare = [](std::string_view a, std::string_view b) { return a.compare(b); };
+      for (uint32_t n = 1; n <= 2000; ++n) {
+        std::string e = {static_cast<char>('a' + random() % 4),
+                         static_cast<char>('a' + random() % 3),
+                         static_cast<char>(random() % spread)};
+        entries.emplace_back(e, n);
+        ASSERT_TRUE(sorter.Add(e, n, compare).ok());
+      }
+      EXPECT_EQ(sorter.Spilled() > 0, runBytes != 0);
+      std::stable_sort(entries.begin(), entries.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<std::pair<std::string, uint32_t>> got;
+      ASSERT_TRUE(sorter
+                      .Finish(compare, [&](std::string_view e,
+                                           uint32_t n) { got.emplace_back(std::string(e), n); })
+                      .ok());
+      EXPECT_EQ(got, entries);
     }
-    EXPECT_EQ(sorter.Spilled() > 0, runBytes != 0);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::pair<std::string, uint32_t>> got;
-    ASSERT_TRUE(sorter
-                    .Finish(compare, [&](std::string_view e,
-                                         uint32_t n) { got.emplace_back(std::string(e), n); })
-                    .ok());
-    EXPECT_EQ(got, entries);
-  }
 }
 
 TEST(IndexSortRuns, EntryListHoldsEqualNeighboursOnceAndAnswersEveryKey) {

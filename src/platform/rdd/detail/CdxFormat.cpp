@@ -124,12 +124,22 @@ class TreeBuilder {
     size_t used = 0;
     for (size_t i = 0; i < n; ++i) {
       std::string_view k = entries.Key(i);
+      // A key the list holds once for a run of entries is the previous key itself.
+      const bool again = i > 0 && entries.Key(i - 1).data() == k.data();
       size_t t = 0;
-      while (t < keyLen && k[keyLen - 1 - t] == pad) ++t;
+      if (again) {
+        t = trail_[i - 1];
+      } else {
+        while (t < keyLen && k[keyLen - 1 - t] == pad) ++t;
+      }
       size_t d = 0;
       if (i > 0) {
         std::string_view p = entries.Key(i - 1);
-        while (d < keyLen && p[d] == k[d]) ++d;
+        if (again) {
+          d = keyLen;
+        } else {
+          while (d < keyLen && p[d] == k[d]) ++d;
+        }
         // Other readers rebuild a key from the previous key's stored bytes, which end at its
         // last byte that is not padding: the shared part stops there.
         d = std::min({d, keyLen - t, keyLen - trail_[i - 1]});
