@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/rdd/detail/FileIo.h"
 #include "platform/runtime/PrivateFiles.h"
 
 namespace rdd {
@@ -54,14 +55,7 @@ Status SortRuns::WriteRun() {
   buffer.reserve(std::min(order_.size(), perWrite) * entry);
   const uint64_t start = end_;
   auto write = [&]() -> int {
-    size_t done = 0;
-    while (done < buffer.size()) {
-      const ssize_t n = ::pwrite(fd_, buffer.data() + done, buffer.size() - done,
-                                 static_cast<off_t>(end_ + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return n < 0 ? errno : ENOSPC;
-      done += static_cast<size_t>(n);
-    }
+    if (!detail::WriteAt(fd_, buffer.data(), buffer.size(), end_)) return errno;
     end_ += buffer.size();
     buffer.clear();
     return 0;
@@ -84,14 +78,7 @@ Status SortRuns::WriteRun() {
 bool SortRuns::Reader::Fill(int fd, size_t entry) {
   const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size() / entry));
   const size_t bytes = want * entry;
-  size_t done = 0;
-  while (done < bytes) {
-    const ssize_t n =
-        ::pread(fd, buffer.data() + done, bytes - done, static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
+  if (detail::ReadAt(fd, buffer.data(), bytes, at) != bytes) return false;
   at += bytes;
   left -= want;
   held = want;

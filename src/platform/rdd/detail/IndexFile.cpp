@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/rdd/detail/FileIo.h"
 #include "platform/runtime/PrivateFiles.h"
 
 namespace rdd::detail {
@@ -50,14 +51,7 @@ void IndexFile::ForgetBlocks() const {
 }
 
 bool IndexFile::ReadFile(uint64_t offset, size_t length, char* out) const {
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  return ReadAt(fd_, out, length, offset) == length;
 }
 
 bool IndexFile::Read(uint64_t offset, size_t length, std::string& out, bool fresh) const {
@@ -98,19 +92,6 @@ namespace {
 // Pieces gathered before they go to the file.
 constexpr size_t kWriteBytes = size_t{1} << 20;
 
-bool WriteAll(int fd, const char* data, size_t length, uint64_t offset) {
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 }  // namespace
 
 IndexWriter::IndexWriter(std::string path) : path_(std::move(path)) {}
@@ -138,7 +119,7 @@ bool IndexWriter::Flush() {
     fd_ = side.fd;
     side_ = side.name;
   }
-  if (!WriteAll(fd_, buffer_.data(), buffer_.size(), written_)) {
+  if (!WriteAt(fd_, buffer_.data(), buffer_.size(), written_)) {
     Failed(errno);
     return false;
   }
@@ -162,7 +143,7 @@ void IndexWriter::Patch(uint64_t at, std::string_view bytes) {
   // The part already in the file, then the part still gathered.
   if (at < written_) {
     const size_t head = static_cast<size_t>(std::min<uint64_t>(bytes.size(), written_ - at));
-    if (!WriteAll(fd_, bytes.data(), head, at)) {
+    if (!WriteAt(fd_, bytes.data(), head, at)) {
       Failed(errno);
       return;
     }
