@@ -9,11 +9,6 @@ namespace kw {
 
 namespace {
 
-std::string RightTrimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 kwDataSourceCT* SourceOf(const rt::Value& field) {
   static const rt::Symbol dataSource("DATASOURCE");
   if (!rt::IsAccess(field, dataSource)) return nullptr;
@@ -40,12 +35,16 @@ int64_t ScanCell(kwDataSourceCT& source, int32_t column, const std::string& row,
   if (!area) return 0;
   const int previous = rdd::DbSelectArea(area);
   int64_t records = 0;
-  while (!rdd::Eof() && rdd::FieldGet(kCTFieldColRec).AsLong() == column &&
-         RightTrimmed(rdd::FieldGet(kCTFieldRow).AsString()) == row) {
-    each(source.RawValue());
+  // The cell's records are passed without reading them: the fill noted each one's row and
+  // column, and keeps its raw value.
+  const uint32_t rowNumber = source.RowNumber(row);
+  auto take = [&](uint32_t record) {
+    if (!source.Holds(record, rowNumber, column)) return false;
+    each(source.RawValueOf(record));
     ++records;
-    rdd::DbSkip(1);
-  }
+    return true;
+  };
+  if (!rdd::Eof() && take(rdd::RecNo())) rdd::DbSkipWhile(take);
   rdd::DbSelectArea(previous);
   return records;
 }

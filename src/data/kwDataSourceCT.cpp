@@ -259,7 +259,9 @@ void kwDataSourceCT::ClearFill() {
   FSUM1 = FSUM2 = 0;
   XVALUE1 = XVALUE2 = rt::Value();
   sumType_ = 0;
-  raw_.clear();
+  raw_.Clear();
+  cells_.clear();
+  rows_.clear();
   if (const int area = TableArea()) {
     SelectedArea guard(area);
     rdd::DbZap();
@@ -283,13 +285,17 @@ void kwDataSourceCT::AppendRecord() {
 
   SelectedArea guard(TableArea());
   rdd::DbAppend();
-  rdd::FieldPut(kCTFieldRow, rt::Value(Cut(rt::Transform(row, CROWPICTURE), kRowWidth)));
+  const std::string rowText = Cut(rt::Transform(row, CROWPICTURE), kRowWidth);
+  rdd::FieldPut(kCTFieldRow, rt::Value(rowText));
   rdd::FieldPut(kCTFieldColRec, rt::Value(NCOLREC));
   rdd::FieldPut(kCTFieldValue, rt::Value(Cut(valueText, kValueWidth)));
   rdd::FieldPut(kCTFieldSort, rt::Value(Cut(CrossTabSortKey(row), kSortWidth)));
   const uint32_t record = rdd::RecNo();
-  if (raw_.size() < record) raw_.resize(record);
-  raw_[record - 1] = hasRaw ? value : rt::Value();
+  raw_.Put(record, hasRaw ? value : rt::Value());
+  const auto number = static_cast<uint32_t>(rows_.size());
+  const uint32_t rowNumber = rows_.try_emplace(RightTrimmed(rowText), number).first->second;
+  if (cells_.size() < record) cells_.resize(record, Cell{kNoRow, 0});
+  cells_[record - 1] = Cell{rowNumber, NCOLREC};
 }
 
 bool kwDataSourceCT::PrepareData(bool currentOnly) {
@@ -417,10 +423,9 @@ bool kwDataSourceCT::SkipNext() {
     return false;
   }
   SelectedArea guard(area);
-  const std::string row = RightTrimmed(rdd::FieldGet(kCTFieldRow).AsString());
-  do {
-    rdd::DbSkip(1);
-  } while (!rdd::Eof() && RightTrimmed(rdd::FieldGet(kCTFieldRow).AsString()) == row);
+  // The records of one row text are passed without reading them: the fill noted each one's row.
+  const uint32_t row = RowNumber(RightTrimmed(rdd::FieldGet(kCTFieldRow).AsString()));
+  rdd::DbSkipWhile([&](uint32_t record) { return Holds(record, row, -1); });
   lEOF = rdd::Eof();
   lBOF = false;
   return !lEOF;
@@ -476,7 +481,9 @@ bool kwDataSourceCT::Close() {
   CROWALIAS.clear();
   ACOLUMN.clear();
   positions_.clear();
-  raw_.clear();
+  raw_.Clear();
+  cells_.clear();
+  rows_.clear();
   return true;
 }
 
@@ -524,7 +531,65 @@ rt::Value kwDataSourceCT::RawValue() const {
   if (!area) return {};
   SelectedArea guard(area);
   const uint32_t record = rdd::Eof() ? 0 : rdd::RecNo();
-  return record >= 1 && record <= raw_.size() ? raw_[record - 1] : rt::Value();
+  return raw_.Get(record);
+}
+
+uint32_t kwDataSourceCT::RowNumber(const std::string& row) const {
+  const auto it = rows_.find(row);
+  return it == rows_.end() ? kNoRow : it->second;
+}
+
+bool kwDataSourceCT::Holds(uint32_t record, uint32_t row, int32_t column) const {
+  if (record == 0 || record > cells_.size() || row == kNoRow) return false;
+  const Cell& cell = cells_[record - 1];
+  return cell.row == row && (column < 0 || cell.column == column);
+}
+
+void CrossTabRawValues::Clear() {
+  numbers_.clear();
+  nil_.clear();
+  values_.clear();
+  general_ = false;
+  shaped_ = false;
+}
+
+void CrossTabRawValues::Put(uint32_t record, const rt::Value& value) {
+  if (record == 0) return;
+  const rt::Float* f = value.FloatPtr();
+  if (!general_ && f && !shaped_) {
+    shape_ = *f;
+    shaped_ = true;
+  }
+  if (!general_ && !value.IsNil() &&
+      (!f || f->width != shape_.width || f->decimals != shape_.decimals)) {
+    // A value that is no float of the first one's width and decimals: every value is kept
+    // whole from here on.
+    for (size_t i = 0; i < numbers_.size(); ++i)
+      values_.push_back(Get(static_cast<uint32_t>(i + 1)));
+    numbers_.clear();
+    nil_.clear();
+    general_ = true;
+  }
+  const size_t at = record - 1;
+  if (general_) {
+    if (values_.size() <= at) values_.resize(at + 1);
+    values_[at] = value;
+    return;
+  }
+  if (numbers_.size() <= at) {
+    numbers_.resize(at + 1, 0.0);
+    nil_.resize(at + 1, true);
+  }
+  nil_[at] = value.IsNil();
+  numbers_[at] = f ? f->value : 0.0;
+}
+
+rt::Value CrossTabRawValues::Get(uint32_t record) const {
+  if (record == 0) return {};
+  const size_t at = record - 1;
+  if (general_) return at < values_.size() ? values_[at] : rt::Value();
+  if (at >= numbers_.size() || nil_[at]) return {};
+  return rt::Value::FromFloat(numbers_[at], shape_.width, shape_.decimals);
 }
 
 int32_t FindColumnRecord(std::vector<CrossTabColumn>& columns, const std::string& text,

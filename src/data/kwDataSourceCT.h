@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/DataRoles.h"
@@ -40,6 +42,26 @@ enum CrossTabTableField : int {
   kCTFieldColRec = 2,  // N 7: the column id
   kCTFieldValue = 3,   // C 25: the value text, for printing only
   kCTFieldSort = 4,    // C 80: the row value's sort key
+};
+
+// The raw values of a cross-tab's records, by record number: plain numbers while every value is
+// a float of one width and decimals (or NIL), whole values once anything else is met; kept in
+// blocks, so that growing never holds two copies of a million values.
+class CrossTabRawValues {
+ public:
+  void Clear();
+  // Sets the value of record `record` (from 1), NIL for a value of another type than the fill's.
+  void Put(uint32_t record, const rt::Value& value);
+  // The value of record `record`; NIL when none was put.
+  rt::Value Get(uint32_t record) const;
+
+ private:
+  std::deque<double> numbers_;
+  std::vector<bool> nil_;
+  std::deque<rt::Value> values_;
+  rt::Float shape_;  // width and decimals of every number held
+  bool shaped_ = false;
+  bool general_ = false;
 };
 
 class kwDataSourceCT : public kwDataSource, public FieldSource {
@@ -90,8 +112,17 @@ class kwDataSourceCT : public kwDataSource, public FieldSource {
   // The raw value of the temporary table's current record (NIL when it has none of the
   // cross-tab's value type).
   rt::Value RawValue() const;
+  // The raw value of record `record` of the temporary table.
+  rt::Value RawValueOf(uint32_t record) const { return raw_.Get(record); }
   // TRUE while a fill runs.
   bool Filling() const { return filling_; }
+  // The number of the row text `row` (trimmed at the end) among the fill's rows; kNoRow when no
+  // record has it.
+  static constexpr uint32_t kNoRow = UINT32_MAX;
+  uint32_t RowNumber(const std::string& row) const;
+  // Whether record `record` of the temporary table is of row number `row` (and, with column 0
+  // or more, of column id `column`), as filled: the walks learn it without reading the record.
+  bool Holds(uint32_t record, uint32_t row, int32_t column) const;
 
   std::string CCOLUMNPICTURE;
   rt::Value BCOLUMNBLK;
@@ -134,7 +165,14 @@ class kwDataSourceCT : public kwDataSource, public FieldSource {
   bool filling_ = false;
   bool ordered_ = false;
   std::vector<int32_t> positions_;  // column id - 1 -> position in ACOLUMN
-  std::vector<rt::Value> raw_;      // record number - 1 -> the value, NIL when of another type
+  CrossTabRawValues raw_;
+  // record number - 1 -> its row number and column id
+  struct Cell {
+    uint32_t row;
+    int32_t column;
+  };
+  std::deque<Cell> cells_;
+  std::unordered_map<std::string, uint32_t> rows_;  // row text, trimmed -> row number
 };
 
 // The column list kept sorted by text: the id of the column `text`, appended as a new column

@@ -13,6 +13,7 @@
 
 #include "CrossTabRecords.h"
 #include "E2eFixture.h"
+#include "data/CrossTabAggregates.h"
 #include "data/kwDataSourceCT.h"
 #include "engine/kwCrossTabSection.h"
 #include "objects/KwCrossTabField.h"
@@ -183,6 +184,49 @@ TEST_F(CrossTab, NumericRowsSortNegativesFirst) {
   kwDataSourceCT* source = section->CrossTabSource();
   ASSERT_TRUE(source->PrepareData(false));
   EXPECT_EQ(Rows(*source), (std::vector<std::string>{"   -5", "    3", "    7", "    8", "  123"}));
+}
+
+// A row text met again after another one (two row values the picture shows alike, with a third
+// sorting between them) is a line of its own each time, and each such line's cells hold every
+// record of that row text: the walks go by row text, as the records hold it.
+TEST_F(CrossTab, ARowTextMetAgainLaterIsALineOfItsOwnWithAllItsRecords) {
+  WriteSales(kSales);
+  CrossTabSpec spec = Matrix(5);
+  spec.rowExp = "Sales.Rkey";
+  spec.rowPicture = "9";  // -5 and 123 do not fit: both show "*"
+  kwCrossTabSection* section = OpenCrossTab(Printed(spec));
+  ASSERT_NE(section, nullptr);
+  kwDataSourceCT* source = section->CrossTabSource();
+  ASSERT_TRUE(source->PrepareData(false));
+  EXPECT_EQ(Rows(*source), (std::vector<std::string>{"*", "3", "7", "8", "*"}));
+
+  std::map<std::string, std::map<int, double>> sums;  // row text -> month -> sum
+  for (const Sale& s : kSales) {
+    const std::string text = s.key == -5 || s.key == 123 ? "*" : std::to_string(s.key);
+    sums[text][s.month] += s.amount;
+  }
+  auto field = std::make_shared<kwSumField>(gui::Point{0, 0}, gui::Dimension{10, 10}, std::string(),
+                                            rt::Value(section->oDataSource));
+  const rt::Value self{rt::ObjectRef(field)};
+  const int months[] = {3, 1, 2};  // column ids 1, 2, 3
+  size_t lines = 0;
+  for (bool more = source->GoTop(); more; more = source->SkipNext(), ++lines) {
+    const std::string row = source->FieldGet(kCTRow).AsString();
+    SCOPED_TRACE(row + " line " + std::to_string(lines));
+    const int previous = rdd::DbSelectArea(source->TableArea());
+    const int64_t record = rdd::RecNo();
+    rdd::OrdSetFocus(rt::Value("COL"));
+    rdd::DbSeek(rdd::FieldGet(kCTFieldRow), false);
+    for (int32_t n = 1; n <= 3; ++n) {
+      source->NCOLREC = source->TranslateColumnRecord(n);
+      EXPECT_NEAR(_CTSum(self, n, row).AsDouble(), sums[row][months[n - 1]], 1e-9) << n;
+    }
+    EXPECT_FALSE(_CTSum(self, -1, "").IsNil());
+    rdd::OrdSetFocus(rt::Value("MAIN"));
+    rdd::DbGoto(record);
+    rdd::DbSelectArea(previous);
+  }
+  EXPECT_EQ(lines, 5u);
 }
 
 // Every cell and total of every aggregate, computed the way the sum and total fields ask for

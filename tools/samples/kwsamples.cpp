@@ -1,13 +1,18 @@
-// kwsamples FOLDER: writes the sample reports and their data into FOLDER. The data is generated
-// from a fixed seed, so every run writes the same tables:
+// kwsamples [--customers N] [--orders N] FOLDER: writes the sample reports and their data into
+// FOLDER (200 customers and 3,000 orders unless told otherwise). The data is generated from a
+// fixed seed, so every run of one size writes the same tables:
 //   grouped.rpt       orders grouped by customer, item count and sum per customer, a total
 //   labels.rpt        customer address labels, two across
 //   masterdetail.rpt  customers with their orders through a relation
 //   picture.rpt       a customer list under a bitmap logo
 //   richtext.rpt      product notes in rich text, and a chart of the monthly sales
 //   crosstab.rpt      order amounts by item and month, with item, month and grand totals
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -30,8 +35,37 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kwwriter;
 
-constexpr int kCustomers = 200;
-constexpr int kOrders = 3000;
+// The sizes of the generated data.
+struct Sizes {
+  int64_t customers = 200;
+  int64_t orders = 3000;
+};
+
+// What the pictures of the sums must hold: the largest customer sum and the sum of all orders.
+struct Totals {
+  double largestCustomer = 0;
+  double all = 0;
+};
+
+// The picture with its whole part widened (in its own style, grouped by commas or not) so that
+// it holds `largest` once rounded to the picture's decimals; unchanged when it holds it already.
+std::string Holding(const std::string& picture, double largest) {
+  const size_t point = picture.find('.');
+  const std::string whole = picture.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "" : picture.substr(point);
+  const double scale = std::pow(10.0, fraction.empty() ? 0 : fraction.size() - 1);
+  const double units = std::floor(std::floor(std::abs(largest) * scale + 0.5) / scale);
+  const size_t need = units < 1 ? 1 : std::to_string(static_cast<uint64_t>(units)).size();
+  const auto have = static_cast<size_t>(std::count(whole.begin(), whole.end(), '9'));
+  if (need <= have) return picture;
+  const bool grouped = whole.find(',') != std::string::npos;
+  std::string wider;
+  for (size_t i = 0; i < need; ++i) {
+    if (grouped && i > 0 && (need - i) % 3 == 0) wider += ',';
+    wider += '9';
+  }
+  return wider + fraction;
+}
 
 // A small linear congruential generator: the same numbers on every machine.
 struct Numbers {
@@ -50,69 +84,97 @@ const char* const kItems[] = {"Desk lamp",  "Office chair", "Notebook",   "Fount
                               "Stapler",    "Paper ream",   "Desk",       "Bookshelf",
                               "Whiteboard", "Marker set",   "Filing box", "Monitor stand"};
 
-bool Table(const std::string& file, const std::vector<rdd::FieldDef>& fields,
-           const std::vector<std::vector<rt::Value>>& rows) {
-  fs::remove(file);
-  if (!rdd::DbCreate(file, fields, "DBFNTX")) return false;
-  if (!rdd::DbUseArea(true, "DBFNTX", file, "SAMPLE", false, false)) return false;
-  for (const auto& row : rows) {
-    if (!rdd::DbAppend()) return false;
+// A sample table being written: opened empty, one record appended per row.
+class Table {
+ public:
+  Table(const std::string& file, const std::vector<rdd::FieldDef>& fields) {
+    fs::remove(file);
+    open_ = rdd::DbCreate(file, fields, "DBFNTX") &&
+            rdd::DbUseArea(true, "DBFNTX", file, "SAMPLE", false, false);
+  }
+  ~Table() {
+    if (open_) rdd::DbCloseArea();
+  }
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  void Add(const std::vector<rt::Value>& row) {
+    if (!open_ || !rdd::DbAppend()) {
+      failed_ = true;
+      return;
+    }
     for (size_t i = 0; i < row.size(); ++i) rdd::FieldPut(static_cast<int>(i) + 1, row[i]);
   }
-  rdd::DbCloseArea();
-  return true;
-}
+  // Every row written.
+  bool Good() const { return open_ && !failed_; }
 
-bool WriteData(const fs::path& dir) {
+ private:
+  bool open_ = false;
+  bool failed_ = false;
+};
+
+bool WriteData(const fs::path& dir, const Sizes& sizes, Totals& totals) {
   Numbers n;
-  std::vector<std::vector<rt::Value>> customers, orders;
-  for (int c = 1; c <= kCustomers; ++c) {
-    const std::string name = std::string(kFirst[n.Below(16)]) + " " + kLast[n.Below(14)];
-    const std::string street = std::to_string(1 + n.Below(180)) + " " + kStreets[n.Below(5)];
-    const std::string zip = std::to_string(10000 + n.Below(89999));
-    customers.push_back({rt::Value(int32_t{c}), rt::Value(name), rt::Value(street),
-                         rt::Value(std::string(kCities[n.Below(5)])), rt::Value(zip)});
+  {
+    Table customers((dir / "customers.dbf").string(), {{"CUSTNO", 'N', 6, 0},
+                                                       {"NAME", 'C', 30, 0},
+                                                       {"STREET", 'C', 30, 0},
+                                                       {"CITY", 'C', 20, 0},
+                                                       {"ZIP", 'C', 5, 0}});
+    for (int64_t c = 1; c <= sizes.customers; ++c) {
+      const std::string name = std::string(kFirst[n.Below(16)]) + " " + kLast[n.Below(14)];
+      const std::string street = std::to_string(1 + n.Below(180)) + " " + kStreets[n.Below(5)];
+      const std::string zip = std::to_string(10000 + n.Below(89999));
+      customers.Add({rt::Value(static_cast<int32_t>(c)), rt::Value(name), rt::Value(street),
+                     rt::Value(std::string(kCities[n.Below(5)])), rt::Value(zip)});
+    }
+    if (!customers.Good()) return false;
   }
-  // Orders come in customer order, a few to each customer, numbered as they were taken.
-  for (int o = 1; o <= kOrders; ++o) {
-    const int customer = 1 + (o - 1) * kCustomers / kOrders;
-    const rt::Date day = rt::Date::FromYmd(2026, 1 + n.Below(12), 1 + n.Below(28));
-    orders.push_back({rt::Value(int32_t{customer}), rt::Value(int32_t{100000 + o}),
-                      rt::Value(std::string(kItems[n.Below(12)])), rt::Value(day),
-                      rt::Value(int32_t{1 + n.Below(20)}),
-                      rt::Value((199 + n.Below(49800)) / 100.0)});
+  {
+    Table orders((dir / "orders.dbf").string(), {{"CUSTNO", 'N', 6, 0},
+                                                 {"ORDERNO", 'N', 8, 0},
+                                                 {"ITEM", 'C', 20, 0},
+                                                 {"ODATE", 'D', 8, 0},
+                                                 {"QTY", 'N', 5, 0},
+                                                 {"PRICE", 'N', 9, 2}});
+    // Orders come in customer order, a few to each customer, numbered as they were taken. The
+    // customer is worked out in 64 bits: the product of the two sizes passes 32 bits.
+    int64_t sumCustomer = 0;
+    double sum = 0;
+    for (int64_t o = 1; o <= sizes.orders; ++o) {
+      const int64_t customer = 1 + (o - 1) * sizes.customers / sizes.orders;
+      const rt::Date day = rt::Date::FromYmd(2026, 1 + n.Below(12), 1 + n.Below(28));
+      const std::string item = kItems[n.Below(12)];
+      const int32_t qty = 1 + n.Below(20);
+      const double price = (199 + n.Below(49800)) / 100.0;
+      orders.Add({rt::Value(static_cast<int32_t>(customer)),
+                  rt::Value(static_cast<int32_t>(100000 + o)), rt::Value(item), rt::Value(day),
+                  rt::Value(qty), rt::Value(price)});
+      if (customer != sumCustomer) sum = 0;
+      sumCustomer = customer;
+      sum += qty * price;
+      totals.largestCustomer = std::max(totals.largestCustomer, sum);
+      totals.all += qty * price;
+    }
+    if (!orders.Good()) return false;
   }
-  std::vector<std::vector<rt::Value>> sales;
-  const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  for (int m = 0; m < 12; ++m)
-    sales.push_back({rt::Value(std::string(months[m])), rt::Value(int32_t{400 + n.Below(900)})});
-  std::vector<std::vector<rt::Value>> notes;
+  {
+    Table sales((dir / "sales.dbf").string(), {{"MONTH", 'C', 3, 0}, {"AMOUNT", 'N', 8, 0}});
+    const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int m = 0; m < 12; ++m)
+      sales.Add({rt::Value(std::string(months[m])), rt::Value(int32_t{400 + n.Below(900)})});
+    if (!sales.Good()) return false;
+  }
+  Table notes((dir / "notes.dbf").string(), {{"ITEM", 'C', 20, 0}, {"NOTE", 'M', 10, 0}});
   for (int i = 0; i < 12; ++i) {
     const std::string item = kItems[i];
     const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 {\\b " + item +
                             "}: our {\\i best} " + rt::Lower(item) + " in stock, " +
                             std::to_string(20 + n.Below(300)) + " pieces.\\par}";
-    notes.push_back({rt::Value(item), rt::Value(rtf)});
+    notes.Add({rt::Value(item), rt::Value(rtf)});
   }
-  return Table((dir / "customers.dbf").string(),
-               {{"CUSTNO", 'N', 6, 0},
-                {"NAME", 'C', 30, 0},
-                {"STREET", 'C', 30, 0},
-                {"CITY", 'C', 20, 0},
-                {"ZIP", 'C', 5, 0}},
-               customers) &&
-         Table((dir / "orders.dbf").string(),
-               {{"CUSTNO", 'N', 6, 0},
-                {"ORDERNO", 'N', 8, 0},
-                {"ITEM", 'C', 20, 0},
-                {"ODATE", 'D', 8, 0},
-                {"QTY", 'N', 5, 0},
-                {"PRICE", 'N', 9, 2}},
-               orders) &&
-         Table((dir / "sales.dbf").string(), {{"MONTH", 'C', 3, 0}, {"AMOUNT", 'N', 8, 0}},
-               sales) &&
-         Table((dir / "notes.dbf").string(), {{"ITEM", 'C', 20, 0}, {"NOTE", 'M', 10, 0}}, notes);
+  return notes.Good();
 }
 
 // The report's logo: a blue band with an orange disc.
@@ -135,7 +197,7 @@ BandSpec PageHeader(const std::string& title) {
                    LineObject({0, 40, 700, 1}, 2)});
 }
 
-SectionSpec GroupedList() {
+SectionSpec GroupedList(const Totals& totals) {
   SectionSpec s = TableSection("orders.dbf", "Orders");
   s.groups = {{"Customer", "Orders.CUSTNO"}};
   s.variables = {
@@ -162,16 +224,16 @@ SectionSpec GroupedList() {
            FieldObject("Orders.PRICE", "9,999.99", {440, 0, 100, 18}, {}, Aligned(kAlignRight)),
            FieldObject("Orders.QTY * Orders.PRICE", "999,999.99", {550, 0, 150, 18}, {},
                        Aligned(kAlignRight))}),
-      MakeBand(
-          GroupFooter(1), 30,
-          {FieldObject("LTrim(Str(nItems)) + ' orders'", "", {100, 4, 200, 18}, bold),
-           FieldObject("nSum", "9,999,999.99", {500, 4, 200, 18}, bold, Aligned(kAlignRight))}),
+      MakeBand(GroupFooter(1), 30,
+               {FieldObject("LTrim(Str(nItems)) + ' orders'", "", {100, 4, 200, 18}, bold),
+                FieldObject("nSum", Holding("9,999,999.99", totals.largestCustomer),
+                            {500, 4, 200, 18}, bold, Aligned(kAlignRight))}),
       MakeBand(kPageFooter, 24,
                {LineObject({0, 2, 700, 1}), TextObject("Sample data, generated", {0, 6, 300, 16})}),
       MakeBand(kSummary, 40,
                {TextObject("Total of all orders", {100, 10, 250, 20}, BoldFont(15)),
-                FieldObject("nTotal", "99,999,999.99", {450, 10, 250, 20}, BoldFont(15),
-                            Aligned(kAlignRight))}),
+                FieldObject("nTotal", Holding("99,999,999.99", totals.all), {450, 10, 250, 20},
+                            BoldFont(15), Aligned(kAlignRight))}),
   };
   return s;
 }
@@ -256,12 +318,17 @@ SectionSpec RichTextAndChart() {
   return s;
 }
 
-SectionSpec CrossTab() {
+SectionSpec CrossTab(const Totals& totals) {
   SectionSpec s;
   s.fields = SectionFields();
   s.fields[7] = "Y";  // landscape, so the twelve months and the total fit
+  // The sums' picture holds the grand total; past nine digits the cells take a smaller font,
+  // so that the thirteen columns still fit the page.
+  const std::string picture = Holding("9999999", totals.all);
+  const bool wide = picture.size() > 9;
   FontSpec small;
-  small.height = 11;
+  small.height = wide ? 10 : 11;
+  const FontSpec total = wide ? small : BoldFont(11);
   const FieldOptions right = Aligned(kAlignRight);
   const Box cell = {130, 0, 64, 18};
   s.bands = {
@@ -276,37 +343,63 @@ SectionSpec CrossTab() {
                 CrossTabFieldObject(kSumField, "Sum.Sum", "", cell, small, right)}),
       MakeBand(kSummary, 30,
                {LineObject({0, 2, 950, 1}), TextObject("Total", {0, 8, 120, 18}, BoldFont()),
-                CrossTabFieldObject(kTotalField, "Sum.Total", "", {130, 8, 64, 18}, BoldFont(11),
-                                    right)}),
+                CrossTabFieldObject(kTotalField, "Sum.Total", "", {130, 8, 64, 18}, total, right)}),
   };
   SetCrossTab(s, MakeCrossTab("orders.dbf", "Orders", "Orders.ITEM", "Month(Orders.ODATE)", "99",
-                              "Orders.QTY * Orders.PRICE", "9999999", 5));
+                              "Orders.QTY * Orders.PRICE", picture, 5));
   return s;
 }
 
 }  // namespace
 
+// A whole number from 1 to 1,000,000,000 (the customer number has six digits, so at most
+// 999,999 customers); 0 for anything else.
+int64_t Count(const char* text, int64_t limit) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < 1 || v > limit) return 0;
+  return v;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: kwsamples FOLDER\n";
+  Sizes sizes;
+  std::string folder;
+  bool ok = true;
+  for (int i = 1; i < argc && ok; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--customers" || arg == "--orders") && i + 1 < argc) {
+      const int64_t v = Count(argv[++i], arg == "--customers" ? 999999 : 99899999);
+      ok = v > 0;
+      (arg == "--customers" ? sizes.customers : sizes.orders) = v;
+    } else if (folder.empty() && !arg.empty() && arg[0] != '-') {
+      folder = arg;
+    } else {
+      ok = false;
+    }
+  }
+  if (!ok || folder.empty()) {
+    std::cerr << "usage: kwsamples [--customers N] [--orders N] FOLDER\n"
+                 "  N from 1 on; at most 999999 customers and 99899999 orders\n";
     return 2;
   }
-  const fs::path dir = argv[1];
+  const fs::path dir = folder;
   std::error_code ec;
   fs::create_directories(dir, ec);
   rt::RegisterRuntimeFunctions();
   rdd::InstallWorkAreaLayer();
-  if (!WriteData(dir) || !WriteLogo(dir / "logo.bmp")) {
+  Totals totals;
+  if (!WriteData(dir, sizes, totals) || !WriteLogo(dir / "logo.bmp")) {
     std::cerr << "kwsamples: cannot write the sample data into " << dir.string() << "\n";
     return 1;
   }
   const std::pair<const char*, ReportSpec> reports[] = {
-      {"grouped.rpt", MakeReport({GroupedList()}, true, "Orders by customer")},
+      {"grouped.rpt", MakeReport({GroupedList(totals)}, true, "Orders by customer")},
       {"labels.rpt", MakeReport({Labels()}, false, "Customer labels")},
       {"masterdetail.rpt", MakeReport({MasterDetail()}, true, "Customers and orders")},
       {"picture.rpt", MakeReport({PictureList()}, true, "Customer list")},
       {"richtext.rpt", MakeReport({RichTextAndChart()}, true, "Product notes")},
-      {"crosstab.rpt", MakeReport({CrossTab()}, false, "Order amounts by item and month")},
+      {"crosstab.rpt", MakeReport({CrossTab(totals)}, false, "Order amounts by item and month")},
   };
   for (const auto& [name, spec] : reports) {
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);

@@ -221,6 +221,11 @@ bool DbSkip(int64_t n) {
   WorkArea* wa = Cur();
   return wa && Check(wa->Skip(n), rt::EG_READ, "DBSKIP");
 }
+bool DbSkipWhile(const std::function<bool(uint32_t)>& pass) {
+  WorkArea* wa = Cur();
+  return wa && Check(wa->SkipWhile(pass), rt::EG_READ, "DBSKIP");
+}
+
 bool DbGoto(int64_t recno) {
   WorkArea* wa = Cur();
   if (!wa) return false;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,9 @@ rt::Value DbFieldInfo(int code, int pos);
 bool DbGoTop();
 bool DbGoBottom();
 bool DbSkip(int64_t n = 1);
+// Skips forward for as long as pass(recno) holds of the record reached (WorkArea::SkipWhile):
+// without a filter, reading only the record it stops on.
+bool DbSkipWhile(const std::function<bool(uint32_t)>& pass);
 bool DbGoto(int64_t recno);
 // Seeks in the controlling order. NIL, or no controlling order: not found, without raising.
 bool DbSeek(const rt::Value& value, bool soft = false);

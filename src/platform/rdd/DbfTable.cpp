@@ -15,10 +15,14 @@
 #include <mutex>
 
 #include "platform/rdd/FileNames.h"
+#include "platform/rdd/detail/FileIo.h"
 
 namespace rdd {
 
 namespace {
+
+using detail::ReadAt;
+using detail::WriteAt;
 
 constexpr size_t kWindowBytes = 256 * 1024;
 // What a read of one record out of the file's order takes in (at least the record itself), when
@@ -30,34 +34,6 @@ constexpr uint64_t kCacheBytes = 64 * 1024 * 1024;
 constexpr size_t kBlockBytes = 4096;
 // Appended records an exclusive open gathers before writing them.
 constexpr size_t kAppendBytes = 256 * 1024;
-
-// Reads up to length bytes at offset; answers how many it got (fewer at the end of the file or
-// on an error).
-size_t ReadAt(int fd, char* data, size_t length, uint64_t offset) {
-  size_t got = 0;
-  while (got < length) {
-    ssize_t r = ::pread(fd, data + got, length - got, static_cast<off_t>(offset + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<size_t>(r);
-  }
-  return got;
-}
-
-// Writes all length bytes at offset; false (errno set) when it cannot.
-bool WriteAt(int fd, const char* data, size_t length, uint64_t offset) {
-  size_t done = 0;
-  while (done < length) {
-    ssize_t r = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      if (r == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(r);
-  }
-  return true;
-}
 
 uint16_t GetLE16(const unsigned char* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));

@@ -263,6 +263,26 @@ Status WorkArea::Skip(int64_t n) {
   return Moved();
 }
 
+Status WorkArea::SkipWhile(const std::function<bool(uint32_t)>& pass) {
+  if (filter_ || !relations_.empty() || changing_ || table_->ghost() || rt::Deleted()) {
+    // Each record reached must be read to know whether it counts.
+    do {
+      if (Status s = Skip(1); !s) return s;
+    } while (!eof_ && pass(table_->current()));
+    return Status::Ok();
+  }
+  if (Status s = FinishChange(); !s) return s;
+  found_ = false;
+  bof_ = false;
+  uint64_t steps = 0;
+  uint32_t r = RawNext(table_->current());
+  for (; r != 0 && pass(r); r = RawNext(r))
+    if (Status s = WalkStep(steps); !s) return s;
+  if (Status s = OrderFault(focus_); !s) return s;
+  if (Status s = Position(r); !s) return s;
+  return Moved();
+}
+
 Status WorkArea::Goto(int64_t recno) {
   if (Status s = FinishChange(); !s) return s;
   found_ = false;

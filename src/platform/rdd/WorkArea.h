@@ -57,6 +57,10 @@ class WorkArea : public KeySource {
   // Moves n visible records. Past the end: the ghost record, EOF. Before the first: stays on the
   // first visible record with BOF. From the ghost record, -1 goes to the last visible record.
   Status Skip(int64_t n);
+  // Skip(1) for as long as pass(recno) holds of the record reached, stopping on the first record
+  // it does not hold of (or the ghost record, EOF). With no filter, no deleted setting and no
+  // relations, the records passed are not read: only the one it stops on is.
+  Status SkipWhile(const std::function<bool(uint32_t)>& pass);
   // Goes to record recno whatever the filter; 0 or LastRec + 1 is the ghost record. Any other
   // number the table does not have fails (and leaves the area on the ghost record).
   Status Goto(int64_t recno);

@@ -124,12 +124,22 @@ class TreeBuilder {
     size_t used = 0;
     for (size_t i = 0; i < n; ++i) {
       std::string_view k = entries.Key(i);
+      // A key the list holds once for a run of entries is the previous key itself.
+      const bool again = i > 0 && entries.Key(i - 1).data() == k.data();
       size_t t = 0;
-      while (t < keyLen && k[keyLen - 1 - t] == pad) ++t;
+      if (again) {
+        t = trail_[i - 1];
+      } else {
+        while (t < keyLen && k[keyLen - 1 - t] == pad) ++t;
+      }
       size_t d = 0;
       if (i > 0) {
         std::string_view p = entries.Key(i - 1);
-        while (d < keyLen && p[d] == k[d]) ++d;
+        if (again) {
+          d = keyLen;
+        } else {
+          while (d < keyLen && p[d] == k[d]) ++d;
+        }
         // Other readers rebuild a key from the previous key's stored bytes, which end at its
         // last byte that is not padding: the shared part stops there.
         d = std::min({d, keyLen - t, keyLen - trail_[i - 1]});
@@ -160,7 +170,7 @@ class TreeBuilder {
   }
 
   // Appends the nodes, the first at offset base, and answers the root's offset.
-  uint64_t Emit(uint64_t base, std::string& out) const {
+  uint64_t Emit(uint64_t base, IndexWriter& out) const {
     const auto keyLen = static_cast<size_t>(desc_.length);
     const size_t n = entries_.Size();
     const bool single = levels_.empty();
@@ -197,7 +207,7 @@ class TreeBuilder {
         page.replace(tail, fresh, entries_.Key(i).substr(d, fresh));
       }
       PutLe(page, 12, tail - (24 + (end - begin) * static_cast<size_t>(hold_)), 2);
-      out += page;
+      out.Append(page);
       level.push_back({offset, end > begin ? end - 1 : 0});
       offset += kPage;
     }
@@ -223,7 +233,7 @@ class TreeBuilder {
         }
         up.push_back({offset, level[taken + count - 1].last});
         taken += count;
-        out += page;
+        out.Append(page);
         offset += kPage;
       }
       level = std::move(up);
@@ -320,7 +330,7 @@ class CdxDriver : public FormatDriver {
   }
 
   Status Build(const std::string& path, const std::vector<TagImage>& tags,
-               std::string& data) override {
+               IndexWriter& out) override {
     for (const TagImage& t : tags) {
       if (t.meta->keyText.size() + t.meta->forText.size() + 2 > 512) {
         return Status::Fail("create", path, "key and FOR expressions too long for the index");
@@ -359,20 +369,18 @@ class CdxDriver : public FormatDriver {
       if (need == dirNodes) break;
       dirNodes = need;
     }
-    data.clear();
-    data.reserve(offsets.empty() ? kHeader + kPage : offsets.back() + sizes.back());
-    data += TagHeader(0, kDirectoryKey, kCompact | kCompound | kStructure, false, "", "");
-    uint64_t dirRoot = TreeBuilder(dir, dirDesc).Emit(kHeader, data);
-    PutLe(data, 0, dirRoot, 4);
+    out.Append(TagHeader(0, kDirectoryKey, kCompact | kCompound | kStructure, false, "", ""));
+    uint64_t dirRoot = TreeBuilder(dir, dirDesc).Emit(kHeader, out);
+    out.PatchLe(0, dirRoot, 4);
     for (size_t i = 0; i < tags.size(); ++i) {
       const TagMeta& m = *tags[i].meta;
-      size_t headerAt = data.size();
+      const uint64_t headerAt = out.Size();
       uint8_t options = kCompact | kCompound;
       if (m.unique) options |= kUnique;
       if (!m.forText.empty()) options |= kHasFor;
-      data += TagHeader(0, m.key.length, options, m.descending, m.keyText, m.forText);
-      uint64_t root = builders[i]->Emit(headerAt + kHeader, data);
-      PutLe(data, headerAt, root, 4);
+      out.Append(TagHeader(0, m.key.length, options, m.descending, m.keyText, m.forText));
+      uint64_t root = builders[i]->Emit(headerAt + kHeader, out);
+      out.PatchLe(headerAt, root, 4);
     }
     return Status::Ok();
   }

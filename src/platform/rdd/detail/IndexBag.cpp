@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
+#include "platform/rdd/SortRuns.h"
 #include "platform/runtime/Text.h"
 
 namespace rdd::detail {
@@ -323,10 +323,16 @@ Status TagOrder::Build(EntryList& out) {
   KeySource& source = bag_.Source();
   const uint32_t count = source.RecordCount();
   const auto length = static_cast<size_t>(meta_.key.length);
-  std::string keys;
-  keys.reserve(static_cast<size_t>(count) * length);
-  std::vector<uint32_t> recnos;
-  recnos.reserve(count);
+  const bool bytewise = !meta_.key.reversed && !(meta_.key.format == Format::Mdx &&
+                                                 (meta_.key.type == 'N' || meta_.key.type == 'D'));
+  auto compare = [&](std::string_view a, std::string_view b) {
+    return bytewise ? std::memcmp(a.data(), b.data(), length) : CompareKeys(meta_.key, a, b);
+  };
+  // The keys are sorted in runs of bounded size, beside the index: memory holds one run and the
+  // finished entries.
+  const std::string& path = bag_.FileName();
+  const size_t slash = path.find_last_of('/');
+  SortRuns keys(slash == std::string::npos ? std::string() : path.substr(0, slash + 1), length);
   std::string key;
   for (uint32_t r = 1; r <= count; ++r) {
     if (for_ && !source.EvalAt(r, *for_).AsLogical()) continue;
@@ -335,35 +341,15 @@ Status TagOrder::Build(EntryList& out) {
       return Status::Fail("create", bag_.FileName(),
                           "the key of record " + std::to_string(r) + " changes type");
     }
-    keys.append(key);
-    recnos.push_back(r);
+    if (Status s = keys.Add(key, r, compare); !s) return s;
   }
-  std::vector<uint32_t> order(recnos.size());
-  std::iota(order.begin(), order.end(), 0u);
-  const char* base = keys.data();
-  const bool bytewise = !meta_.key.reversed && !(meta_.key.format == Format::Mdx &&
-                                                 (meta_.key.type == 'N' || meta_.key.type == 'D'));
-  // Records were read in physical order: ties keep it, so unique keeps the first record.
-  auto less = [&](uint32_t a, uint32_t b) {
-    int c = bytewise ? std::memcmp(base + a * length, base + b * length, length)
-                     : CompareKeys(meta_.key, std::string_view(base + a * length, length),
-                                   std::string_view(base + b * length, length));
-    return c != 0 ? c < 0 : a < b;
-  };
-  std::sort(order.begin(), order.end(), less);
   out = EntryList{};
   out.keyLength = meta_.key.length;
-  out.keys.reserve(keys.size());
-  out.recnos.reserve(recnos.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    std::string_view k(base + order[i] * length, length);
-    if (meta_.unique && i > 0 &&
-        CompareKeys(meta_.key, k, std::string_view(base + order[i - 1] * length, length)) == 0) {
-      continue;
-    }
-    out.Add(k, recnos[order[i]]);
-  }
-  return Status::Ok();
+  // Records were read in physical order: ties keep it, so unique keeps the first record.
+  return keys.Finish(compare, [&](std::string_view k, uint32_t recno) {
+    if (meta_.unique && out.Size() > 0 && compare(k, out.Key(out.Size() - 1)) == 0) return;
+    out.Add(k, recno);
+  });
 }
 
 // ---- IndexBag
@@ -535,9 +521,9 @@ Status IndexBag::Flush() {
 }
 
 Status IndexBag::WriteAll(const std::vector<TagImage>& images) {
-  std::string data;
-  if (Status s = driver_->Build(path_, images, data); !s) return s;
-  return ReplaceFile(path_, data);
+  IndexWriter out(path_);
+  if (Status s = driver_->Build(path_, images, out); !s) return s;
+  return out.Commit();
 }
 
 Status IndexBag::Reattach() {

@@ -48,9 +48,9 @@ class FormatDriver {
   virtual Status ReadTags(const IndexFile& file, std::vector<StoredTag>& tags) = 0;
   // Gives a reader the final key description once the key type is known.
   virtual void SetKeyDesc(NodeReader& reader, const KeyDesc& desc) = 0;
-  // Builds the complete contents of a file holding these tags (entries in key order).
+  // Writes the complete contents of a file holding these tags (entries in key order).
   virtual Status Build(const std::string& path, const std::vector<TagImage>& tags,
-                       std::string& data) = 0;
+                       IndexWriter& out) = 0;
 };
 
 std::unique_ptr<FormatDriver> MakeCdxDriver();

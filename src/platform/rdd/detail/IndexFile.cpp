@@ -8,13 +8,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/rdd/detail/FileIo.h"
 #include "platform/runtime/PrivateFiles.h"
 
 namespace rdd::detail {
 
 namespace {
-constexpr uint64_t kCacheBytes = 64 * 1024 * 1024;
 constexpr size_t kBlock = 4096;
+// Blocks kept, each in the slot its number falls on (a later block takes the slot over): 4 MiB
+// whatever the file's size.
+constexpr size_t kSlots = 1024;
 }  // namespace
 
 IndexFile::~IndexFile() {
@@ -44,19 +47,11 @@ void IndexFile::Close() {
 }
 
 void IndexFile::ForgetBlocks() const {
-  blocks_.clear();
-  blockBytes_.clear();
+  slots_.clear();
 }
 
 bool IndexFile::ReadFile(uint64_t offset, size_t length, char* out) const {
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  return ReadAt(fd_, out, length, offset) == length;
 }
 
 bool IndexFile::Read(uint64_t offset, size_t length, std::string& out, bool fresh) const {
@@ -69,29 +64,124 @@ bool IndexFile::Read(uint64_t offset, size_t length, std::string& out, bool fres
     if (offset > size_ || length > size_ - offset) return false;
   }
   out.resize(length);
-  if (fresh || size_ > kCacheBytes) return ReadFile(offset, length, out.data());
+  if (fresh) return ReadFile(offset, length, out.data());
+  if (slots_.empty()) slots_.resize(kSlots);
   const uint64_t end = offset + length;
   for (uint64_t at = offset; at < end;) {
-    const auto b = static_cast<size_t>(at / kBlock);
-    const uint64_t start = uint64_t{b} * kBlock;
+    const uint64_t b = at / kBlock;
+    const uint64_t start = b * kBlock;
     const size_t need = static_cast<size_t>(std::min<uint64_t>(end, start + kBlock) - start);
-    if (blocks_.size() <= b) {
-      blocks_.resize(b + 1);
-      blockBytes_.resize(b + 1, 0);
-    }
-    if (blockBytes_[b] < need) {
+    Slot& slot = slots_[static_cast<size_t>(b % kSlots)];
+    if (slot.block != b || slot.bytes < need) {
       // The block, as far as the file holds it (a file that grew reads its new end).
-      if (!blocks_[b]) blocks_[b].reset(new char[kBlock]);
+      if (!slot.data) slot.data.reset(new char[kBlock]);
       const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, size_ - start));
-      blockBytes_[b] = 0;
-      if (want < need || !ReadFile(start, want, blocks_[b].get())) return false;
-      blockBytes_[b] = static_cast<uint32_t>(want);
+      slot.block = b;
+      slot.bytes = 0;
+      if (want < need || !ReadFile(start, want, slot.data.get())) return false;
+      slot.bytes = static_cast<uint32_t>(want);
     }
     const size_t from = static_cast<size_t>(at - start);
-    std::memcpy(out.data() + (at - offset), blocks_[b].get() + from, need - from);
+    std::memcpy(out.data() + (at - offset), slot.data.get() + from, need - from);
     at = start + need;
   }
   return true;
+}
+
+namespace {
+// Pieces gathered before they go to the file.
+constexpr size_t kWriteBytes = size_t{1} << 20;
+
+}  // namespace
+
+IndexWriter::IndexWriter(std::string path) : path_(std::move(path)) {}
+
+IndexWriter::~IndexWriter() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!side_.empty()) ::unlink(side_.c_str());
+}
+
+void IndexWriter::Failed(int error) {
+  if (!error_) error_ = error ? error : EIO;
+}
+
+bool IndexWriter::Flush() {
+  if (error_) return false;
+  if (fd_ < 0) {
+    const size_t slash = path_.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "./" : path_.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    rt::CreatedFile side = rt::CreateUniqueFile(folder, base + ".kwtmp", "");
+    if (side.fd < 0) {
+      Failed(side.error);
+      return false;
+    }
+    fd_ = side.fd;
+    side_ = side.name;
+  }
+  if (!WriteAt(fd_, buffer_.data(), buffer_.size(), written_)) {
+    Failed(errno);
+    return false;
+  }
+  written_ += buffer_.size();
+  buffer_.clear();
+  return true;
+}
+
+void IndexWriter::Append(std::string_view bytes) {
+  if (error_) return;
+  buffer_.append(bytes);
+  if (buffer_.size() >= kWriteBytes) Flush();
+}
+
+void IndexWriter::Patch(uint64_t at, std::string_view bytes) {
+  if (error_) return;
+  if (at + bytes.size() > Size()) {
+    Failed(EINVAL);
+    return;
+  }
+  // The part already in the file, then the part still gathered.
+  if (at < written_) {
+    const size_t head = static_cast<size_t>(std::min<uint64_t>(bytes.size(), written_ - at));
+    if (!WriteAt(fd_, bytes.data(), head, at)) {
+      Failed(errno);
+      return;
+    }
+    bytes.remove_prefix(head);
+    at += head;
+  }
+  if (!bytes.empty()) buffer_.replace(static_cast<size_t>(at - written_), bytes.size(), bytes);
+}
+
+void IndexWriter::PatchLe(uint64_t at, uint64_t v, int bytes) {
+  char b[8];
+  for (int i = 0; i < bytes && i < 8; ++i) {
+    b[i] = static_cast<char>(v & 0xFF);
+    v >>= 8;
+  }
+  Patch(at, std::string_view(b, static_cast<size_t>(std::min(bytes, 8))));
+}
+
+Status IndexWriter::Commit() {
+  Flush();
+  if (!error_) {
+    struct stat st {};
+    mode_t mode;
+    if (::stat(path_.c_str(), &st) == 0) {
+      mode = st.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd_, mode) != 0) Failed(errno);
+  }
+  if (fd_ >= 0 && ::close(fd_) != 0) Failed(errno);
+  fd_ = -1;
+  if (!error_ && ::rename(side_.c_str(), path_.c_str()) != 0) Failed(errno);
+  if (error_) return Status::Fail("write", path_, std::strerror(error_), error_);
+  side_.clear();
+  return Status::Ok();
 }
 
 Status ReplaceFile(const std::string& path, std::string_view data) {

@@ -11,14 +11,14 @@
 
 namespace rdd::detail {
 
-// An index file opened for reading pieces at given offsets. Files up to 64 MiB keep the blocks
-// read, so that seeks and walks read each part of the file once. Shared readers take no lock, so
-// another program may change the file meanwhile: an order keeps the nodes and blocks it has read
-// until a walk from the first or last key (or damage found) makes it read them again, so keys
-// added since show up only where their nodes are read afresh, and a node that no longer fits the
-// tree around it is reported as damage, never trusted. Files this layer writes are replaced
-// whole (written beside, then renamed), so its own readers keep a consistent old copy until they
-// reopen.
+// An index file opened for reading pieces at given offsets. Up to 4 MiB of the blocks read are
+// kept, whatever the file's size, so that seeks and walks seldom read a part of the file twice.
+// Shared readers take no lock, so another program may change the file meanwhile: an order keeps the
+// nodes and blocks it has read until a walk from the first or last key (or damage found) makes it
+// read them again, so keys added since show up only where their nodes are read afresh, and a node
+// that no longer fits the tree around it is reported as damage, never trusted. Files this layer
+// writes are replaced whole (written beside, then renamed), so its own readers keep a consistent
+// old copy until they reopen.
 class IndexFile {
  public:
   IndexFile() = default;
@@ -45,8 +45,46 @@ class IndexFile {
   int fd_ = -1;
   mutable uint64_t size_ = 0;
   std::string path_;
-  mutable std::vector<std::unique_ptr<char[]>> blocks_;
-  mutable std::vector<uint32_t> blockBytes_;  // bytes each block holds (0: not read)
+  struct Slot {
+    uint64_t block = ~uint64_t{0};
+    uint32_t bytes = 0;  // of the block held (0: none)
+    std::unique_ptr<char[]> data;
+  };
+  mutable std::vector<Slot> slots_;
+};
+
+// A new index file written piece by piece: into a side file beside path (made exclusively,
+// never through a link), renamed over path by Commit, so a failed write leaves the old file as it
+// was and memory holds only the last pieces, not the file. The side file goes when the writer is
+// destroyed uncommitted.
+class IndexWriter {
+ public:
+  explicit IndexWriter(std::string path);
+  ~IndexWriter();
+  IndexWriter(const IndexWriter&) = delete;
+  IndexWriter& operator=(const IndexWriter&) = delete;
+
+  // The bytes appended so far.
+  uint64_t Size() const { return written_ + buffer_.size(); }
+  void Append(std::string_view bytes);
+  // Overwrites bytes already appended (at + bytes.size() <= Size()).
+  void Patch(uint64_t at, std::string_view bytes);
+  // The little-endian integer v in `bytes` bytes at at.
+  void PatchLe(uint64_t at, uint64_t v, int bytes);
+  // Writes what is left, gives the file the mode of the one it replaces (0666 less the umask for
+  // a new one) and renames it over path. A write that failed on the way fails here.
+  Status Commit();
+
+ private:
+  bool Flush();
+  void Failed(int error);
+
+  std::string path_;
+  std::string side_;
+  int fd_ = -1;
+  int error_ = 0;
+  uint64_t written_ = 0;
+  std::string buffer_;
 };
 
 // Writes data as the new contents of path: into a temporary file beside it, then renamed over

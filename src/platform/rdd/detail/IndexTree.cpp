@@ -8,6 +8,14 @@ namespace {
 // Deeper than any sound index of these formats can grow; a deeper walk means a cycle.
 constexpr size_t kMaxDepth = 32;
 constexpr int kCacheBits = 12;  // 4096 nodes
+// What the nodes kept may hold at most: a leaf of short, much-shared keys parses into many times
+// its size on the page, and a walk through a large tree must not keep it whole.
+constexpr size_t kCacheBytes = size_t{4} << 20;
+
+size_t NodeBytes(const Node& node) {
+  return sizeof(Node) + node.keyBytes.size() + node.recnos.size() * sizeof(uint32_t) +
+         node.children.size() * sizeof(uint64_t);
+}
 }  // namespace
 
 Node::Node(std::initializer_list<std::string_view> keys, std::vector<uint32_t> recnosIn,
@@ -48,6 +56,7 @@ TreeCursor::Cached& TreeCursor::SlotOf(uint64_t ref) {
 
 void TreeCursor::ForgetNodes() {
   cache_.clear();
+  cachedBytes_ = 0;
   root_.reset();
   reader_.ForgetBlocks();
 }
@@ -83,10 +92,17 @@ bool TreeCursor::Load(uint64_t ref, std::shared_ptr<const Node>& node) {
     if (fault_ && fault_->empty()) *fault_ = error;
     return false;
   }
-  if (root)
+  if (root) {
     root_ = fresh;
-  else
-    SlotOf(ref) = Cached{ref, fresh};
+  } else {
+    Cached& slot = SlotOf(ref);
+    const size_t bytes = NodeBytes(*fresh);
+    const size_t freed = slot.node ? NodeBytes(*slot.node) : 0;
+    if (cachedBytes_ - freed + bytes <= kCacheBytes) {
+      cachedBytes_ = cachedBytes_ - freed + bytes;
+      slot = Cached{ref, fresh};
+    }
+  }
   node = std::move(fresh);
   return true;
 }

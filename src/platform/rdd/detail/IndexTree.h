@@ -2,6 +2,7 @@
 // has been changed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -120,6 +121,7 @@ class TreeCursor : public EntryCursor {
     std::shared_ptr<const Node> node;
   };
   std::vector<Cached> cache_;
+  size_t cachedBytes_ = 0;  // of the nodes in cache_
   std::shared_ptr<const Node> root_;
   Cached& SlotOf(uint64_t ref);
   void ForgetNodes();
@@ -170,21 +172,49 @@ class MemCursor : public EntryCursor {
   MemSet::const_iterator it_;
 };
 
-// Entries in key order, as a format writes them: fixed-length keys side by side.
+// Entries in key order, as a format writes them: fixed-length keys side by side. A run of equal
+// neighbouring keys holds its key once (key k is the key of entries starts[k] on; starts stays
+// empty while no two neighbours are equal, entry i then holding key i), so an order of few
+// distinct keys costs four bytes an entry however long its key.
 struct EntryList {
   int keyLength = 0;
   std::string keys;
+  std::vector<uint32_t> starts;
   std::vector<uint32_t> recnos;
   size_t Size() const { return recnos.size(); }
   std::string_view Key(size_t i) const {
-    return std::string_view(keys).substr(i * static_cast<size_t>(keyLength),
+    size_t k = i;
+    if (!starts.empty()) {
+      // Entries are mostly asked for in order: the run of the last answer, or the next one.
+      if (last_ + 1 < starts.size() && starts[last_ + 1] <= i) ++last_;
+      if (!(starts[last_] <= i && (last_ + 1 == starts.size() || i < starts[last_ + 1])))
+        last_ = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), i) -
+                                    starts.begin()) -
+                1;
+      k = last_;
+    }
+    return std::string_view(keys).substr(k * static_cast<size_t>(keyLength),
                                          static_cast<size_t>(keyLength));
   }
   void Add(std::string_view key, uint32_t recno) {
-    keys.append(key);
+    const auto length = static_cast<size_t>(keyLength);
+    const size_t held = length > 0 ? keys.size() / length : 0;
+    if (held > 0 && key.size() == length &&
+        std::string_view(keys).substr((held - 1) * length) == key) {
+      if (starts.empty()) {
+        starts.resize(recnos.size());
+        for (size_t i = 0; i < starts.size(); ++i) starts[i] = static_cast<uint32_t>(i);
+      }
+    } else {
+      if (!starts.empty()) starts.push_back(static_cast<uint32_t>(recnos.size()));
+      keys.append(key);
+    }
     recnos.push_back(recno);
   }
   uint32_t MaxRecno() const;
+
+ private:
+  mutable size_t last_ = 0;  // the run Key answered last
 };
 
 }  // namespace rdd::detail

@@ -137,7 +137,15 @@ class MdxDriver : public FormatDriver {
   void SetKeyDesc(NodeReader&, const KeyDesc&) override {}
 
   Status Build(const std::string& path, const std::vector<TagImage>& tags,
-               std::string& data) override {
+               IndexWriter& out) override {
+    std::string data;
+    Status s = BuildImage(path, tags, data);
+    if (s) out.Append(data);
+    return s;
+  }
+
+ private:
+  Status BuildImage(const std::string& path, const std::vector<TagImage>& tags, std::string& data) {
     if (tags.size() > kMaxTags)
       return Status::Fail("create", path, "too many tags for an MDX file");
     data.assign(kFileHeader, '\0');

@@ -110,7 +110,7 @@ class NtxDriver : public FormatDriver {
   void SetKeyDesc(NodeReader&, const KeyDesc&) override {}
 
   Status Build(const std::string& path, const std::vector<TagImage>& tags,
-               std::string& data) override {
+               IndexWriter& out) override {
     if (tags.size() != 1) return Status::Fail("create", path, "an NTX file holds one order");
     const TagMeta& m = *tags[0].meta;
     const EntryList& entries = *tags[0].entries;
@@ -121,7 +121,7 @@ class NtxDriver : public FormatDriver {
     const size_t item = keyLen + 8;
     const uint32_t maxItems = MaxItems(keyLen);
 
-    data.assign(kPage, '\0');
+    std::string data(kPage, '\0');
     PutLe(data, 0, kSignature, 2);
     PutLe(data, 2, 1, 2);
     PutLe(data, 12, item, 2);
@@ -134,6 +134,8 @@ class NtxDriver : public FormatDriver {
     data[kDescendAt] = m.descending ? 1 : 0;
     data.replace(kForExprAt, m.forText.size(), m.forText);
     data.replace(kTagNameAt, std::min<size_t>(m.name.size(), 11), m.name.substr(0, 11));
+
+    out.Append(data);
 
     auto emitPage = [&](const std::vector<size_t>& keys, const std::vector<uint64_t>& children) {
       std::string page(kPage, '\0');
@@ -149,32 +151,38 @@ class NtxDriver : public FormatDriver {
           page.replace(at + 8, keyLen, entries.Key(keys[i]));
         }
       }
-      uint64_t offset = data.size();
-      data += page;
+      const uint64_t offset = out.Size();
+      out.Append(page);
       return offset;
     };
 
     // Bottom-up: a level's entries are cut into pages, the entry between two pages moving up
-    // as their separator, until one page remains.
-    std::vector<size_t> level(entries.Size());
-    for (size_t i = 0; i < level.size(); ++i) level[i] = i;
+    // as their separator, until one page remains. The leaf level is every entry in order, so it
+    // is not listed.
+    bool leaves = true;
+    std::vector<size_t> level;
+    auto levelSize = [&] { return leaves ? entries.Size() : level.size(); };
+    auto levelAt = [&](size_t i) { return leaves ? i : level[i]; };
     std::vector<uint64_t> children;  // empty at the leaf level
     for (;;) {
-      if (level.size() <= maxItems) {
-        uint64_t root = emitPage(level, children);
-        PutLe(data, 4, root, 4);
+      if (levelSize() <= maxItems) {
+        std::vector<size_t> keys(levelSize());
+        for (size_t i = 0; i < keys.size(); ++i) keys[i] = levelAt(i);
+        uint64_t root = emitPage(keys, children);
+        out.PatchLe(4, root, 4);
         break;
       }
-      const size_t pages = (level.size() + 1 + maxItems) / (maxItems + 1);
-      const size_t inPages = level.size() - (pages - 1);
+      const size_t pages = (levelSize() + 1 + maxItems) / (maxItems + 1);
+      const size_t inPages = levelSize() - (pages - 1);
       std::vector<size_t> up;
       std::vector<uint64_t> upChildren;
       size_t pos = 0;
       size_t childPos = 0;
+      std::vector<size_t> keys;
       for (size_t p = 0; p < pages; ++p) {
         size_t count = inPages / pages + (p < inPages % pages ? 1 : 0);
-        std::vector<size_t> keys(level.begin() + static_cast<std::ptrdiff_t>(pos),
-                                 level.begin() + static_cast<std::ptrdiff_t>(pos + count));
+        keys.resize(count);
+        for (size_t i = 0; i < count; ++i) keys[i] = levelAt(pos + i);
         std::vector<uint64_t> kids;
         if (!children.empty()) {
           kids.assign(children.begin() + static_cast<std::ptrdiff_t>(childPos),
@@ -183,12 +191,13 @@ class NtxDriver : public FormatDriver {
         }
         upChildren.push_back(emitPage(keys, kids));
         pos += count;
-        if (p + 1 < pages) up.push_back(level[pos++]);
+        if (p + 1 < pages) up.push_back(levelAt(pos++));
       }
+      leaves = false;
       level = std::move(up);
       children = std::move(upChildren);
     }
-    if (data.size() > 0xFFFFFFFFull) return Status::Fail("create", path, "index file too large");
+    if (out.Size() > 0xFFFFFFFFull) return Status::Fail("create", path, "index file too large");
     return Status::Ok();
   }
 };
