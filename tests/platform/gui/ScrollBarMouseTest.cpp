@@ -3,6 +3,7 @@
 // held arrow or shaft repeats its step after a delay; a second quick click is a click.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/gui/Desktop.h"
@@ -16,7 +17,8 @@ namespace {
 class Host : public Window {
  public:
   Host() : Window(nullptr, WS_POPUP, Rect::FromXYWH(0, 0, 200, 300)) {
-    bar = new VerticalScrollBar(*this, 7, Rect::FromXYWH(183, 0, 17, 300));
+    owned_ = std::make_unique<VerticalScrollBar>(*this, 7, Rect::FromXYWH(183, 0, 17, 300));
+    bar = owned_.get();
     bar->SetRange(1, 40);
     bar->SetThumbPosition(1);
   }
@@ -30,8 +32,12 @@ class Host : public Window {
     for (int a : actions) n += a == action;
     return n;
   }
-  VerticalScrollBar* bar;  // owned by the window as its child
+  VerticalScrollBar* bar;
   std::vector<int> actions, positions;
+
+ private:
+  // A child window is not deleted by its parent; the member goes before the window itself.
+  std::unique_ptr<VerticalScrollBar> owned_;
 };
 
 class ScrollBarMouseTest : public ::testing::Test {
