@@ -38,7 +38,8 @@ DataDir /usr/share/cups
 CONF
 cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" &
 pid=$!
-trap 'kill $pid 2>/dev/null || true; rm -rf "$dir"' EXIT
+# cupsd writes its cache as it stops: wait for it before the folder goes.
+trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; rm -rf "$dir" || true' EXIT
 for _ in $(seq 50); do [ -S "$dir/cups.sock" ] && break; sleep 0.1; done
 export CUPS_SERVER=$dir/cups.sock
 ppd=$(ls /usr/share/ppd/cups-pdf/*.ppd 2>/dev/null | head -n 1)
