@@ -38,13 +38,16 @@ rt::Value KwEval::Eval(const rt::Value& block) {
 
 std::string KwEval::EvalTransform(const rt::Value& block, const std::string& picture) {
   if (!block.IsBlock() || !block.AsBlock()) return {};
-  rt::Value v = block.AsBlock()->Eval();
+  return TransformedText(block.AsBlock()->Eval(), picture);
+}
+
+std::string TransformedText(rt::Value value, const std::string& picture) {
   if (picture.empty()) {
     // A text is answered as it is: moved out, not copied.
-    if (std::string* text = v.StringPtr()) return std::move(*text);
-    return rt::AsText(v);
+    if (std::string* text = value.StringPtr()) return std::move(*text);
+    return rt::AsText(value);
   }
-  return rt::Transform(v, picture);
+  return rt::Transform(value, picture);
 }
 
 KwEval& InitKwEvalObject() {

@@ -21,6 +21,10 @@ class KwEval : public rt::Object {
   virtual std::string EvalTransform(const rt::Value& block, const std::string& picture);
 };
 
+// A value's text as EvalTransform answers it for a block that answered `value`: its plain text
+// with an empty picture (a text as it is), else the value formatted with the picture.
+std::string TransformedText(rt::Value value, const std::string& picture);
+
 // Start-up: creates the one evaluator.
 KwEval& InitKwEvalObject();
 // The evaluator (created on first use when start-up has not run).

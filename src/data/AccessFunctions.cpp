@@ -11,6 +11,7 @@
 #include "data/kwVariable.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/MacroCompiler.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Settings.h"
 #include "platform/runtime/WorkAreaAccess.h"
@@ -112,6 +113,18 @@ rt::Value kwFieldGet(int32_t area, int32_t pos) {
   rt::Value result = read();
   areas->Select(previous);
   return result;
+}
+
+std::optional<PlainFieldRead> PlainFieldReadOf(const rt::Value& block) {
+  if (!block.IsBlock() || !block.AsBlock()) return std::nullopt;
+  const std::optional<rt::ConstantCall> call = rt::ConstantCallOf(*block.AsBlock());
+  // The very function registered here, with the arguments it turns into a read; a call that it
+  // answers NIL for without reading is left to the block.
+  if (!call || call->fn != FnFieldGet || call->args.size() != 2 || !call->args[0].IsNumber() ||
+      !call->args[1].IsNumber())
+    return std::nullopt;
+  return PlainFieldRead{static_cast<int32_t>(call->args[0].AsLong()),
+                        static_cast<int32_t>(call->args[1].AsLong())};
 }
 
 rt::Value kwVarValue(int64_t section, int64_t pos) {

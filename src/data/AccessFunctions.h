@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/runtime/FunctionRegistry.h"
@@ -14,6 +15,16 @@ namespace kw {
 // Field `pos` of the current record of work area `area`; NIL when the read fails (no table,
 // bad position). The selected work area is unchanged.
 rt::Value kwFieldGet(int32_t area, int32_t pos);
+
+// Where a block reads its one field when its whole body is the registered kwFieldGet called with
+// two numbers ("{ || kwFieldGet(1,4) }", a plain Alias.FIELD as the report compiler writes it).
+struct PlainFieldRead {
+  int32_t area = 0;
+  int32_t pos = 0;
+};
+// The field such a block reads (kwFieldGet(area, pos) answers what evaluating it answers);
+// nullopt for every other block or value.
+std::optional<PlainFieldRead> PlainFieldReadOf(const rt::Value& block);
 // The current value of variable `pos` of the section registered as `section`. An id outside the
 // registry, a removed entry, an object that holds no variables or a position outside them raises
 // a runtime error (NIL inside a guarded evaluation) and answers the error block's value.

@@ -1,6 +1,7 @@
 #include "objects/kwDrawText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -528,9 +529,16 @@ void WriteComment(gdi::DC& dc, uint32_t mark, uint32_t alignment, int32_t left, 
                              static_cast<uint32_t>(top),
                              static_cast<uint32_t>(width),
                              static_cast<uint32_t>(height)};
+  // Each word least significant byte first; on a little-endian machine that is the words' own
+  // memory (two comments go with every field drawn).
   unsigned char bytes[24];
-  for (int i = 0; i < 6; ++i)
-    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<unsigned char>(words[i] >> (8 * b));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes, words, sizeof bytes);
+  } else {
+    for (int i = 0; i < 6; ++i)
+      for (int b = 0; b < 4; ++b)
+        bytes[i * 4 + b] = static_cast<unsigned char>(words[i] >> (8 * b));
+  }
   dc.GdiComment(sizeof bytes, bytes);
 }
 

@@ -10,6 +10,7 @@
 #include "core/KwState.h"
 #include "core/LanguageLibrary.h"
 #include "core/Tokenizer.h"
+#include "data/AccessFunctions.h"
 #include "objects/PureExpression.h"
 #include "objects/RTF.h"
 #include "objects/RunErrors.h"
@@ -172,7 +173,7 @@ bool kwField::Ok2Print() {
   if (!kwRectangle::Ok2Print()) return false;
   if (PRINTDUPS || nLastPos >= 0 || EXPBLK.IsNil()) return true;
   // A value that cannot be had is never equal to a text, so it prints.
-  const std::optional<std::string> value = ExecuteTransformCodeBlock(EXPBLK, PICTURE);
+  const std::optional<std::string> value = ValueText();
   return !value || *value != cLastText;
 }
 
@@ -275,7 +276,7 @@ void kwField::TakeValue(const rt::Value& text) {
     plain = !v.IsString() && !v.IsNil();
     cLastText = v.IsString() ? v.AsString() : plain ? rt::AsText(v) : std::string();
   } else {
-    cLastText = ExecuteTransformCodeBlock(EXPBLK, PICTURE).value_or(std::string());
+    cLastText = ValueText().value_or(std::string());
   }
   if (RTFSTREAM && !plain && !cLastText.empty() && !ORTF) {
     ORTF = NewRichTextModel();
@@ -284,6 +285,34 @@ void kwField::TakeValue(const rt::Value& text) {
       ORTF.reset();
     }
   }
+}
+
+std::optional<std::string> kwField::ValueText() {
+  static const rt::BlockRef none;
+  const rt::BlockRef& block = EXPBLK.IsBlock() ? EXPBLK.AsBlock() : none;
+  // Kept with the block it was found for, as the purity answer is.
+  if (block != readBlock_) {
+    readBlock_ = block;
+    const std::optional<PlainFieldRead> read = PlainFieldReadOf(EXPBLK);
+    readsField_ = read.has_value();
+    readArea_ = read ? read->area : 0;
+    readPos_ = read ? read->pos : 0;
+  }
+  if (!readsField_) return ExecuteTransformCodeBlock(EXPBLK, PICTURE);
+  // Every plain field of every record: the read without the block's evaluation around it. It
+  // answers what the block would, and a failed read is NIL as there; only an exception of the
+  // library (no memory) takes the block's way, which turns it into the block's error.
+  rt::Value value;
+  try {
+    value = kwFieldGet(readArea_, readPos_);
+  } catch (const std::exception&) {
+    return ExecuteTransformCodeBlock(EXPBLK, PICTURE);
+  }
+  rt::EvalDepthGuard depth;
+  std::optional<std::string> text;
+  rt::Sequence([&] { text = TransformedText(std::move(value), PICTURE); },
+               [&](const rt::Value&) { text.reset(); });
+  return text;
 }
 
 bool kwField::ValueIsPure() {

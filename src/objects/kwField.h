@@ -108,12 +108,19 @@ class kwField : public kwRectangle {
  private:
   rt::BlockRef pureBlock_;  // the block pureValue_ was found for
   bool pureValue_ = false;
+  rt::BlockRef readBlock_;   // the block the plain field read below was found for
+  bool readsField_ = false;  // the block only reads field readPos_ of work area readArea_
+  int32_t readArea_ = 0;
+  int32_t readPos_ = 0;
   struct Layout;
   // Takes the value to print when the text does not go on from the last print: the text given,
   // else the expression's (formatted, or loaded as rich text), else text 4018.
   void TakeValue(const rt::Value& text);
   // True when evaluating the value block can change nothing but its answer.
   bool ValueIsPure();
+  // The value block's answer through the picture, guarded: nullopt when it cannot be had. A block
+  // that only reads one field has the field read straight from its work area.
+  std::optional<std::string> ValueText();
   void FillLayout(const DrawDevice& device, int32_t left, int32_t top, int32_t bottom,
                   GDIObjectCache* cache, Layout& layout, DrawTextState& state) const;
 };

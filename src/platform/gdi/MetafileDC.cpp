@@ -1,6 +1,7 @@
 #include "platform/gdi/MetafileDC.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -11,7 +12,22 @@
 
 namespace gdi {
 
-class MetafileDC::Writer : public detail::EmfWriter {};
+namespace {
+
+// The pages of one report take about the same room: a new recording starts with the room the
+// last one closed with (up to a bound), so that a page is not copied again each time its buffer
+// doubles. Only the buffer's size depends on it, never what is written.
+constexpr std::size_t kMostRoomHinted = std::size_t{4} << 20;
+std::atomic<std::size_t> gLastRecordingSize{0};
+
+}  // namespace
+
+class MetafileDC::Writer : public detail::EmfWriter {
+ public:
+  Writer()
+      : EmfWriter(std::min(gLastRecordingSize.load(std::memory_order_relaxed), kMostRoomHinted) /
+                  8 * 9) {}
+};
 
 namespace {
 
@@ -71,6 +87,7 @@ std::unique_ptr<EnhMetaFile> MetafileDC::Close() {
   RemoveDeleteObserver(this);
 
   std::vector<std::uint8_t> b = w.take();
+  gLastRecordingSize.store(b.size(), std::memory_order_relaxed);
   detail::EmfWriter h;
   h.begin(EMR_HEADER);
   h.rect(bounds_);

@@ -44,4 +44,12 @@ bool MacroCompileNoRaise(std::string_view text, BlockRef& out, std::string& erro
   return true;
 }
 
+std::optional<ConstantCall> ConstantCallOf(const CodeBlock& block) {
+  const auto* compiled = dynamic_cast<const detail::MacroBlock*>(&block);
+  if (!compiled || !compiled->Body()) return std::nullopt;
+  ConstantCall call;
+  if (!compiled->Body()->ConstantCall(&call.fn, &call.args)) return std::nullopt;
+  return call;
+}
+
 }  // namespace rt

@@ -44,10 +44,12 @@
 // EG_ARG) become runtime errors of that call; other C++ exceptions pass through.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/runtime/CodeBlock.h"
+#include "platform/runtime/FunctionRegistry.h"
 #include "platform/runtime/Value.h"
 
 namespace rt {
@@ -60,5 +62,16 @@ BlockRef MacroCompile(std::string_view text);
 // Compiles without raising: answers true and the block in out, or false with out reset and the
 // error's description (naming the text) in error.
 bool MacroCompileNoRaise(std::string_view text, BlockRef& out, std::string& error);
+
+// A call of a registered function with literal arguments, as a block's whole body holds it.
+struct ConstantCall {
+  NativeFunction fn = nullptr;
+  Args args;  // valid while the block lives
+};
+
+// For a block compiled by MacroCompile whose whole body is one call of a registered function with
+// literal arguments ("{ || kwFieldGet(1,4) }"): that function and its arguments; evaluating the
+// block answers what the function answers for them. nullopt for every other block.
+std::optional<ConstantCall> ConstantCallOf(const CodeBlock& block);
 
 }  // namespace rt

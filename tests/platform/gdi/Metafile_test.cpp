@@ -106,6 +106,25 @@ TEST(Metafile, PlaybackGivesTheSamePixelsAsDirectDrawing) {
   EXPECT_LE(b.bottom, 200);
 }
 
+// A recording starts with the room the previous one needed; the bytes never depend on it: a
+// page recorded after a small one, after a large one and after several of either is the same.
+TEST(Metafile, ARecordingIsTheSameWhateverCameBefore) {
+  const auto first = Record(DrawPage);
+  ASSERT_TRUE(first);
+  auto large = [](DC& dc) {
+    for (int i = 0; i < 20000; ++i)
+      dc.ExtTextOut(i % 200, i % 180, 0, nullptr, "many words", 10, nullptr);
+  };
+  auto tiny = [](DC& dc) { dc.MoveToEx(1, 1); };
+  void (*const before[])(DC&) = {+tiny, +large, +large, +tiny, +tiny};
+  for (auto draw : before) {
+    ASSERT_TRUE(Record(draw));
+    const auto again = Record(DrawPage);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->bytes(), first->bytes());
+  }
+}
+
 TEST(Metafile, PlaybackKeepsTheTargetsClipAndState) {
   auto mf = Record(DrawPage);
   auto dc = Image(240, 200);

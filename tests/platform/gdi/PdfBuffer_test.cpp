@@ -43,6 +43,13 @@ TEST(PdfBuffer, NumbersAreWrittenAsTheirFormatSays) {
                            9,
                            10,
                            -10,
+                           99,
+                           100,
+                           -100,
+                           999,
+                           1000,
+                           12345,
+                           -654321,
                            123456789,
                            -987654321,
                            1000000000,
@@ -76,6 +83,10 @@ TEST(PdfBuffer, NumbersAreWrittenAsTheirFormatSays) {
                           -7e12,
                           1e-300,
                           999.9996,
+                          99.99,
+                          100.001,
+                          -1000.01,
+                          12345.678,
                           -999.9995,
                           std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity()};
@@ -91,6 +102,15 @@ TEST(PdfBuffer, NumbersAreWrittenAsTheirFormatSays) {
     PdfBuffer b;
     b.num(v).inum(int64_t(v));
     ASSERT_EQ(b.str(), SpelledReal(v) + " " + LibraryInteger(int64_t(v)) + " ") << v;
+  }
+  // Every count of thousandths, on whole parts of each length.
+  for (int64_t whole : {0, 7, 42, 618, 2116, 99999, 123456789}) {
+    for (int t = 0; t < 1000; ++t) {
+      const double v = double(whole) + t / 1000.0;
+      PdfBuffer b;
+      b.real(v).ch(' ').real(-v);
+      ASSERT_EQ(b.str(), SpelledReal(v) + " " + SpelledReal(-v)) << v;
+    }
   }
 }
 

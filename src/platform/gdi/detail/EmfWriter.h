@@ -17,7 +17,11 @@ namespace gdi::detail {
 // handed out is written).
 class EmfWriter {
  public:
-  EmfWriter() : buf_(new std::uint8_t[kInitialCapacity]), capacity_(kInitialCapacity) {}
+  EmfWriter() : EmfWriter(kInitialCapacity) {}
+  // Starts with room for `capacity` bytes (at least the usual start).
+  explicit EmfWriter(std::size_t capacity)
+      : buf_(new std::uint8_t[std::max(capacity, kInitialCapacity)]),
+        capacity_(std::max(capacity, kInitialCapacity)) {}
 
   // The bytes written so far.
   const std::vector<std::uint8_t>& bytes() {

@@ -3,10 +3,42 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace gdi::detail {
+
+// The tables PdfBuffer writes numbers with.
+inline constexpr char kPdfDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimals of every count of thousandths: "" for 0, ".5" for 500, ".125" for 125.
+struct PdfDecimals {
+  char text[4];
+  uint8_t size;
+};
+struct PdfDecimalTable {
+  PdfDecimals of[1000];
+};
+constexpr PdfDecimalTable MakePdfDecimals() {
+  PdfDecimalTable t{};
+  for (int v = 1; v < 1000; ++v) {
+    int n = 3, f = v;
+    while (f % 10 == 0) {
+      f /= 10;
+      --n;
+    }
+    PdfDecimals& d = t.of[v];
+    d.text[0] = '.';
+    for (int i = n; i >= 1; --i, f /= 10) d.text[i] = char('0' + f % 10);
+    d.size = uint8_t(n + 1);
+  }
+  return t;
+}
+inline constexpr PdfDecimalTable kPdfDecimals = MakePdfDecimals();
 
 // Appends PDF tokens to a byte string: numbers without locale or printf overhead (content
 // streams of text-heavy pages are written by the thousand per second), names and strings
@@ -43,19 +75,12 @@ class PdfBuffer {
     const bool negative = m < 0;
     if (negative) m = -m;
     // Written from the right into one piece: the decimals, then the whole part and its sign.
-    char buf[32];
-    char* const end = buf + sizeof buf;
-    char* p = end;
-    int frac = int(m % 1000);
-    if (frac) {
-      int n = 3;
-      while (frac % 10 == 0) {
-        frac /= 10;
-        --n;
-      }
-      for (int i = 0; i < n; ++i, frac /= 10) *--p = char('0' + frac % 10);
-      *--p = '.';
-    }
+    // The decimals are copied four bytes whatever their size: buf has room behind end.
+    char buf[36];
+    char* const end = buf + 32;
+    const PdfDecimals& frac = kPdfDecimals.of[m % 1000];
+    char* p = end - frac.size;
+    std::memcpy(p, frac.text, sizeof frac.text);
     const char* first = Digits(p, uint64_t(m / 1000), negative);
     s_.append(first, size_t(end - first));
     return *this;
@@ -120,10 +145,18 @@ class PdfBuffer {
   // `end`; answers where it starts.
   static char* Digits(char* end, uint64_t u, bool negative) {
     char* p = end;
-    do {
-      *--p = char('0' + u % 10);
-      u /= 10;
-    } while (u);
+    // Two digits a step, from a table of the pairs 00..99.
+    while (u >= 100) {
+      p -= 2;
+      std::memcpy(p, kPdfDigitPairs + 2 * (u % 100), 2);
+      u /= 100;
+    }
+    if (u >= 10) {
+      p -= 2;
+      std::memcpy(p, kPdfDigitPairs + 2 * u, 2);
+    } else {
+      *--p = char('0' + u);
+    }
     if (negative) *--p = '-';
     return p;
   }

@@ -45,6 +45,8 @@ class MacroBlock final : public CodeBlock {
   Value Eval(Args args) override;
   int ParamCount() const override { return def_->paramCount; }
   const std::string& Text() const override { return *text_; }
+  // The body's node; null for an empty body.
+  const Node* Body() const { return def_->body.get(); }
 
  private:
   std::shared_ptr<const Program> program_;

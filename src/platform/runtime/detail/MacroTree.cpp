@@ -487,6 +487,11 @@ class ConstArgsCallNode final : public Node {
   Value Eval(Frame&) const override {
     return CallGuarded(name_, [&] { return fn_(Args(args_.data(), args_.size())); });
   }
+  bool ConstantCall(NativeFunction* fn, Args* args) const override {
+    *fn = fn_;
+    *args = Args(args_.data(), args_.size());
+    return true;
+  }
 
  private:
   NativeFunction fn_;

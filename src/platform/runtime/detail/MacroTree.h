@@ -43,6 +43,9 @@ class Node {
   virtual Value Eval(Frame& f) const = 0;
   // The value of a literal, which every evaluation answers unchanged; null for other nodes.
   virtual const Value* Constant() const { return nullptr; }
+  // For a call of a registered function whose arguments are all literals: the function and the
+  // arguments as compiled. False for every other node.
+  virtual bool ConstantCall(NativeFunction*, Args*) const { return false; }
   // How deep evaluation recurses below and including this node.
   int Height() const { return height_; }
 
