@@ -360,14 +360,19 @@ TEST_F(DeviceTest, PageGeometry) {
   SetFormQuery(previous);
 }
 
-TEST_F(DeviceTest, CustomSizeIsNotTurned) {
+TEST_F(DeviceTest, CustomSizeIsTurnedByLandscape) {
   auto d = Make();
   ASSERT_TRUE(d->SetPaperSize(256));
   d->SetPaperLength(2794);
   d->SetPaperWidth(2159);
-  d->SetLandscape(true);
   EXPECT_DOUBLE_EQ(d->PaperLengthInches(), 11);
   EXPECT_DOUBLE_EQ(d->PaperWidthInches(), 8.5);
+  d->SetLandscape(true);
+  EXPECT_DOUBLE_EQ(d->PaperLengthInches(), 8.5);
+  EXPECT_DOUBLE_EQ(d->PaperWidthInches(), 11);
+  // The block keeps the upright sheet.
+  EXPECT_EQ(d->PaperLength(), 2794);
+  EXPECT_EQ(d->PaperWidth(), 2159);
 }
 
 TEST_F(DeviceTest, PrinterCapabilities) {
