@@ -14,6 +14,8 @@
 #include "E2eFixture.h"
 #include "RunCases.h"
 #include "engine/PtrDevice.h"
+#include "platform/gdi/Metafile.h"
+#include "platform/runtime/FunctionRegistry.h"
 #include "ui/kwPrintPreviewDlg.h"
 
 namespace kw::e2e {
@@ -144,6 +146,158 @@ TEST_F(PaperTurn, APaperSetByTheHostIsTurnedToo) {
   report->UpdateSectionPaperSize();
   ExpectEveryRun(*report, {504, 360});
   report->Close();
+}
+
+}  // namespace
+}  // namespace kw::e2e
+
+namespace kw::e2e {
+namespace {
+
+class PaperChange : public PaperTurn {
+ protected:
+  // Two parts over their own tables, each with its own page header: part A on letter upright,
+  // part B on `size` (width and length in inches for 256), `landscape`.
+  std::string WriteParts(const std::string& size, bool landscape) {
+    std::vector<SectionSpec> sections;
+    for (const char* part : {"A", "B"}) {
+      std::vector<std::vector<rt::Value>> rows;
+      for (int i = 1; i <= 12; ++i)
+        rows.push_back({rt::Value(std::string(part) + std::to_string(i))});
+      const std::string table = std::string("part") + part;
+      WriteTable(table + ".dbf", {{"ITEM", 'C', 10, 0}}, rows);
+      SectionSpec s = TableSection(table + ".dbf", table);
+      s.fields = SectionFields(0.5, 0.5, 0.5, 0.5);
+      if (std::string(part) == "B") {
+        s.fields[4] = size;
+        s.fields[5] = "7";
+        s.fields[6] = "5";
+        s.fields[7] = landscape ? "Y" : "N";
+      }
+      s.bands = {
+          MakeBand(kPageHeader, 30, {TextObject(std::string("Part ") + part, {0, 0, 300, 20})}),
+          MakeBand(kDetail, 20, {FieldObject(table + ".ITEM", "", {0, 0, 200, 18})}),
+          MakeBand(kPageFooter, 25, {TextObject(std::string("End ") + part, {0, 0, 300, 20})})};
+      sections.push_back(s);
+    }
+    return WriteReport("parts.rpt", MakeReport(sections, false));
+  }
+};
+
+// The lines of each page of `pdf`, page by page.
+std::vector<std::vector<std::string>> Pages(const std::string& pdf) {
+  std::vector<std::vector<std::string>> pages;
+  for (const PdfLine& l : PdfLines(pdf)) {
+    if (static_cast<int>(pages.size()) < l.page) pages.resize(static_cast<size_t>(l.page));
+    pages[static_cast<size_t>(l.page) - 1].push_back(l.text);
+  }
+  return pages;
+}
+
+// How many texts the recorded page holds.
+size_t TextRecords(const gdi::EnhMetaFile* page) {
+  size_t n = 0;
+  for (size_t i = 0; page && i < page->recordCount(); ++i) {
+    const uint32_t type = page->record(i).type();
+    n += type == gdi::EMR_EXTTEXTOUTW || type == gdi::EMR_EXTTEXTOUTA;
+  }
+  return n;
+}
+
+// The device the host function below resets; set by the test that uses it.
+PtrDevice* gResetDevice = nullptr;
+
+// A host function in a field: on record 5 it applies the device's settings again, in the
+// middle of the page being drawn. Answers "".
+rt::Value FnE2eResetDevice(rt::Args args) {
+  if (gResetDevice && !args.empty() && args[0].AsLong() == 5) gResetDevice->ResetDC();
+  return rt::Value("");
+}
+
+TEST_F(PaperChange, EachPartPrintsOnItsOwnPaper) {
+  auto report = Open(WriteParts("256", true));
+  ASSERT_TRUE(report->IsValid()) << DialogTexts();
+  auto* device = dynamic_cast<PtrDevice*>(report->PrinterDevice());
+  const std::vector<Points> sizes = {{612, 792}, {504, 360}};
+  std::vector<std::vector<std::string>> printed;
+  for (const bool exported : {false, true}) {
+    SCOPED_TRACE(exported ? "export" : "print");
+    const std::string pdf = exported ? ExportPdf(*report, "x.pdf") : PrintPdf(*report, "p.pdf");
+    EXPECT_EQ(PageSizes(pdf), sizes);
+    const auto pages = Pages(pdf);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].front(), "Part A");
+    EXPECT_EQ(pages[0].back(), "End A");
+    EXPECT_EQ(pages[1].front(), "Part B");
+    EXPECT_EQ(pages[1].back(), "End B");
+    if (printed.empty()) printed = pages;
+    EXPECT_EQ(pages, printed);
+  }
+  // The preview shows each page on its own paper, also when it goes back, and prints them so.
+  device->SetPromptForPrintDlg(false);
+  std::vector<std::string> seen;
+  auto step = std::make_shared<int>(0);
+  desktop_->AddResponder(kPreviewDialogName, [&, step](gui::ModalDriver& d) {
+    auto& w = dynamic_cast<kwPrintPreviewDlg&>(d.Modal());
+    seen.push_back(w.PageNoCaption() + ": " + std::to_string(device->LogPaperWidth()) + " x " +
+                   std::to_string(device->LogPaperLength()));
+    const int at = (*step)++;
+    if (at == 0) return d.Click(kPreviewNext);
+    if (at == 1) return d.Click(kPreviewPrev);
+    return d.Click(kPreviewPrint);
+  });
+  report->PrintPreview(rt::Value("e2e"), rt::Value(Path("v.pdf")), rt::Value("Preview"), {}, {}, {},
+                       {}, {});
+  const std::vector<std::string> expected = {"Page 1: 816 x 1056", "Page 2: 672 x 480",
+                                             "Page 1: 816 x 1056"};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(PageSizes(Path("v.pdf")), sizes);
+  EXPECT_EQ(Pages(Path("v.pdf")), printed);
+  report->Close();
+}
+
+// The device's settings applied again in the middle of a page (a host function in a field)
+// keep what was drawn of the page: every run gives the pages of a run without it.
+TEST_F(PaperChange, AResetInsideAPageKeepsWhatWasDrawn) {
+  rt::FunctionRegistry::Global().Register("E2eResetDevice", FnE2eResetDevice);
+  std::vector<std::vector<rt::Value>> rows;
+  for (int i = 1; i <= 60; ++i) rows.push_back({rt::Value("Item" + std::to_string(i))});
+  WriteTable("orders.dbf", {{"ITEM", 'C', 10, 0}}, rows);
+  std::vector<std::vector<std::vector<std::string>>> runs;
+  std::vector<size_t> texts;  // text records of the preview's first page, per report
+  for (const char* item : {"Orders.ITEM", "Orders.ITEM + E2eResetDevice(RECNO())"}) {
+    SCOPED_TRACE(item);
+    SectionSpec s = TableSection("orders.dbf", "Orders");
+    s.bands = {MakeBand(kPageHeader, 30, {TextObject("Items", {0, 0, 300, 20})}),
+               MakeBand(kDetail, 20, {FieldObject(item, "", {0, 0, 200, 18})}),
+               MakeBand(kPageFooter, 25,
+                        {FieldObject("'Page ' + LTrim(Str(PgNo()))", "", {0, 0, 300, 20})})};
+    auto report = Open(WriteReport("reset.rpt", MakeReport({s}, false)));
+    ASSERT_TRUE(report->IsValid()) << DialogTexts();
+    auto* device = dynamic_cast<PtrDevice*>(report->PrinterDevice());
+    gResetDevice = device;
+    runs.push_back(Pages(PrintPdf(*report, "p.pdf")));
+    runs.push_back(Pages(ExportPdf(*report, "x.pdf")));
+    device->SetPromptForPrintDlg(false);
+    desktop_->AddResponder(kPreviewDialogName, [&](gui::ModalDriver& d) {
+      texts.push_back(TextRecords(device->MetaHandle()));
+      return d.Click(kPreviewPrint);
+    });
+    report->PrintPreview(rt::Value("e2e"), rt::Value(Path("v.pdf")), rt::Value("Preview"), {}, {},
+                         {}, {}, {});
+    runs.push_back(Pages(Path("v.pdf")));
+    gResetDevice = nullptr;
+    report->Close();
+  }
+  rt::FunctionRegistry::Global().Unregister("E2eResetDevice");
+  ASSERT_EQ(runs.size(), 6u);
+  ASSERT_GE(runs[0].size(), 2u);
+  EXPECT_EQ(runs[0][0].front(), "Items");
+  EXPECT_EQ(runs[0][0][1], "Item1");
+  for (size_t i = 1; i < runs.size(); ++i) EXPECT_EQ(runs[i], runs[0]) << "run " << i;
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_GT(texts[0], 4u);
+  EXPECT_EQ(texts[1], texts[0]) << "the preview's page 1 keeps what was drawn before the reset";
 }
 
 }  // namespace

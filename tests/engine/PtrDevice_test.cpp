@@ -403,16 +403,13 @@ TEST_F(DeviceTest, PrinterContextWithCollatedCopies) {
 
 TEST_F(DeviceTest, ResetOutsideARunDoesNothing) {
   auto d = Make();
-  int restarts = 0;
-  PtrDevice::RunHooks hooks;
-  hooks.restartPage = [&](PtrDevice&) { ++restarts; };
-  d->SetRunHooks(hooks);
   EXPECT_FALSE(d->ResetDC());
   auto dc = gdi::CreateInfoDC(96, 100, 100);
   d->SetDeviceContext(dc.get());
   d->SetInPreview(true);
   EXPECT_TRUE(d->ResetDC());
-  EXPECT_EQ(restarts, 1);
+  // The page under way keeps its context and what was drawn into it.
+  EXPECT_EQ(d->DeviceContext(), dc.get());
   EXPECT_TRUE(d->PaperChanged());
 }
 
