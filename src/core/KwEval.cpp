@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/RunErrors.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
 
@@ -67,7 +68,12 @@ rt::Value ExecuteCodeBlock(const rt::Value& block) {
   KwEval& evaluator = EvalObject();
   rt::EvalDepthGuard depth;
   return rt::Sequence([&] { return evaluator.Eval(block); },
-                      [](const rt::Value&) { return rt::Value(); });
+                      [&](const rt::Value& error) {
+                        // The value prints as NIL; the run learns of the failure once.
+                        ReportExpressionError(block.IsBlock() ? block.AsBlock().get() : nullptr,
+                                              error);
+                        return rt::Value();
+                      });
 }
 
 void TrapError(const rt::Value& error) {

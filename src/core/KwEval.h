@@ -31,7 +31,8 @@ KwEval& InitKwEvalObject();
 KwEval& EvalObject();
 
 // Guarded evaluation: NIL for a NIL block (no region opened) and for an evaluation that fails;
-// otherwise the block's value. The depth of guarded regions is back on every path.
+// otherwise the block's value. The depth of guarded regions is back on every path. A failure
+// during a run reaches the error dialog once per block and run (core/RunErrors.h).
 rt::Value ExecuteCodeBlock(const rt::Value& block);
 // Breaks with the error to the innermost open recover point; never returns.
 [[noreturn]] void TrapError(const rt::Value& error);

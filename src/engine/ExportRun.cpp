@@ -130,11 +130,6 @@ PtrDevice& PtrDevice::StartExport() {
   nextPage_ = 1;
   lastPage_ = kUnknownLastPage;
   totalPageCount_ = 0;
-  if (!hooks_.restartPage)
-    hooks_.restartPage = [](PtrDevice& d) {
-      d.NewRecording();
-      d.InitPreviewDeviceContext();
-    };
   if (!hooks_.exportReset)
     hooks_.exportReset = [](PtrDevice& d) {
       if (xp::ExportObject* ex = d.ExportObject()) ex->ResetDC(DocumentOf(d));

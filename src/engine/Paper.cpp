@@ -49,7 +49,11 @@ double PaperInches(const gdi::DevMode& dm, bool length, const std::optional<gdi:
                    std::span<const gdi::PaperInfo> papers) {
   const bool landscape = dm.orientation == gdi::DMORIENT_LANDSCAPE;
   const int code = dm.paperSize;
-  if (code == gdi::DMPAPER_USER) return (length ? dm.paperLength : dm.paperWidth) / 254.0;
+  if (code == gdi::DMPAPER_USER) {
+    // The block holds the upright sheet; landscape turns it as it turns every paper.
+    const bool down = length != landscape;
+    return (down ? dm.paperLength : dm.paperWidth) / 254.0;
+  }
   if (code > 41) {
     if (form) {
       // The form is portrait: its cy runs down the sheet unless the sheet is turned.

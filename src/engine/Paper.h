@@ -37,7 +37,8 @@ inline constexpr double kDefaultPaperWidthInches = 8.5;
 inline constexpr double kDefaultPaperLengthInches = 11;
 
 // The paper's length (`length` true) or width in inches as it lies with the orientation of `dm`:
-// - code 256: the block's own length and width (tenths of a millimetre), never swapped;
+// - code 256: the block's own length and width (tenths of a millimetre, the upright sheet),
+//   swapped in landscape;
 // - codes above 41: the size of the form `form` (thousandths of a millimetre, portrait) when
 //   there is one, then the printer's paper list `papers`, then the Letter default;
 // - codes 41 and below: the built-in table, swapped in landscape.

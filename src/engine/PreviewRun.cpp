@@ -75,9 +75,8 @@ void PtrDevice::ReleaseRunContexts() {
 
 namespace {
 
-// What ResetDC does in a preview or export page: what was drawn of the page is dropped.
+// What ResetDC does in a preview page.
 void InstallRunHooks(PtrDevice::RunHooks& hooks, const PtrDevice::RunHooks& runs) {
-  if (!hooks.restartPage) hooks.restartPage = runs.restartPage;
   if (!hooks.exportReset) hooks.exportReset = runs.exportReset;
   if (!hooks.initPrinterContext) hooks.initPrinterContext = runs.initPrinterContext;
 }
@@ -144,10 +143,6 @@ bool PtrDevice::PrintPreview(const PreviewArgs& args) {
 
 bool PtrDevice::StartPreview() {
   InstallRunHooks(hooks_, RunHooks{
-                              [](PtrDevice& d) {
-                                d.NewRecording();
-                                d.InitPreviewDeviceContext();
-                              },
                               {},
                               [](PtrDevice& d, gdi::DC& dc) { d.InitPrintDeviceContext(&dc); },
                           });

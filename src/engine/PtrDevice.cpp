@@ -528,12 +528,12 @@ std::unique_ptr<gdi::EnhMetaFile> PtrDevice::SetMetaHandle(std::unique_ptr<gdi::
 
 bool PtrDevice::ResetDC() {
   if (!valid_ || !deviceContext_ || !DevMode()) return false;
+  // The page being recorded keeps what was drawn of it: the new paper takes effect at the next
+  // page boundary, as the printer's context takes it at its next page.
   if (inPreview_) {
-    // What was drawn of the page so far is dropped; the window lays the page out again after it.
-    if (hooks_.restartPage) hooks_.restartPage(*this);
+    // The window lays the pages out again after this one.
     paperChanged_ = true;
   } else if (inExport_) {
-    if (hooks_.restartPage) hooks_.restartPage(*this);
     if (hooks_.exportReset) hooks_.exportReset(*this);
   }
   if (printerDC_) {

@@ -166,9 +166,9 @@ class PtrDevice : public OutputDevice {
   std::unique_ptr<gdi::PdfDC> CreatePrinterDC();
   // A metrics-only context with the printer's resolution and sheet; null as CreatePrinterDC.
   std::unique_ptr<gdi::DC> CreatePrinterIC() const;
-  // Applies changed settings to the running output. False when not valid, no run has a
-  // DeviceContext or the settings are missing. Preview and export runs first replace the page
-  // being recorded (RunHooks::restartPage).
+  // Applies changed settings to the running output from its next page on; what was drawn of the
+  // page under way is kept. False when not valid, no run has a DeviceContext or the settings are
+  // missing.
   bool ResetDC();
   gdi::DC* DeviceContext() const { return deviceContext_; }
   gdi::DC* SetDeviceContext(gdi::DC* dc) { return deviceContext_ = dc; }
@@ -183,8 +183,6 @@ class PtrDevice : public OutputDevice {
 
   // What the runs plug into ResetDC.
   struct RunHooks {
-    // Preview and export: drop the page being recorded and start a new recording context.
-    std::function<void(PtrDevice&)> restartPage;
     // Export: tell the export object that the paper changed.
     std::function<void(PtrDevice&)> exportReset;
     // Every run: prepare the printer context again after its settings changed.

@@ -295,9 +295,11 @@ void kwSection::Init(ReportContext* report, int32_t bandFlags, kwBaseSection* pa
             report ? dynamic_cast<const PtrDevice*>(report->PrinterDevice()) : nullptr) {
       nPaperSize = device->PaperSize();
       nPaperBin = device->DefaultPaperSource();
+      lLandscape = device->Landscape();
       nPaperLength = device->PaperLengthInches();
       nPaperWidth = device->PaperWidthInches();
-      lLandscape = device->Landscape();
+      // A size given by width and length is kept upright; landscape turns it on the page.
+      if (nPaperSize == gdi::DMPAPER_USER && lLandscape) std::swap(nPaperLength, nPaperWidth);
     }
   }
 
@@ -312,7 +314,7 @@ void kwSection::Init(ReportContext* report, int32_t bandFlags, kwBaseSection* pa
     const int32_t v = report ? report->nVPixelsPerInch : 96;
     const int32_t half = v / 2;
     oBkgndBand = std::make_shared<kwBand>(this, kBandBackground, kwLangString(4501),
-                                          WholePixels(nPaperLength, v));
+                                          WholePixels(PageLengthInches(), v));
     if (bandFlags & kNewHeaderFooter) {
       lHdrFtrBands = true;
       aBands.push_back(std::make_shared<kwBand>(this, kBandPageHeader, kwLangString(4716), half));
@@ -324,6 +326,10 @@ void kwSection::Init(ReportContext* report, int32_t bandFlags, kwBaseSection* pa
     if (bandFlags & kNewSummary)
       aBands.push_back(std::make_shared<kwBand>(this, kBandSummary, kwLangString(4502), 0));
   }
+}
+
+double kwSection::PageLengthInches() const {
+  return nPaperSize == gdi::DMPAPER_USER && lLandscape ? nPaperWidth : nPaperLength;
 }
 
 void kwSection::ReadSectionRecord(ReportFile& file) {
@@ -432,7 +438,7 @@ void kwSection::CalcBandPosition() {
   }
   if (oBkgndBand) {
     const int32_t ppi = oKwReport ? oKwReport->nVPixelsPerInch : 96;
-    const int32_t h = WinInt((nPaperLength - aMargins[0] - aMargins[2]) * ppi);
+    const int32_t h = WinInt((PageLengthInches() - aMargins[0] - aMargins[2]) * ppi);
     oBkgndBand->nCanvasTop = 0;
     oBkgndBand->nCanvasHeight = h;
     oBkgndBand->nCanvasBottom = Clamp32(int64_t{h} - 1);

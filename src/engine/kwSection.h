@@ -186,9 +186,12 @@ class kwSection : public kwBaseSection {
   std::array<double, 4> aMargins{1, 1, 1, 1};  // top, left, bottom, right (inches)
   int32_t nPaperSize = 0;
   int32_t nPaperBin = 0;
-  double nPaperLength = 0;
+  double nPaperLength = 0;  // with size 256 the upright sheet's, as the device holds it
   double nPaperWidth = 0;
   bool lLandscape = false;
+  // The paper's length down the page in inches: the width of a size given by width and length
+  // in landscape, nPaperLength otherwise.
+  double PageLengthInches() const;
   std::string cColLabelName;
   uint32_t nColCount = 0;
   double nColHeight = 0;

@@ -1,22 +1,13 @@
-// Errors of report expressions while a run is under way. A failing expression prints its blank
-// value, as guarded evaluation answers; its first failure in a run also reaches the error dialog,
-// so the host and the user learn that the pages are not what was asked. Later failures of the
-// same expression in that run (the next record, a page visited again, another copy) are quiet.
+// Run errors of report objects: a picture file that cannot be loaded is said once per picture
+// and run, as a failing expression is (core/RunErrors.h).
 #pragma once
 
 #include <string>
 
-#include "platform/runtime/Value.h"
+#include "core/RunErrors.h"
 
 namespace kw {
 
-// A new run begins: every expression may report once again. Outside a run (between
-// EndExpressionErrors and the next begin) failures are not reported here.
-void BeginExpressionErrors();
-void EndExpressionErrors();
-// During a run, shows `error` (an error object, or any value raised) unless the expression `key`
-// has reported in this run already.
-void ReportExpressionError(const void* key, const rt::Value& error);
 // During a run, shows the message box of a picture file that cannot be loaded, once per `key` and
 // run.
 void ReportPictureFileError(const void* key, const std::string& file);

@@ -15,6 +15,7 @@
 #include "core/Pixels.h"
 #include "core/ReportFile.h"
 #include "core/ResourceLimits.h"
+#include "core/RunErrors.h"
 #include "core/kwIniFileSpec.h"
 #include "engine/ReportPageLoop.h"
 #include "platform/gui/Desktop.h"
@@ -243,6 +244,9 @@ bool KwReport::Connect2Source() {
 
 KwReport& KwReport::ExecuteExpressions() {
   SetKwertoState(4114);
+  // A compile pass: its values are dropped, and its records and variables are not yet the
+  // run's, so its failures say nothing of the pages.
+  const QuietExpressionErrors quiet;
   try {
     for (const SectionRef& s : aSections) s->ExecuteExpressions();
   } catch (rt::BreakException&) {
@@ -411,6 +415,9 @@ void KwReport::SetVersion1Reader(Version1Reader reader) {
 }
 
 KwReport& KwReport::ValidateExpressions() {
+  // The trial values of compiling (a variable's first value, a filter tried on the first record)
+  // are taken again when the run starts; a failure here is not yet one of the run's.
+  const QuietExpressionErrors quiet;
   // Child sections are compiled by their parents, so each expression is compiled, and
   // reported, once.
   std::vector<ReportSection*> top;

@@ -158,8 +158,15 @@ bool KwReport::UpdateSectionPaperSize() {
     const rt::Value section{rt::ObjectRef(s)};
     Put(section, "nPaperSize", Get(device, "PaperSize"));
     Put(section, "lLandscape", Get(device, "Landscape"));
-    Put(section, "nPaperWidth", Get(device, "PaperWidthInches"));
-    Put(section, "nPaperLength", Get(device, "PaperLengthInches"));
+    if (Get(device, "PaperSize").AsLong() == kCustomPaperSize) {
+      // A size given by width and length is kept upright, as the device holds it: the turned
+      // inches would be turned again by landscape at the next copy to the device.
+      Put(section, "nPaperWidth", rt::Value(Get(device, "PaperWidth").AsDouble() / 254.0));
+      Put(section, "nPaperLength", rt::Value(Get(device, "PaperLength").AsDouble() / 254.0));
+    } else {
+      Put(section, "nPaperWidth", Get(device, "PaperWidthInches"));
+      Put(section, "nPaperLength", Get(device, "PaperLengthInches"));
+    }
     Put(section, "nPaperBin", Get(device, "DefaultPaperSource"));
     rt::Send(section, rt::Symbol("CalcBandPosition"));
   }

@@ -6,13 +6,14 @@
 #include "core/KwEval.h"
 #include "core/LanguageLibrary.h"
 #include "core/Pixels.h"
+#include "core/RunErrors.h"
 #include "data/FunctionTable.h"
 #include "platform/gui/Pointer.h"
 #include "platform/gui/Resources.h"
+#include "platform/runtime/Text.h"
 #include "ui/UiResources.h"
 #include "ui/detail/FormHelpers.h"
 #include "ui/kwFldBrowseDlg.h"
-#include "platform/runtime/Text.h"
 
 namespace kw {
 namespace {
@@ -233,6 +234,8 @@ bool kwExpBuilderDlg::TestButton() {
     InfoMsg(this, kwLangString(kCaption), kwLangString(4044));
     return false;
   }
+  // The builder answers a failure with its own message, also when a preview's run is open.
+  const QuietExpressionErrors quiet;
   const rt::Value result = ExecuteCodeBlock(block);
   if (!ExpTypeAccepted(result, mask_)) {
     InfoMsg(this, kwLangString(kCaption), ExpTypeErrorText(mask_));
@@ -257,6 +260,7 @@ void kwExpBuilderDlg::OKButton() {
     }
     return;
   }
+  const QuietExpressionErrors quiet;
   const rt::Value result = ExecuteCodeBlock(block);
   if (!ExpTypeAccepted(result, mask_)) {
     ErrorMsg(this, kwLangString(kCaption), ExpTypeErrorText(mask_));

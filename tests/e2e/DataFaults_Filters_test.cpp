@@ -25,6 +25,8 @@ TEST_F(DataFaultsFilters, FiltersAcceptTheRecordsTheySayAndNoOthers) {
     std::function<bool(KwReport&)> host;
     std::vector<std::string> rows;
     std::string error;  // the filter text the error dialog names, "" when none
+    // An error of the filter's evaluation during the run, reported once ("" when none).
+    std::string runError = "";
   };
   const auto none = [](KwReport&) { return true; };
   const Case kCases[] = {
@@ -33,12 +35,14 @@ TEST_F(DataFaultsFilters, FiltersAcceptTheRecordsTheySayAndNoOthers) {
       {"variable like a field, optimised", "Cust.ID > Id", true, none, {"Davis", "Evans"}, ""},
       {"variable like a field, compiled", "Cust.ID > Id", false, none, {"Davis", "Evans"}, ""},
       // It compiles but fails on the first record, which it rejects: the others are its own.
+      // The run says so, once.
       {"fails on one record",
        "iif(Cust.ID == 1, 'x' + 1, Cust.ID > 3)",
        true,
        none,
        {"Davis", "Evans"},
-       ""},
+       "",
+       "Argument error"},
       {"no such field", "Cust.NOSUCH > 1", false, none, {}, "Cust.NOSUCH > 1"},
       {"no such field, optimised", "Cust.NOSUCH > 1", true, none, {}, "Cust.NOSUCH > 1"},
       {"a number, no logical", "Cust.ID", false, none, {}, "Cust.ID"},
@@ -62,7 +66,10 @@ TEST_F(DataFaultsFilters, FiltersAcceptTheRecordsTheySayAndNoOthers) {
     EXPECT_TRUE(c.host(*report)) << c.name;
     EXPECT_EQ(Printed(*report), c.rows) << c.name;
     const std::string shown = ErrorTexts();
-    if (c.error.empty()) {
+    if (!c.runError.empty()) {
+      EXPECT_EQ(ErrorDialogs().size(), 1u) << c.name << shown;
+      EXPECT_NE(shown.find(c.runError), std::string::npos) << c.name << shown;
+    } else if (c.error.empty()) {
       EXPECT_EQ(shown, "") << c.name;
     } else {
       EXPECT_NE(shown.find(kwLangString(4023) + c.error), std::string::npos) << c.name << shown;

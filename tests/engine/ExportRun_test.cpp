@@ -159,7 +159,7 @@ TEST_F(ExportRunTest, ComposedPagesNeverReachTheExport) {
   for (const std::string& t : ex->texts) EXPECT_EQ(t.rfind("Blind", 0), std::string::npos) << t;
 }
 
-TEST_F(ExportRunTest, APaperChangeInAPageRestartsItsRecording) {
+TEST_F(ExportRunTest, APaperChangeInAPageKeepsItsRecording) {
   FakeOwner owner(3);
   RunDevice rd(&owner, "xreset");
   auto ex = std::make_shared<RecordingExport>();
@@ -171,8 +171,8 @@ TEST_F(ExportRunTest, APaperChangeInAPageRestartsItsRecording) {
   };
   ASSERT_TRUE(rd.device->PrintExport(rt::Value(rt::ObjectRef(ex)), "", "", ""));
   EXPECT_EQ(Count(ex->log, "ResetDC landscape"), 1u);
-  EXPECT_EQ(ex->texts, (std::vector<std::string>{"Page 1", "Page 3"}))
-      << "what page 2 drew before the change is dropped";
+  EXPECT_EQ(ex->texts, (std::vector<std::string>{"Page 1", "Page 2", "Page 3"}))
+      << "what page 2 drew before the change is kept";
   EXPECT_EQ(Count(ex->log, "EndPage"), 3u);
 }
 

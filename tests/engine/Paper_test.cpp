@@ -49,7 +49,8 @@ TEST(PaperInches, OrientationCustomSizesFormsAndPrinterLists) {
   const Case kCases[] = {
       {"A4 portrait", Paper(9, false), {}, 11.693, 8.268},
       {"A4 landscape swaps", Paper(9, true), {}, 8.268, 11.693},
-      {"256 takes its own size, never swapped", Paper(256, true, 2794, 2159), {}, 11, 8.5},
+      {"256 takes its own size", Paper(256, false, 2794, 2159), {}, 11, 8.5},
+      {"256 turned in landscape", Paper(256, true, 2794, 2159), {}, 8.5, 11},
       {"above 41: the form first", Paper(70, false, 0, 0, "A6"), kForm, 1480 / 254.0, 1050 / 254.0},
       {"above 41: the form turned in landscape", Paper(70, true, 0, 0, "A6"), kForm, 1050 / 254.0,
        1480 / 254.0},

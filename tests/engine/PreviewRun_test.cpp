@@ -161,7 +161,8 @@ TEST(PreviewRun, APaperChangeLaysThePageOutAgain) {
     Go(d, 2);
     EXPECT_TRUE(d.PaperChanged());
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "calcform"), 1);
-    EXPECT_TRUE(PageTexts(d.MetaHandle()).empty()) << "the page restarted after the change";
+    EXPECT_EQ(PageTexts(d.MetaHandle()), (std::vector<std::string>{"Page 2"}))
+        << "what the page drew before the change is kept";
     Go(d, 3);
     EXPECT_FALSE(d.PaperChanged());
   };

@@ -360,14 +360,19 @@ TEST_F(DeviceTest, PageGeometry) {
   SetFormQuery(previous);
 }
 
-TEST_F(DeviceTest, CustomSizeIsNotTurned) {
+TEST_F(DeviceTest, CustomSizeIsTurnedByLandscape) {
   auto d = Make();
   ASSERT_TRUE(d->SetPaperSize(256));
   d->SetPaperLength(2794);
   d->SetPaperWidth(2159);
-  d->SetLandscape(true);
   EXPECT_DOUBLE_EQ(d->PaperLengthInches(), 11);
   EXPECT_DOUBLE_EQ(d->PaperWidthInches(), 8.5);
+  d->SetLandscape(true);
+  EXPECT_DOUBLE_EQ(d->PaperLengthInches(), 8.5);
+  EXPECT_DOUBLE_EQ(d->PaperWidthInches(), 11);
+  // The block keeps the upright sheet.
+  EXPECT_EQ(d->PaperLength(), 2794);
+  EXPECT_EQ(d->PaperWidth(), 2159);
 }
 
 TEST_F(DeviceTest, PrinterCapabilities) {
@@ -398,16 +403,13 @@ TEST_F(DeviceTest, PrinterContextWithCollatedCopies) {
 
 TEST_F(DeviceTest, ResetOutsideARunDoesNothing) {
   auto d = Make();
-  int restarts = 0;
-  PtrDevice::RunHooks hooks;
-  hooks.restartPage = [&](PtrDevice&) { ++restarts; };
-  d->SetRunHooks(hooks);
   EXPECT_FALSE(d->ResetDC());
   auto dc = gdi::CreateInfoDC(96, 100, 100);
   d->SetDeviceContext(dc.get());
   d->SetInPreview(true);
   EXPECT_TRUE(d->ResetDC());
-  EXPECT_EQ(restarts, 1);
+  // The page under way keeps its context and what was drawn into it.
+  EXPECT_EQ(d->DeviceContext(), dc.get());
   EXPECT_TRUE(d->PaperChanged());
 }
 

@@ -498,6 +498,12 @@ int RunReport(const Options& o) {
     return Fail(run.kind.empty() ? "the run did not start"
                                  : "the run stopped after " + std::to_string(run.pages) + " pages");
   }
+  // Pages written around an error (an expression that did not compile, a section the damaged
+  // file lost) are not what was asked: the run fails, and nothing says the output was written.
+  // A warning (a damaged table whose remaining records were all printed) stays on stderr and
+  // leaves the run a success.
+  if (kw::ErrorsReported() != kw::WarningsReported())
+    return Fail("the engine reported errors (above) during the run");
   if (!o.quiet) {
     // A file is named in full, wherever it came from (the PDF printer's default file too).
     const std::string output =
@@ -505,11 +511,6 @@ int RunReport(const Options& o) {
     std::cout << (run.toFile ? "wrote " : "printed on ") << output << " (" << run.pages
               << (run.pages == 1 ? " page)" : " pages)") << "\n";
   }
-  // Pages written around an error (an expression that did not compile, a table that was not
-  // found for one part) are not what was asked. A warning (a damaged table whose remaining
-  // records were all printed) stays on stderr and leaves the run a success.
-  if (kw::ErrorsReported() != kw::WarningsReported())
-    return Fail("the engine reported errors (above) during the run");
   return 0;
 }
 

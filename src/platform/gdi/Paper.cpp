@@ -176,21 +176,22 @@ double PaperSizeInches(int code, bool width, bool metric) {
 }
 
 PageSize ResolvePageSize(const DevMode& dm, std::span<const PaperInfo> printerPapers) {
+  PageSize s{2159, 2794};
   if (dm.paperSize == DMPAPER_USER) {
-    // A size given by width and length is taken as it lies; orientation does not turn it.
-    if (Plausible(dm.paperWidth) && Plausible(dm.paperLength))
-      return {dm.paperWidth, dm.paperLength};
-    return {2159, 2794};
-  }
-  const PaperInfo* p = nullptr;
-  for (const PaperInfo& q : printerPapers) {
-    if (q.code == dm.paperSize && Plausible(q.width) && Plausible(q.length)) {
-      p = &q;
-      break;
+    // A size given by width and length is the sheet standing upright, as every paper's is.
+    if (Plausible(dm.paperWidth) && Plausible(dm.paperLength)) s = {dm.paperWidth, dm.paperLength};
+  } else {
+    const PaperInfo* p = nullptr;
+    for (const PaperInfo& q : printerPapers) {
+      if (q.code == dm.paperSize && Plausible(q.width) && Plausible(q.length)) {
+        p = &q;
+        break;
+      }
     }
+    if (!p) p = FindStandardPaper(dm.paperSize);
+    if (p) s = {p->width, p->length};
   }
-  if (!p) p = FindStandardPaper(dm.paperSize);
-  PageSize s = p ? PageSize{p->width, p->length} : PageSize{2159, 2794};
+  // Landscape turns every paper, one given by width and length too.
   if (dm.orientation == DMORIENT_LANDSCAPE) std::swap(s.width, s.length);
   return s;
 }

@@ -42,10 +42,10 @@ const PaperInfo* FindStandardPaperBySize(int width, int length, int toleranceTen
 // whole millimetres.
 double PaperSizeInches(int code, bool width, bool metric = false);
 
-// The page a DevMode describes, in tenths of a millimetre, as the paper lies (landscape swaps
-// a listed size). Code 256 takes the block's width and length when both are positive and
-// plausible; other codes are looked up in `printerPapers` first, then in the standard list;
-// unknown codes and implausible sizes give Letter.
+// The page a DevMode describes, in tenths of a millimetre, as the paper lies: landscape swaps
+// every size. Code 256 takes the block's width and length (the upright sheet) when both are
+// positive and plausible; other codes are looked up in `printerPapers` first, then in the
+// standard list; unknown codes and implausible sizes give Letter.
 struct PageSize {
   int width = 0;
   int length = 0;

@@ -243,7 +243,8 @@ TEST(PaperTest, ResolvePageSize) {
   const Case kCases[] = {
       {"A4 portrait", 9, DMORIENT_PORTRAIT, 0, 0, {2100, 2970}},
       {"A4 landscape", 9, DMORIENT_LANDSCAPE, 0, 0, {2970, 2100}},
-      {"user size is not turned", DMPAPER_USER, DMORIENT_LANDSCAPE, 2159, 2794, {2159, 2794}},
+      {"user size upright", DMPAPER_USER, DMORIENT_PORTRAIT, 2159, 2794, {2159, 2794}},
+      {"user size turned in landscape", DMPAPER_USER, DMORIENT_LANDSCAPE, 2159, 2794, {2794, 2159}},
       {"user size of zero", DMPAPER_USER, DMORIENT_PORTRAIT, 0, 2794, {2159, 2794}},
       {"negative user size", DMPAPER_USER, DMORIENT_PORTRAIT, -5, -5, {2159, 2794}},
       {"unknown code", 999, DMORIENT_PORTRAIT, 0, 0, {2159, 2794}},
