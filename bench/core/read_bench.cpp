@@ -43,7 +43,8 @@ struct Setup {
         kwwriter::BandSpec band;
         band.caption = "Band " + std::to_string(b);
         for (int o = 0; o < 30; ++o)
-          band.objects.push_back({3, {{std::to_string(o * 10), "0", "100", "20", "N", "Text"}}, {}});
+          band.objects.push_back(
+              {3, {{std::to_string(o * 10), "0", "100", "20", "N", "Text"}}, {}});
         section.bands.push_back(band);
       }
       spec.sections.push_back(section);

@@ -21,11 +21,11 @@
 
 /* Helvetica and Helvetica-Bold advances of codes 32..126, thousandths of the em. */
 static const short kHelvetica[95] = {
-    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556,
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333,  278, 278, 556, 556, 556,
     556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667,
-    611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667,
-    667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500,
-    222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
+    611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667,  611, 722, 667, 944, 667,
+    667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278,  556, 556, 222, 222, 500,
+    222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500,  500, 334, 260, 334, 584};
 static const short kHelveticaBold[95] = {
     278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556,
     556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667,
@@ -248,9 +248,8 @@ static void StartPage(Run* r) {
     PutS(&r->page, "q 0.75 0 0 -0.75 0 792 cm\n0 0 0 rg\n");
     Text(r, 0, 0, 5, "Order list", 10, 0);
     Text(r, 320, 0, 5, r->today, (int)strlen(r->today), 0);
-    const int n = r->pageCount
-                      ? snprintf(t, sizeof t, "Page %d of %d", r->pages + 1, r->pageCount)
-                      : snprintf(t, sizeof t, "Page %d", r->pages + 1);
+    const int n = r->pageCount ? snprintf(t, sizeof t, "Page %d of %d", r->pages + 1, r->pageCount)
+                               : snprintf(t, sizeof t, "Page %d", r->pages + 1);
     Text(r, 500, 0, 5, t, n, 0);
   }
   r->y = kPageHeader;
@@ -423,7 +422,8 @@ static void Finish(Run* r) {
   Write(d, b.p, b.n);
   const int catalog = NewObject(d);
   BeginObject(d, catalog);
-  Write(d, t, (size_t)snprintf(t, sizeof t, "<< /Type /Catalog /Pages %d 0 R >>\nendobj\n", pagesId));
+  Write(d, t,
+        (size_t)snprintf(t, sizeof t, "<< /Type /Catalog /Pages %d 0 R >>\nendobj\n", pagesId));
   const long long xref = d->pos;
   b.n = 0;
   PutS(&b, "xref\n0 ");
@@ -505,7 +505,8 @@ int main(int argc, char** argv) {
     r.pages = 0;
     r.counting = 0;
   }
-  r.pageContents = malloc(sizeof(int) * (r.pageCount ? (size_t)r.pageCount : (size_t)t.count / 8 + 16));
+  r.pageContents =
+      malloc(sizeof(int) * (r.pageCount ? (size_t)r.pageCount : (size_t)t.count / 8 + 16));
   r.pdf.f = fopen(argv[2], "wb");
   if (!r.pdf.f || !r.pageContents) {
     perror(argv[2]);
