@@ -16,6 +16,7 @@
 #include "CrossTabRecords.h"
 #include "E2eFixture.h"
 #include "EmbeddedRecords.h"
+#include "RecordedTexts.h"
 #include "RunCases.h"
 #include "engine/PtrDevice.h"
 #include "platform/gdi/Metafile.h"
@@ -57,16 +58,8 @@ std::string Letters(const Page& page) {
 // The texts of a recorded page with their reference points, in drawing order.
 Page Recorded(const gdi::EnhMetaFile* page) {
   Page out;
-  if (!page) return out;
-  for (size_t i = 0; i < page->recordCount(); ++i) {
-    const gdi::MetaRecord r = page->record(i);
-    if (r.type() != gdi::EMR_EXTTEXTOUTW && r.type() != gdi::EMR_EXTTEXTOUTA) continue;
-    const bool wide = r.type() == gdi::EMR_EXTTEXTOUTW;
-    std::string text;
-    for (uint32_t k = 0; k < r.u32(44); ++k)
-      text += wide ? char(r.i16(r.u32(48) + 2 * k)) : char(r.data()[r.u32(48) + k]);
-    out.push_back(text + "@" + std::to_string(r.u32(36)) + "," + std::to_string(r.u32(40)));
-  }
+  for (const RecordedText& t : RecordedTexts(page))
+    out.push_back(t.text + "@" + std::to_string(t.x) + "," + std::to_string(t.y));
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "E2eFixture.h"
+#include "RecordedTexts.h"
 #include "RunCases.h"
 #include "engine/PtrDevice.h"
 #include "platform/gdi/Metafile.h"
@@ -20,18 +21,7 @@ namespace {
 
 // The texts drawn on a recorded page.
 std::vector<std::string> PageTexts(const gdi::EnhMetaFile* page) {
-  std::vector<std::string> out;
-  if (!page) return out;
-  for (size_t i = 0; i < page->recordCount(); ++i) {
-    const gdi::MetaRecord r = page->record(i);
-    if (r.type() != gdi::EMR_EXTTEXTOUTW && r.type() != gdi::EMR_EXTTEXTOUTA) continue;
-    const bool wide = r.type() == gdi::EMR_EXTTEXTOUTW;
-    std::string text;
-    for (uint32_t k = 0; k < r.u32(44); ++k)
-      text += wide ? char(r.i16(r.u32(48) + 2 * k)) : char(r.data()[r.u32(48) + k]);
-    out.push_back(text);
-  }
-  return out;
+  return RecordedTextsOnly(page);
 }
 
 // The text printed after "Total" on the summary: the column totals, then the grand total.

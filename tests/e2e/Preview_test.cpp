@@ -9,6 +9,7 @@
 
 #include "E2eFixture.h"
 #include "PreviewListing.h"
+#include "RecordedTexts.h"
 #include "core/Tokenizer.h"
 #include "engine/PtrDevice.h"
 #include "platform/gdi/ImageDC.h"
@@ -47,18 +48,7 @@ class Preview : public E2eTest {
 
 // The texts recorded on the page on show.
 std::vector<std::string> Texts(const gdi::EnhMetaFile* page) {
-  std::vector<std::string> out;
-  if (!page) return out;
-  for (size_t i = 0; i < page->recordCount(); ++i) {
-    const gdi::MetaRecord r = page->record(i);
-    if (r.type() != gdi::EMR_EXTTEXTOUTW && r.type() != gdi::EMR_EXTTEXTOUTA) continue;
-    const bool wide = r.type() == gdi::EMR_EXTTEXTOUTW;
-    std::string text;
-    for (uint32_t k = 0; k < r.u32(44); ++k)
-      text += wide ? char(r.i16(r.u32(48) + 2 * k)) : char(r.data()[r.u32(48) + k]);
-    out.push_back(text);
-  }
-  return out;
+  return RecordedTextsOnly(page);
 }
 
 bool Has(const std::vector<std::string>& texts, const std::string& t) {
