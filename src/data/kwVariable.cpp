@@ -265,10 +265,12 @@ void VariablesUpdate(const VariableList& vars) {
   for (const auto& v : vars) v->Update();
   // What the variables keep lives across records, beyond any one evaluation's bound: a value
   // that grows at every record (an array holding the previous one) stops the run here.
+  // Only texts and arrays hold memory of their own; numbers, dates and logicals are not counted,
+  // so the usual variables (sums, counts) cost no walk at every record.
   std::vector<const rt::Value*> values;
-  values.reserve(vars.size());
-  for (const auto& v : vars) values.push_back(&v->uValue);
-  if (rt::HeldMemory(values, rt::MaxRunMemory()) > rt::MaxRunMemory())
+  for (const auto& v : vars)
+    if (v->uValue.IsString() || v->uValue.IsArray()) values.push_back(&v->uValue);
+  if (!values.empty() && rt::HeldMemory(values, rt::MaxRunMemory()) > rt::MaxRunMemory())
     rt::RaiseFatal(rt::MakeError(rt::EG_MEM, "VARIABLES",
                                  "The report's variables hold more memory than a run may keep"));
 }

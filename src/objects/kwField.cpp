@@ -311,7 +311,10 @@ std::optional<std::string> kwField::ValueText() {
   rt::EvalDepthGuard depth;
   std::optional<std::string> text;
   rt::Sequence([&] { text = TransformedText(std::move(value), PICTURE); },
-               [&](const rt::Value&) { text.reset(); });
+               [&](const rt::Value& error) {
+                 text.reset();
+                 ReportExpressionError(block.get(), error);
+               });
   return text;
 }
 
