@@ -1,5 +1,7 @@
 #include "platform/gdi/PdfDC.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -154,7 +156,7 @@ int PdfDC::StartDoc(const DocInfo& doc) {
   }
   doc_ = std::move(created.value());
   doc_->SetCopies(setup_.copies, setup_.collate);
-  fonts_.clear();
+  forgetFonts();
   pages_ = 0;
   error_.clear();
   return 1;
@@ -174,10 +176,7 @@ int PdfDC::StartPage() {
   out().raw("q ").num(s).raw("0 0 ").num(-s).raw("0 ").num(pageHpt_).raw("cm\n");
   clipped_ = false;
   clipRects_.clear();
-  fill_ = stroke_ = CLR_INVALID;
-  lineWidth_ = -1;
-  dash_ = cap_ = -1;
-  fillPattern_ = -1;
+  forgetState();
   return 1;
 }
 
@@ -226,7 +225,7 @@ int PdfDC::EndDoc() {
   gdi::Status s = doc_->Finish();
   const std::string path = doc_->path();
   doc_.reset();
-  fonts_.clear();
+  forgetFonts();
   if (!s) {
     error_ = s.message;
     return -1;
@@ -247,24 +246,35 @@ int PdfDC::EndDoc() {
 int PdfDC::AbortDoc() {
   if (doc_) doc_->Abort();
   doc_.reset();
-  fonts_.clear();
+  forgetFonts();
   return 1;
 }
 
 // --- Graphics state ---
 
+void PdfDC::forgetState() {
+  fill_ = stroke_ = CLR_INVALID;
+  lineWidth_ = -1;
+  dash_ = cap_ = -1;
+  fillPattern_ = -1;
+}
+
 void PdfDC::applyClip(const Region* clip) {
-  std::vector<RECT> rects;
-  if (clip) rects = clip->rects();
   const bool want = clip != nullptr;
+  if (!want && !clipped_) return;
+  // The same clip again (the common case: a band's objects share it) is told without taking
+  // its rectangles apart; equal regions have equal rectangles.
+  if (want && clipped_ && cairo_region_equal(clip->raw(), clip_.raw())) return;
+  std::vector<RECT> rects;
+  if (want) {
+    rects = clip->rects();
+    clip_ = *clip;
+  }
   if (want == clipped_ && (!want || rects == clipRects_)) return;
   if (clipped_) {
     out().raw("Q\n");
     // Q brings back the state of before the clip: what is written must be written again.
-    fill_ = stroke_ = CLR_INVALID;
-    lineWidth_ = -1;
-    dash_ = cap_ = -1;
-    fillPattern_ = -1;
+    forgetState();
   }
   clipped_ = want;
   clipRects_ = std::move(rects);
@@ -561,9 +571,21 @@ void PdfDC::DevicePatBlt(const RECT& r, std::uint32_t rop, const DrawState& stat
   fillPath(brush, copy, false);
 }
 
+void PdfDC::forgetFonts() {
+  fonts_.clear();
+  lastFace_ = nullptr;
+  lastFont_ = -1;
+}
+
 int PdfDC::fontFor(const FontFace& face) {
+  // Texts come in long runs of one face.
+  if (&face == lastFace_) return lastFont_;
   auto it = fonts_.find(&face);
-  if (it != fonts_.end()) return it->second;
+  if (it != fonts_.end()) {
+    lastFace_ = &face;
+    lastFont_ = it->second;
+    return it->second;
+  }
   uint32_t glyphs[256];
   for (int c = 0; c < 256; ++c) glyphs[c] = face.glyphIndex(uint8_t(c));
   std::string err;
@@ -579,11 +601,111 @@ int PdfDC::fontFor(const FontFace& face) {
     if (id < 0) error_ = err;
   }
   fonts_.emplace(&face, id);
+  lastFace_ = &face;
+  lastFont_ = id;
   return id;
 }
 
 void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
   if (!drawing() || !run.font || run.glyphs.empty()) return;
+  const FontInstance& f = *run.font;
+  if (!generalTextOnly_ && run.angle == 0 && !run.opaque && !run.clipRect && run.bars.empty() &&
+      !f.syntheticBold() && !f.syntheticItalic())
+    levelText(run, state);
+  else
+    generalText(run, state);
+}
+
+char* PdfDC::putTextMatrix(char* p, double a, double b, double c, double d) {
+  if (tmSize_ == 0 || a != tmKey_[0] || b != tmKey_[1] || c != tmKey_[2] || d != tmKey_[3]) {
+    using detail::PdfBuffer;
+    char* q = tmText_;
+    for (double v : {a, b, c, d}) {
+      q = PdfBuffer::PutReal(q, v);
+      *q++ = ' ';
+    }
+    tmSize_ = size_t(q - tmText_);
+    tmKey_[0] = a;
+    tmKey_[1] = b;
+    tmKey_[2] = c;
+    tmKey_[3] = d;
+  }
+  // All of the cache is copied, whatever its length: the callers' room holds it.
+  std::memcpy(p, tmText_, sizeof tmText_);
+  return p + tmSize_;
+}
+
+namespace {
+// Room the level writer takes: the operators up to the string, each glyph (a byte escaped after
+// a shift such as ") -12.5 ("), and the end of the operators.
+constexpr size_t kTextHeadRoom = 256;
+constexpr size_t kGlyphRoom = 2 + detail::PdfBuffer::kNumberRoom + 2 + 2;
+constexpr size_t kGlyphsPerRoom = 256;
+constexpr size_t kTextTailRoom = 16;
+}  // namespace
+
+void PdfDC::levelText(const DeviceTextRun& run, const DrawState& state) {
+  using detail::PdfBuffer;
+  applyClip(state.clip);
+  const int font = fontFor(run.font->face());
+  if (font < 0) return;
+  doc_->UseFont(font);
+  setFill(run.color);
+  // The numbers of generalText with a cosine of 1 and a sine of 0, computed as it does, so that
+  // every byte is the same.
+  const double cs = 1.0, sn = 0.0;
+  const double a = run.emX * cs, b = -run.emX * sn, c = -run.emY * sn, d = -run.emY * cs;
+  const size_t n = run.glyphs.size();
+  PdfBuffer& o = out();
+  char* p = o.room(kTextHeadRoom + kGlyphRoom * std::min(n, kGlyphsPerRoom) + kTextTailRoom);
+  char* limit = p + kTextHeadRoom + kGlyphRoom * std::min(n, kGlyphsPerRoom);
+  std::memcpy(p, "BT /F", 5);
+  p = PdfBuffer::PutInteger(p + 5, font);
+  std::memcpy(p, " 1 Tf ", 6);
+  p = putTextMatrix(p + 6, a, b, c, d);
+  const DeviceGlyph& g0 = run.glyphs.front();
+  p = PdfBuffer::PutReal(p, g0.x);
+  *p++ = ' ';
+  p = PdfBuffer::PutReal(p, g0.y);
+  std::memcpy(p, " Tm [(", 6);
+  p += 6;
+  // Each glyph where the layout put it, as generalText places it.
+  double px = g0.x, py = g0.y;
+  const double ux = cs, uy = -sn;
+  const PdfDocument::FontTables tables = doc_->Tables(font);
+  const double perUnit = run.emX / 1000.0;
+  for (size_t i = 0; i < n; ++i) {
+    if (limit - p < std::ptrdiff_t(kGlyphRoom)) {
+      o.commit(p);
+      p = o.room(kGlyphRoom * kGlyphsPerRoom + kTextTailRoom);
+      limit = p + kGlyphRoom * kGlyphsPerRoom;
+    }
+    const DeviceGlyph& g = run.glyphs[i];
+    if (i > 0) {
+      const double along = (g.x - px) * ux + (g.y - py) * uy;
+      const double shift = along / run.emX * 1000.0;
+      if (std::abs(shift) > 0.05) {
+        std::memcpy(p, ") ", 2);
+        p = PdfBuffer::PutReal(p + 2, -shift);
+        std::memcpy(p, " (", 2);
+        p += 2;
+        const double dist = shift * run.emX / 1000.0;
+        px += dist * ux;
+        py += dist * uy;
+      }
+    }
+    const uint8_t ch = g.ch;
+    tables.used[ch] = true;
+    p = PdfBuffer::PutStringByte(p, ch);
+    const double adv = tables.widths[ch] * perUnit;
+    px += adv * ux;
+    py += adv * uy;
+  }
+  std::memcpy(p, ")] TJ ET\n", 9);
+  o.commit(p + 9);
+}
+
+void PdfDC::generalText(const DeviceTextRun& run, const DrawState& state) {
   applyClip(state.clip);
   detail::PdfBuffer& o = out();
   if (run.opaque) {
@@ -602,7 +724,6 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
   }
   if (font >= 0) {
     doc_->UseFont(font);
-    doc_->MarkUsed(font, run.text);
     setFill(run.color);
     const bool level = run.angle == 0;
     const double cs = level ? 1.0 : std::cos(run.angle), sn = level ? 0.0 : std::sin(run.angle);
@@ -619,22 +740,14 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
       lineWidth_ = -1;
     }
     const DeviceGlyph& g0 = run.glyphs.front();
-    if (tmText_.empty() || a != tmKey_[0] || b != tmKey_[1] || c != tmKey_[2] || d != tmKey_[3]) {
-      detail::PdfBuffer m;
-      m.num(a).num(b).num(c).num(d);
-      tmText_ = m.str();
-      tmKey_[0] = a;
-      tmKey_[1] = b;
-      tmKey_[2] = c;
-      tmKey_[3] = d;
-    }
-    o.raw(tmText_).num(g0.x).num(g0.y).raw("Tm [(");
+    o.commit(putTextMatrix(o.room(sizeof tmText_), a, b, c, d));
+    o.num(g0.x).num(g0.y).raw("Tm [(");
     // Each glyph where the layout put it: where it differs from where the font's widths
     // would carry the pen, a TJ shift makes up the difference (justification, spacing
     // arrays); plain text needs none.
     double px = g0.x, py = g0.y;
     const double ux = cs, uy = -sn;
-    const double* widths = doc_->FontWidths(font);
+    const PdfDocument::FontTables tables = doc_->Tables(font);
     const double perUnit = run.emX / 1000.0;
     // The string's bytes gather in a small buffer that goes to the stream in one piece.
     char chars[128];
@@ -658,6 +771,7 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
       }
       if (used + 2 > sizeof chars) flush();
       const unsigned char ch = g.ch;
+      tables.used[ch] = true;
       if (ch == '(' || ch == ')' || ch == '\\') chars[used++] = '\\';
       if (ch == '\r') {
         chars[used++] = '\\';
@@ -668,7 +782,7 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
       } else {
         chars[used++] = char(ch);
       }
-      const double adv = widths[ch] * perUnit;
+      const double adv = tables.widths[ch] * perUnit;
       px += adv * ux;
       py += adv * uy;
     }
@@ -690,10 +804,7 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
   }
   if (clip) {
     o.raw("Q\n");
-    fill_ = stroke_ = CLR_INVALID;
-    lineWidth_ = -1;
-    dash_ = cap_ = -1;
-    fillPattern_ = -1;
+    forgetState();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Paper.h"
 #include "platform/gdi/PdfDocument.h"
+#include "platform/gdi/Region.h"
 
 namespace gdi {
 
@@ -62,6 +63,11 @@ class PdfDC final : public DC {
   int EndDoc() override;
   int AbortDoc() override;
 
+  // Draws every text with the general writer that rotated, synthesised, boxed and clipped texts
+  // take, not with the one for plain level texts; the pages' bytes are the same either way
+  // (what tests hold the two writers to).
+  void SetGeneralTextWriter(bool all) { generalTextOnly_ = all; }
+
   // The failure of the last document call, naming the file; empty after success.
   const std::string& lastError() const { return error_; }
   // Pages ended in the document under way (or the last one).
@@ -95,6 +101,16 @@ class PdfDC final : public DC {
   // Strokes path_ with the pen.
   void strokePath(const DevicePen& pen, const DrawState& state);
   int fontFor(const FontFace& face);
+  // Forgets what fontFor knows (a new document).
+  void forgetFonts();
+  // Invalidates the graphics state written: after Q what was set must be written again.
+  void forgetState();
+  // The text operators of a level run in a plain face, without box, bars or clip.
+  void levelText(const DeviceTextRun& run, const DrawState& state);
+  // Any text run.
+  void generalText(const DeviceTextRun& run, const DrawState& state);
+  // Writes the first four numbers of the text matrix, from the cache when they repeat.
+  char* putTextMatrix(char* p, double a, double b, double c, double d);
 
   PdfSetup setup_;
   PageSize page_;
@@ -108,6 +124,7 @@ class PdfDC final : public DC {
   double pageWpt_ = 0, pageHpt_ = 0;
   // What the content stream has in effect, so that unchanged state is not written again.
   bool clipped_ = false;
+  Region clip_;  // the clip in effect while clipped_
   std::vector<RECT> clipRects_;
   COLORREF fill_ = CLR_INVALID, stroke_ = CLR_INVALID;
   double lineWidth_ = -1;
@@ -115,10 +132,14 @@ class PdfDC final : public DC {
   int cap_ = -1;
   int fillPattern_ = -1;
   std::unordered_map<const FontFace*, int> fonts_;
+  const FontFace* lastFace_ = nullptr;  // the face fontFor answered last, and its font
+  int lastFont_ = -1;
   detail::PdfBuffer path_;
   // The text matrix's first four numbers of the last run, written once per size and angle.
   double tmKey_[4] = {0, 0, 0, 0};
-  std::string tmText_;
+  char tmText_[4 * 16 + detail::PdfBuffer::kNumberRoom];
+  size_t tmSize_ = 0;  // 0: none written yet
+  bool generalTextOnly_ = false;
 };
 
 }  // namespace gdi

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -54,15 +55,17 @@ bool Deflate(std::string_view data, int level, std::string& out) {
 
 // The same with a stream kept from call to call: setting a stream up costs more than
 // compressing a small page. The bytes are those of Deflate.
-bool DeflateWith(z_stream& z, std::string_view data, std::string& out) {
+bool DeflateWith(z_stream& z, std::string_view data, PdfBuffer& out) {
+  out.clear();
   if (data.size() > (uLong{1} << 30) || deflateReset(&z) != Z_OK) return false;
-  out.resize(compressBound(uLong(data.size())));
+  const uLong bound = compressBound(uLong(data.size()));
+  char* room = out.room(bound);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = uInt(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
+  z.next_out = reinterpret_cast<Bytef*>(room);
+  z.avail_out = uInt(bound);
   if (deflate(&z, Z_FINISH) != Z_STREAM_END) return false;
-  out.resize(size_t(z.total_out));
+  out.commit(room + z.total_out);
   return true;
 }
 
@@ -101,12 +104,12 @@ class PdfDocument::Worker {
 
   // Takes the pages' contents (`pages` is left empty, its strings with the storage of earlier
   // pages). The results of the batch before must have been taken.
-  void Submit(std::vector<std::string>& pages) {
+  void Submit(std::vector<PdfBuffer>& pages) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       input_.swap(pages);
       pages.swap(spare_);
-      for (std::string& p : pages) p.clear();
+      for (PdfBuffer& p : pages) p.clear();
       job_ = true;
     }
     cv_.notify_all();
@@ -128,7 +131,7 @@ class PdfDocument::Worker {
       cv_.wait(lock, [this] { return stop_ || job_; });
       if (stop_) break;
       job_ = false;
-      std::vector<std::string> in;
+      std::vector<PdfBuffer> in;
       in.swap(input_);
       std::vector<Compressed> out;
       out.swap(result_);
@@ -136,8 +139,11 @@ class PdfDocument::Worker {
       out.resize(in.size());
       for (size_t i = 0; i < in.size(); ++i) {
         Compressed& c = out[i];
-        c.flate = ready && DeflateWith(z, in[i], c.body);
-        if (!c.flate) c.body = in[i];
+        c.flate = ready && DeflateWith(z, in[i].str(), c.body);
+        if (!c.flate) {
+          c.body.clear();
+          c.body.raw(in[i].str());
+        }
       }
       lock.lock();
       result_.swap(out);
@@ -151,7 +157,7 @@ class PdfDocument::Worker {
   const int level_;
   std::mutex mu_;
   std::condition_variable cv_;
-  std::vector<std::string> input_, spare_;
+  std::vector<PdfBuffer> input_, spare_;
   std::vector<Compressed> result_;
   bool job_ = false, done_ = false, stop_ = false;
   std::thread thread_;  // last: started once the rest is set up
@@ -237,7 +243,7 @@ void PdfDocument::beginObject(uint32_t id) {
   write(std::string_view(buf, size_t(r.ptr - buf) + 7));
 }
 
-void PdfDocument::writeStream(uint32_t id, std::string_view data, const std::string& extraDict,
+void PdfDocument::writeStream(uint32_t id, std::string_view data, std::string_view extraDict,
                               bool compress) {
   if (compress && options_.compress && !data.empty() &&
       Deflate(data, options_.compressLevel, zbuf_))
@@ -247,9 +253,10 @@ void PdfDocument::writeStream(uint32_t id, std::string_view data, const std::str
 }
 
 void PdfDocument::writeStreamObject(uint32_t id, std::string_view body, bool flate,
-                                    const std::string& extraDict) {
+                                    std::string_view extraDict) {
   beginObject(id);
-  PdfBuffer h;
+  PdfBuffer& h = scratch_;
+  h.clear();
   h.raw("<< /Length ").integer(int64_t(body.size()));
   if (flate) h.raw(" /Filter /FlateDecode");
   h.raw(extraDict).raw(" >>\nstream\n");
@@ -264,7 +271,7 @@ void PdfDocument::takeBatch() {
   // The batch's own objects wait for nothing: the pages queued after it come after them.
   writingBatch_ = true;
   for (size_t i = 0; i < done.size() && i < pendingIds_.size(); ++i)
-    writeStreamObject(pendingIds_[i], done[i].body, done[i].flate, "");
+    writeStreamObject(pendingIds_[i], done[i].body.str(), done[i].flate, "");
   writingBatch_ = false;
   pendingIds_.clear();
 }
@@ -320,6 +327,12 @@ double PdfDocument::FontWidth(int font, uint8_t code) const {
 const double* PdfDocument::FontWidths(int font) const {
   if (font < 0 || size_t(font) >= fonts_.size()) return nullptr;
   return fonts_[size_t(font)]->widths;
+}
+
+PdfDocument::FontTables PdfDocument::Tables(int font) {
+  if (font < 0 || size_t(font) >= fonts_.size()) return {};
+  Font& f = *fonts_[size_t(font)];
+  return {f.widths, f.used};
 }
 
 void PdfDocument::MarkUsed(int font, std::string_view text) {
@@ -421,7 +434,10 @@ void PdfDocument::BeginPage(double widthPt, double heightPt) {
   pageW_ = widthPt;
   pageH_ = heightPt;
   content_.clear();
+  // Most pages take what the page before took: one allocation at most for the whole page.
+  content_.reserve(lastPageBytes_ + lastPageBytes_ / 4);
   pageFonts_.clear();
+  lastFont_ = -1;
   pageImages_.clear();
   pagePatterns_.clear();
 }
@@ -435,8 +451,9 @@ void AddOnce(std::vector<int>& v, int i) {
 }
 }  // namespace
 
-void PdfDocument::UseFont(int font) {
+void PdfDocument::useFontOnPage(int font) {
   AddOnce(pageFonts_, font);
+  lastFont_ = font;
 }
 void PdfDocument::UseImage(int image) {
   AddOnce(pageImages_, image);
@@ -450,15 +467,16 @@ gdi::Status PdfDocument::EndPage() {
   inPage_ = false;
   const uint32_t contents = reserve();
   bool handed = false;
-  if (options_.compressOnWorker && options_.compress && !content_.str().empty()) {
+  lastPageBytes_ = content_.size();
+  if (options_.compressOnWorker && options_.compress && !content_.empty()) {
     try {
       if (!worker_) worker_ = std::make_unique<Worker>(options_.compressLevel);
       // The page waits with the others of its batch; the batch goes to the worker once it is
       // full, after the one before has been taken back and written.
       const size_t slot = queuedIds_.size();
       if (queued_.size() <= slot) queued_.resize(slot + 1);
-      queued_[slot].swap(content_.str());
-      content_.str().clear();
+      queued_[slot].swap(content_);
+      content_.clear();
       queuedIds_.push_back(contents);
       queuedBytes_ += queued_[slot].size();
       handed = true;
@@ -468,7 +486,8 @@ gdi::Status PdfDocument::EndPage() {
     }
   }
   if (!handed) writeStream(contents, content_.str(), "", true);
-  PdfBuffer r;
+  PdfBuffer& r = scratch_;
+  r.clear();
   r.raw("<< /ProcSet [/PDF /Text /ImageC]");
   auto list = [&](const char* kind, const char* prefix, const std::vector<int>& v, auto idOf) {
     if (v.empty()) return;
@@ -480,7 +499,7 @@ gdi::Status PdfDocument::EndPage() {
   list("XObject", "I", pageImages_, [&](int i) { return int64_t(images_[size_t(i)]); });
   list("Pattern", "P", pagePatterns_, [&](int i) { return int64_t(patterns_[size_t(i)]); });
   r.raw(" >>");
-  pages_.push_back(Page{pageW_, pageH_, contents, r.str()});
+  pages_.push_back(Page{pageW_, pageH_, contents, std::string(r.str())});
   if (failed_) return gdi::Status::Fail("cannot write PDF file " + path_ + ErrnoText(errno_));
   return gdi::Status::Ok();
 }
@@ -607,10 +626,12 @@ gdi::Status PdfDocument::Finish() {
   PdfBuffer x;
   x.raw("xref\n0 ").integer(int64_t(offsets_.size())).raw("\n0000000000 65535 f \n");
   for (size_t i = 1; i < offsets_.size(); ++i) {
-    char line[21];
-    std::snprintf(line, sizeof line, "%010llu 00000 n \n",
-                  static_cast<unsigned long long>(offsets_[i]));
-    x.raw(std::string_view(line, 20));
+    // Ten digits, zero-padded, then generation 0 and "in use".
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, offsets_[i]);
+    const size_t n = size_t(r.ptr - digits);
+    if (n < 10) x.raw(std::string_view("0000000000", 10 - n));
+    x.raw(std::string_view(digits, n)).raw(" 00000 n \n");
   }
   x.raw("trailer\n<< /Size ").integer(int64_t(offsets_.size())).raw(" /Root ");
   x.integer(catalogId_).raw(" 0 R /Info ").integer(infoId).raw(" 0 R >>\nstartxref\n");

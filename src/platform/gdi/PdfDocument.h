@@ -57,6 +57,13 @@ class PdfDocument {
   const double* FontWidths(int font) const;
   // Records the codes `text` draws with `font` (their glyphs are embedded).
   void MarkUsed(int font, std::string_view text);
+  // A font's 256 widths (as FontWidths) and its marks of used codes, for writers that mark the
+  // codes as they draw them; both null for an unknown font.
+  struct FontTables {
+    const double* widths = nullptr;
+    bool* used = nullptr;
+  };
+  FontTables Tables(int font);
 
   // An RGB image (3 bytes per pixel, rows top first), compressed losslessly, with an optional
   // alpha mask (1 byte per pixel; empty: opaque). Viewers scale it smoothly. Identical images
@@ -76,7 +83,10 @@ class PdfDocument {
   // The content stream of the page under way; callers append operators to it.
   detail::PdfBuffer& content() { return content_; }
   // Names the resources the page under way uses (its /Resources lists them).
-  void UseFont(int font);
+  void UseFont(int font) {
+    // Pages draw text after text in one font: the list is searched only when the font changes.
+    if (font != lastFont_) useFontOnPage(font);
+  }
   void UseImage(int image);
   void UsePattern(int pattern);
   // Ends the page under way and writes it out (its contents may still be compressed on the
@@ -109,9 +119,9 @@ class PdfDocument {
   uint32_t reserve();
   void beginObject(uint32_t id);
   void write(std::string_view bytes);
-  void writeStream(uint32_t id, std::string_view data, const std::string& extraDict, bool compress);
+  void writeStream(uint32_t id, std::string_view data, std::string_view extraDict, bool compress);
   void writeStreamObject(uint32_t id, std::string_view body, bool flate,
-                         const std::string& extraDict);
+                         std::string_view extraDict);
   // Writes the page contents handed to the worker or waiting to be, in page order; every object
   // written after them waits for them, so the file keeps the order it has without the worker.
   void writePending();
@@ -120,6 +130,7 @@ class PdfDocument {
   // Hands the waiting pages to the worker, once the batch before is written.
   void submitQueued();
   void writeFont(Font& f);
+  void useFontOnPage(int font);
 
   std::string path_;
   std::string tempPath_;
@@ -141,18 +152,21 @@ class PdfDocument {
   double pageW_ = 0, pageH_ = 0;
   detail::PdfBuffer content_;
   std::vector<int> pageFonts_, pageImages_, pagePatterns_;
+  int lastFont_ = -1;          // the font UseFont named last on this page
+  size_t lastPageBytes_ = 0;   // the contents of the page ended last
+  detail::PdfBuffer scratch_;  // object headers and page resources as they are written
   std::string zbuf_;
   struct Compressed {
-    std::string body;
+    detail::PdfBuffer body;
     bool flate = false;
   };
   class Worker;
   // Pages per batch, and the contents' bytes after which a batch goes early.
   static constexpr size_t kBatchPages = 16;
   static constexpr size_t kBatchBytes = size_t{1} << 20;
-  std::vector<uint32_t> pendingIds_;  // the pages of the batch with the worker
-  bool pending_ = false;              // a batch is with the worker
-  std::vector<std::string> queued_;   // contents of the pages waiting for the next batch
+  std::vector<uint32_t> pendingIds_;       // the pages of the batch with the worker
+  bool pending_ = false;                   // a batch is with the worker
+  std::vector<detail::PdfBuffer> queued_;  // contents of the pages waiting for the next batch
   std::vector<uint32_t> queuedIds_;
   size_t queuedBytes_ = 0;
   bool writingBatch_ = false;  // takeBatch is writing the batch's pages

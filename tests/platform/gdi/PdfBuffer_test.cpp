@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/detail/PdfBuffer.h"
 
@@ -112,6 +113,77 @@ TEST(PdfBuffer, NumbersAreWrittenAsTheirFormatSays) {
       ASSERT_EQ(b.str(), SpelledReal(v) + " " + SpelledReal(-v)) << v;
     }
   }
+}
+
+}  // namespace
+}  // namespace gdi::detail
+
+namespace gdi::detail {
+namespace {
+
+// The writers for room taken beforehand write what the appending ones do, at the edges of the
+// format: halves at every decimal place, rounding across a whole, the clamps, and what is not a
+// number; text after a number is not disturbed by the writer's wider copy.
+TEST(PdfBuffer, WritersIntoRoomMatchTheFormat) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                5e-324,
+                                -5e-324,
+                                1e-12,
+                                0.0005,
+                                -0.0005,
+                                0.0015,
+                                0.9995,
+                                -0.9995,
+                                999999999.9994,
+                                999999999.9996,
+                                1e9 + 0.5,
+                                -1e9 - 0.5,
+                                1e300,
+                                -1e300,
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::quiet_NaN()};
+  for (double scale = 1e-3; scale < 1e9; scale *= 10)
+    for (double whole : {0.0, 1.0, 7.0, 81.0, 318.0, 2116.0})
+      for (double sign : {1.0, -1.0}) values.push_back(sign * (whole + 0.5 * scale));
+  for (double v : values) {
+    PdfBuffer b;
+    b.raw("[");
+    char* p = b.room(3 * PdfBuffer::kNumberRoom);
+    p = PdfBuffer::PutReal(p, v);
+    *p++ = ' ';
+    p = PdfBuffer::PutInteger(p, int64_t(std::fmax(std::fmin(v, 9e18), -9e18)));
+    b.commit(p);
+    b.raw("]");
+    EXPECT_EQ(b.str(), "[" + SpelledReal(v) + " " +
+                           LibraryInteger(int64_t(std::fmax(std::fmin(v, 9e18), -9e18))) + "]")
+        << v;
+    PdfBuffer appended;
+    appended.raw("[").num(v).real(-v).raw("]");
+    EXPECT_EQ(appended.str(), "[" + SpelledReal(v) + " " + SpelledReal(-v) + "]") << v;
+  }
+}
+
+// Escaped strings: every byte, the five that PDF syntax escapes among them.
+TEST(PdfBuffer, StringsEscapeBracketsBackslashesAndLineEnds) {
+  std::string all, expected = "(";
+  for (int c = 0; c < 256; ++c) {
+    all.push_back(char(c));
+    if (c == '(' || c == ')' || c == '\\') expected += '\\';
+    expected += c == '\r'   ? std::string("\\r")
+                : c == '\n' ? std::string("\\n")
+                            : std::string(1, char(c));
+  }
+  expected += ")";
+  PdfBuffer b;
+  b.string(all);
+  EXPECT_EQ(b.str(), expected);
+  PdfBuffer room;
+  char* p = room.room(2 * all.size());
+  for (char c : all) p = PdfBuffer::PutStringByte(p, uint8_t(c));
+  room.commit(p);
+  EXPECT_EQ("(" + std::string(room.str()) + ")", expected);
 }
 
 }  // namespace

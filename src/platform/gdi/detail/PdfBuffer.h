@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace gdi::detail {
 
@@ -40,84 +42,102 @@ constexpr PdfDecimalTable MakePdfDecimals() {
 }
 inline constexpr PdfDecimalTable kPdfDecimals = MakePdfDecimals();
 
-// Appends PDF tokens to a byte string: numbers without locale or printf overhead (content
-// streams of text-heavy pages are written by the thousand per second), names and strings
-// escaped as PDF syntax wants them.
+// What follows the backslash of a byte a literal string escapes; 0 for bytes written as they are.
+struct PdfEscapeTable {
+  char of[256];
+};
+constexpr PdfEscapeTable MakePdfEscapes() {
+  PdfEscapeTable t{};
+  t.of[uint8_t('(')] = '(';
+  t.of[uint8_t(')')] = ')';
+  t.of[uint8_t('\\')] = '\\';
+  t.of[uint8_t('\r')] = 'r';
+  t.of[uint8_t('\n')] = 'n';
+  return t;
+}
+inline constexpr PdfEscapeTable kPdfEscapes = MakePdfEscapes();
+
+// Appends PDF tokens to a growing byte buffer: numbers without locale or printf overhead
+// (content streams of text-heavy pages are written by the thousand per second), names and
+// strings escaped as PDF syntax wants them. Hot writers take room() once for a whole operator,
+// write through the pointer with the Put* functions, and commit() where they stopped.
 class PdfBuffer {
  public:
-  std::string& str() { return s_; }
-  const std::string& str() const { return s_; }
-  void clear() { s_.clear(); }
-  size_t size() const { return s_.size(); }
+  // Bytes Put* may write at the pointer it is given, whatever it keeps of them.
+  static constexpr size_t kNumberRoom = 24;
+
+  PdfBuffer() = default;
+  PdfBuffer(PdfBuffer&& o) noexcept { swap(o); }
+  PdfBuffer& operator=(PdfBuffer&& o) noexcept {
+    swap(o);
+    o.clear();
+    return *this;
+  }
+  PdfBuffer(const PdfBuffer&) = delete;
+  PdfBuffer& operator=(const PdfBuffer&) = delete;
+  void swap(PdfBuffer& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(capacity_, o.capacity_);
+  }
+
+  std::string_view str() const { return std::string_view(data_.get(), size_); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Drops the bytes and keeps the storage.
+  void clear() { size_ = 0; }
+  void reserve(size_t n) {
+    if (n > capacity_) grow(n - size_);
+  }
+
+  // At least `n` writable bytes behind the end; answers where they start. They count once
+  // commit() is given the end of what was written there.
+  char* room(size_t n) {
+    if (capacity_ - size_ < n) grow(n);
+    return data_.get() + size_;
+  }
+  void commit(const char* end) { size_ = size_t(end - data_.get()); }
 
   PdfBuffer& raw(std::string_view t) {
-    s_.append(t);
+    char* p = room(t.size());
+    if (!t.empty()) std::memcpy(p, t.data(), t.size());
+    size_ += t.size();
     return *this;
   }
   PdfBuffer& ch(char c) {
-    s_.push_back(c);
+    *room(1) = c;
+    ++size_;
     return *this;
   }
   PdfBuffer& integer(int64_t v) {
-    char buf[24];
-    char* const end = buf + sizeof buf;
-    const char* p = Digits(end, v < 0 ? 0 - uint64_t(v) : uint64_t(v), v < 0);
-    s_.append(p, size_t(end - p));
+    commit(PutInteger(room(kNumberRoom), v));
     return *this;
   }
   // A real with at most three decimals, trailing zeros dropped ("12", "0.5", "-3.125").
   PdfBuffer& real(double v) {
-    if (!std::isfinite(v)) v = 0;
-    if (v > 1e9) v = 1e9;
-    if (v < -1e9) v = -1e9;
-    // Rounds half away from zero; cheaper than llround on this hot path.
-    int64_t m = int64_t(v * 1000.0 + (v < 0 ? -0.5 : 0.5));
-    const bool negative = m < 0;
-    if (negative) m = -m;
-    // Written from the right into one piece: the decimals, then the whole part and its sign.
-    // The decimals are copied four bytes whatever their size: buf has room behind end.
-    char buf[36];
-    char* const end = buf + 32;
-    const PdfDecimals& frac = kPdfDecimals.of[m % 1000];
-    char* p = end - frac.size;
-    std::memcpy(p, frac.text, sizeof frac.text);
-    const char* first = Digits(p, uint64_t(m / 1000), negative);
-    s_.append(first, size_t(end - first));
+    commit(PutReal(room(kNumberRoom), v));
     return *this;
   }
   // Number followed by a blank: the common case inside operators.
   PdfBuffer& num(double v) {
-    real(v);
-    s_.push_back(' ');
+    char* p = PutReal(room(kNumberRoom + 1), v);
+    *p++ = ' ';
+    commit(p);
     return *this;
   }
   PdfBuffer& inum(int64_t v) {
-    integer(v);
-    s_.push_back(' ');
+    char* p = PutInteger(room(kNumberRoom + 1), v);
+    *p++ = ' ';
+    commit(p);
     return *this;
   }
   // A literal string: the bytes as they are, with ( ) \ and line ends escaped.
   PdfBuffer& string(std::string_view t) {
-    s_.push_back('(');
-    for (char c : t) {
-      switch (c) {
-        case '(':
-        case ')':
-        case '\\':
-          s_.push_back('\\');
-          s_.push_back(c);
-          break;
-        case '\r':
-          s_.append("\\r");
-          break;
-        case '\n':
-          s_.append("\\n");
-          break;
-        default:
-          s_.push_back(c);
-      }
-    }
-    s_.push_back(')');
+    char* p = room(2 * t.size() + 2);
+    *p++ = '(';
+    for (char c : t) p = PutStringByte(p, uint8_t(c));
+    *p++ = ')';
+    commit(p);
     return *this;
   }
   // A text string for the document information: plain ASCII as a literal, anything else as
@@ -131,13 +151,58 @@ class PdfBuffer {
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     static const char kHex[] = "0123456789ABCDEF";
-    s_.append("<FEFF");
+    raw("<FEFF");
+    char* p = room(4 * t.size() + 1);
     for (unsigned char c : t) {
       const uint16_t u = (c >= 0x80 && c < 0xA0) ? kHigh[c - 0x80] : c;
-      for (int shift = 12; shift >= 0; shift -= 4) s_.push_back(kHex[(u >> shift) & 0xF]);
+      for (int shift = 12; shift >= 0; shift -= 4) *p++ = kHex[(u >> shift) & 0xF];
     }
-    s_.push_back('>');
+    *p++ = '>';
+    commit(p);
     return *this;
+  }
+
+  // --- Writers for room() taken beforehand: each answers the end of what it wrote. ---
+
+  // A whole number in decimal; writes up to kNumberRoom bytes at p.
+  static char* PutInteger(char* p, int64_t v) {
+    // Written from the right into a scratch piece, then copied whole: a copy of fixed size is
+    // cheaper than one of the exact length.
+    char buf[2 * kNumberRoom];
+    char* const end = buf + kNumberRoom;
+    const char* first = Digits(end, v < 0 ? 0 - uint64_t(v) : uint64_t(v), v < 0);
+    std::memcpy(p, first, kNumberRoom);
+    return p + (end - first);
+  }
+  // A real as real() writes it; writes up to kNumberRoom bytes at p.
+  static char* PutReal(char* p, double v) {
+    if (!std::isfinite(v)) v = 0;
+    if (v > 1e9) v = 1e9;
+    if (v < -1e9) v = -1e9;
+    // Rounds half away from zero; cheaper than llround on this hot path.
+    int64_t m = int64_t(v * 1000.0 + (v < 0 ? -0.5 : 0.5));
+    const bool negative = m < 0;
+    if (negative) m = -m;
+    // The decimals, then the whole part and its sign, from the right: at most 15 bytes. The
+    // decimals are copied four bytes whatever their size: buf has room behind end.
+    char buf[2 * kNumberRoom];
+    char* const end = buf + kNumberRoom;
+    const PdfDecimals& frac = kPdfDecimals.of[m % 1000];
+    char* q = end - frac.size;
+    std::memcpy(q, frac.text, sizeof frac.text);
+    const char* first = Digits(q, uint64_t(m / 1000), negative);
+    std::memcpy(p, first, 16);
+    return p + (end - first);
+  }
+  // One byte of a literal string, escaped when PDF syntax wants it; writes up to 2 bytes.
+  static char* PutStringByte(char* p, uint8_t c) {
+    if (kPdfEscapes.of[c] == 0) {
+      *p = char(c);
+      return p + 1;
+    }
+    p[0] = '\\';
+    p[1] = kPdfEscapes.of[c];
+    return p + 2;
   }
 
  private:
@@ -161,7 +226,18 @@ class PdfBuffer {
     return p;
   }
 
-  std::string s_;
+  // Makes room for `n` more bytes: at least doubles, so appends stay linear.
+  void grow(size_t n) {
+    size_t cap = capacity_ < 256 ? 256 : capacity_ * 2;
+    if (cap < size_ + n) cap = size_ + n;
+    std::unique_ptr<char[]> bigger(new char[cap]);
+    if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = cap;
+  }
+
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, capacity_ = 0;
 };
 
 }  // namespace gdi::detail
