@@ -259,9 +259,8 @@ void PdfDC::forgetState() {
   fillPattern_ = -1;
 }
 
-void PdfDC::applyClip(const Region* clip) {
+void PdfDC::changeClip(const Region* clip) {
   const bool want = clip != nullptr;
-  if (!want && !clipped_) return;
   // The same clip again (the common case: a band's objects share it) is told without taking
   // its rectangles apart; equal regions have equal rectangles.
   if (want && clipped_ && cairo_region_equal(clip->raw(), clip_.raw())) return;
@@ -290,8 +289,7 @@ void PdfDC::applyClip(const Region* clip) {
   out().raw("W n\n");
 }
 
-void PdfDC::setFill(COLORREF c) {
-  if (c == fill_ && fillPattern_ < 0) return;
+void PdfDC::writeFill(COLORREF c) {
   fill_ = c;
   fillPattern_ = -1;
   Color3(out(), c);
@@ -575,15 +573,15 @@ void PdfDC::forgetFonts() {
   fonts_.clear();
   lastFace_ = nullptr;
   lastFont_ = -1;
+  lastTables_ = {};
 }
 
-int PdfDC::fontFor(const FontFace& face) {
-  // Texts come in long runs of one face.
-  if (&face == lastFace_) return lastFont_;
+int PdfDC::lookUpFont(const FontFace& face) {
   auto it = fonts_.find(&face);
   if (it != fonts_.end()) {
     lastFace_ = &face;
     lastFont_ = it->second;
+    lastTables_ = doc_->Tables(it->second);
     return it->second;
   }
   uint32_t glyphs[256];
@@ -603,6 +601,7 @@ int PdfDC::fontFor(const FontFace& face) {
   fonts_.emplace(&face, id);
   lastFace_ = &face;
   lastFont_ = id;
+  lastTables_ = doc_->Tables(id);
   return id;
 }
 
@@ -616,29 +615,10 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
     generalText(run, state);
 }
 
-char* PdfDC::putTextMatrix(char* p, double a, double b, double c, double d) {
-  if (tmSize_ == 0 || a != tmKey_[0] || b != tmKey_[1] || c != tmKey_[2] || d != tmKey_[3]) {
-    using detail::PdfBuffer;
-    char* q = tmText_;
-    for (double v : {a, b, c, d}) {
-      q = PdfBuffer::PutReal(q, v);
-      *q++ = ' ';
-    }
-    tmSize_ = size_t(q - tmText_);
-    tmKey_[0] = a;
-    tmKey_[1] = b;
-    tmKey_[2] = c;
-    tmKey_[3] = d;
-  }
-  // All of the cache is copied, whatever its length: the callers' room holds it.
-  std::memcpy(p, tmText_, sizeof tmText_);
-  return p + tmSize_;
-}
-
 namespace {
 // Room the level writer takes: the operators up to the string, each glyph (a byte escaped after
 // a shift such as ") -12.5 ("), and the end of the operators.
-constexpr size_t kTextHeadRoom = 256;
+constexpr size_t kTextHeadRoom = detail::PdfTextStart::kRoom + 64;
 constexpr size_t kGlyphRoom = 2 + detail::PdfBuffer::kNumberRoom + 2 + 2;
 constexpr size_t kGlyphsPerRoom = 256;
 constexpr size_t kTextTailRoom = 16;
@@ -654,52 +634,53 @@ void PdfDC::levelText(const DeviceTextRun& run, const DrawState& state) {
   // The numbers of generalText with a cosine of 1 and a sine of 0, computed as it does, so that
   // every byte is the same.
   const double cs = 1.0, sn = 0.0;
-  const double a = run.emX * cs, b = -run.emX * sn, c = -run.emY * sn, d = -run.emY * cs;
-  const size_t n = run.glyphs.size();
+  const double emX = run.emX;
+  const double a = emX * cs, b = -emX * sn, c = -run.emY * sn, d = -run.emY * cs;
+  if (!levelStart_.holds(font, a, b, c, d)) levelStart_.write(font, a, b, c, d);
+  const DeviceGlyph* g = run.glyphs.data();
+  const DeviceGlyph* const end = g + run.glyphs.size();
   PdfBuffer& o = out();
-  char* p = o.room(kTextHeadRoom + kGlyphRoom * std::min(n, kGlyphsPerRoom) + kTextTailRoom);
-  char* limit = p + kTextHeadRoom + kGlyphRoom * std::min(n, kGlyphsPerRoom);
-  std::memcpy(p, "BT /F", 5);
-  p = PdfBuffer::PutInteger(p + 5, font);
-  std::memcpy(p, " 1 Tf ", 6);
-  p = putTextMatrix(p + 6, a, b, c, d);
-  const DeviceGlyph& g0 = run.glyphs.front();
-  p = PdfBuffer::PutReal(p, g0.x);
+  size_t chunk = std::min(size_t(end - g), kGlyphsPerRoom);
+  char* p = o.room(kTextHeadRoom + kGlyphRoom * chunk + kTextTailRoom);
+  p = levelStart_.copy(p);
+  p = PdfBuffer::PutReal(p, g->x);
   *p++ = ' ';
-  p = PdfBuffer::PutReal(p, g0.y);
+  p = PdfBuffer::PutReal(p, g->y);
   std::memcpy(p, " Tm [(", 6);
   p += 6;
   // Each glyph where the layout put it, as generalText places it.
-  double px = g0.x, py = g0.y;
+  double px = g->x, py = g->y;
   const double ux = cs, uy = -sn;
-  const PdfDocument::FontTables tables = doc_->Tables(font);
-  const double perUnit = run.emX / 1000.0;
-  for (size_t i = 0; i < n; ++i) {
-    if (limit - p < std::ptrdiff_t(kGlyphRoom)) {
-      o.commit(p);
-      p = o.room(kGlyphRoom * kGlyphsPerRoom + kTextTailRoom);
-      limit = p + kGlyphRoom * kGlyphsPerRoom;
-    }
-    const DeviceGlyph& g = run.glyphs[i];
-    if (i > 0) {
-      const double along = (g.x - px) * ux + (g.y - py) * uy;
-      const double shift = along / run.emX * 1000.0;
-      if (std::abs(shift) > 0.05) {
-        std::memcpy(p, ") ", 2);
-        p = PdfBuffer::PutReal(p + 2, -shift);
-        std::memcpy(p, " (", 2);
-        p += 2;
-        const double dist = shift * run.emX / 1000.0;
-        px += dist * ux;
-        py += dist * uy;
+  const double* const widths = lastTables_.widths;
+  bool* const used = lastTables_.used;
+  const double perUnit = emX / 1000.0;
+  for (bool first = true;;) {
+    for (const DeviceGlyph* const stop = g + chunk; g != stop; ++g) {
+      if (!first) {
+        const double along = (g->x - px) * ux + (g->y - py) * uy;
+        const double shift = along / emX * 1000.0;
+        if (std::abs(shift) > 0.05) {
+          std::memcpy(p, ") ", 2);
+          p = PdfBuffer::PutReal(p + 2, -shift);
+          std::memcpy(p, " (", 2);
+          p += 2;
+          const double dist = shift * emX / 1000.0;
+          px += dist * ux;
+          py += dist * uy;
+        }
       }
+      first = false;
+      const uint8_t ch = g->ch;
+      used[ch] = true;
+      p = PdfBuffer::PutStringByte(p, ch);
+      const double adv = widths[ch] * perUnit;
+      px += adv * ux;
+      py += adv * uy;
     }
-    const uint8_t ch = g.ch;
-    tables.used[ch] = true;
-    p = PdfBuffer::PutStringByte(p, ch);
-    const double adv = tables.widths[ch] * perUnit;
-    px += adv * ux;
-    py += adv * uy;
+    if (g == end) break;
+    o.commit(p);
+    chunk = std::min(size_t(end - g), kGlyphsPerRoom);
+    p = o.room(kGlyphRoom * chunk + kTextTailRoom);
   }
   std::memcpy(p, ")] TJ ET\n", 9);
   o.commit(p + 9);
@@ -740,14 +721,15 @@ void PdfDC::generalText(const DeviceTextRun& run, const DrawState& state) {
       lineWidth_ = -1;
     }
     const DeviceGlyph& g0 = run.glyphs.front();
-    o.commit(putTextMatrix(o.room(sizeof tmText_), a, b, c, d));
+    if (!matrix_.holds(-1, a, b, c, d)) matrix_.write(-1, a, b, c, d);
+    o.commit(matrix_.copy(o.room(detail::PdfTextStart::kRoom)));
     o.num(g0.x).num(g0.y).raw("Tm [(");
     // Each glyph where the layout put it: where it differs from where the font's widths
     // would carry the pen, a TJ shift makes up the difference (justification, spacing
     // arrays); plain text needs none.
     double px = g0.x, py = g0.y;
     const double ux = cs, uy = -sn;
-    const PdfDocument::FontTables tables = doc_->Tables(font);
+    const PdfDocument::FontTables tables = lastTables_;
     const double perUnit = run.emX / 1000.0;
     // The string's bytes gather in a small buffer that goes to the stream in one piece.
     char chars[128];

@@ -15,6 +15,44 @@ namespace gdi {
 
 class FontFace;
 
+namespace detail {
+// Bytes a text's operators begin with, kept for the key they were written for: a font (or -1)
+// and the text matrix's first four numbers.
+struct PdfTextStart {
+  static constexpr size_t kRoom = 128;  // bytes copy() writes
+  int font = -1;
+  double key[4] = {0, 0, 0, 0};
+  char bytes[kRoom] = {};
+  size_t size = 0;  // 0: none kept yet
+
+  bool holds(int f, double a, double b, double c, double d) const {
+    return size != 0 && f == font && a == key[0] && b == key[1] && c == key[2] && d == key[3];
+  }
+  // Writes "BT /Fn 1 Tf " (with a font) and the four numbers, each followed by a blank.
+  void write(int f, double a, double b, double c, double d) {
+    char* p = bytes;
+    if (f >= 0) {
+      std::memcpy(p, "BT /F", 5);
+      p = PdfBuffer::PutInteger(p + 5, f);
+      std::memcpy(p, " 1 Tf ", 6);
+      p += 6;
+    }
+    for (double v : {a, b, c, d}) {
+      p = PdfBuffer::PutReal(p, v);
+      *p++ = ' ';
+    }
+    size = size_t(p - bytes);
+    font = f;
+    key[0] = a, key[1] = b, key[2] = c, key[3] = d;
+  }
+  // Copies the kept bytes to `p` (kRoom bytes of room); answers their end.
+  char* copy(char* p) const {
+    std::memcpy(p, bytes, kRoom);
+    return p + size;
+  }
+};
+}  // namespace detail
+
 // What a PDF device context is made with.
 struct PdfSetup {
   std::string path;           // the file StartDoc writes when DocInfo::output is empty
@@ -87,8 +125,15 @@ class PdfDC final : public DC {
   static DeviceCaps CapsFor(const PageSize& page, int dpi);
   bool drawing() const { return doc_ && doc_->inPage(); }
   detail::PdfBuffer& out() { return doc_->content(); }
-  void applyClip(const Region* clip);
-  void setFill(COLORREF c);
+  // Brings the clip in effect to `clip`; the unclipped case, nearly every call, is told here.
+  void applyClip(const Region* clip) {
+    if (clip || clipped_) changeClip(clip);
+  }
+  void changeClip(const Region* clip);
+  void setFill(COLORREF c) {
+    if (c != fill_ || fillPattern_ >= 0) writeFill(c);
+  }
+  void writeFill(COLORREF c);
   void setStroke(COLORREF c);
   void setLineWidth(double w);
   void setDash(int style, bool cosmetic);
@@ -100,7 +145,9 @@ class PdfDC final : public DC {
   void fillPath(const DeviceBrush& brush, const DrawState& state, bool evenOdd);
   // Strokes path_ with the pen.
   void strokePath(const DevicePen& pen, const DrawState& state);
-  int fontFor(const FontFace& face);
+  // The document's font for `face` (-1 when it has none); texts come in long runs of a face.
+  int fontFor(const FontFace& face) { return &face == lastFace_ ? lastFont_ : lookUpFont(face); }
+  int lookUpFont(const FontFace& face);
   // Forgets what fontFor knows (a new document).
   void forgetFonts();
   // Invalidates the graphics state written: after Q what was set must be written again.
@@ -109,8 +156,6 @@ class PdfDC final : public DC {
   void levelText(const DeviceTextRun& run, const DrawState& state);
   // Any text run.
   void generalText(const DeviceTextRun& run, const DrawState& state);
-  // Writes the first four numbers of the text matrix, from the cache when they repeat.
-  char* putTextMatrix(char* p, double a, double b, double c, double d);
 
   PdfSetup setup_;
   PageSize page_;
@@ -132,13 +177,13 @@ class PdfDC final : public DC {
   int cap_ = -1;
   int fillPattern_ = -1;
   std::unordered_map<const FontFace*, int> fonts_;
-  const FontFace* lastFace_ = nullptr;  // the face fontFor answered last, and its font
+  const FontFace* lastFace_ = nullptr;  // the face fontFor answered last, its font and tables
   int lastFont_ = -1;
+  PdfDocument::FontTables lastTables_;
   detail::PdfBuffer path_;
-  // The text matrix's first four numbers of the last run, written once per size and angle.
-  double tmKey_[4] = {0, 0, 0, 0};
-  char tmText_[4 * 16 + detail::PdfBuffer::kNumberRoom];
-  size_t tmSize_ = 0;  // 0: none written yet
+  // What the last texts began with, written once per font, size and angle: the text matrix's
+  // first four numbers (general writer), and those after the font (level writer).
+  detail::PdfTextStart matrix_, levelStart_;
   bool generalTextOnly_ = false;
 };
 
