@@ -643,9 +643,9 @@ void PdfDC::levelText(const DeviceTextRun& run, const DrawState& state) {
   size_t chunk = std::min(size_t(end - g), kGlyphsPerRoom);
   char* p = o.room(kTextHeadRoom + kGlyphRoom * chunk + kTextTailRoom);
   p = levelStart_.copy(p);
-  p = PdfBuffer::PutReal(p, g->x);
+  p = coordinates_.put(p, g->x);
   *p++ = ' ';
-  p = PdfBuffer::PutReal(p, g->y);
+  p = coordinates_.put(p, g->y);
   std::memcpy(p, " Tm [(", 6);
   p += 6;
   // Each glyph where the layout put it, as generalText places it.

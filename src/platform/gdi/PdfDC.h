@@ -51,6 +51,34 @@ struct PdfTextStart {
     return p + size;
   }
 };
+
+// The text of recent coordinates: texts of a line share their baseline, those of a column their
+// left edge, so most text positions were written a moment before. A small table by the value's
+// bits; a coordinate's text depends on nothing else.
+class PdfCoordinates {
+ public:
+  // Writes v as PdfBuffer::PutReal does (kNumberRoom bytes of room); answers the end.
+  char* put(char* p, double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Entry& e = entries_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+    if (e.size == 0 || e.value != v) {
+      e.size = uint8_t(PdfBuffer::PutReal(e.text, v) - e.text);
+      e.value = v;
+    }
+    std::memcpy(p, e.text, 16);
+    return p + e.size;
+  }
+
+ private:
+  static constexpr int kBits = 6;
+  struct Entry {
+    double value = 0;
+    char text[PdfBuffer::kNumberRoom] = {};
+    uint8_t size = 0;  // 0: empty
+  };
+  Entry entries_[1 << kBits];
+};
 }  // namespace detail
 
 // What a PDF device context is made with.
@@ -184,6 +212,7 @@ class PdfDC final : public DC {
   // What the last texts began with, written once per font, size and angle: the text matrix's
   // first four numbers (general writer), and those after the font (level writer).
   detail::PdfTextStart matrix_, levelStart_;
+  detail::PdfCoordinates coordinates_;
   bool generalTextOnly_ = false;
 };
 
