@@ -296,21 +296,18 @@ void PdfDC::writeFill(COLORREF c) {
   out().raw("rg\n");
 }
 
-void PdfDC::setStroke(COLORREF c) {
-  if (c == stroke_) return;
+void PdfDC::writeStroke(COLORREF c) {
   stroke_ = c;
   Color3(out(), c);
   out().raw("RG\n");
 }
 
-void PdfDC::setLineWidth(double w) {
-  if (w == lineWidth_) return;
+void PdfDC::writeLineWidth(double w) {
   lineWidth_ = w;
   out().num(w).raw("w\n");
 }
 
-void PdfDC::setDash(int style, bool /*cosmetic*/) {
-  if (style == dash_) return;
+void PdfDC::writeDash(int style) {
   dash_ = style;
   const std::vector<double>& pattern = DashPattern(style);
   out().raw("[");
@@ -319,10 +316,8 @@ void PdfDC::setDash(int style, bool /*cosmetic*/) {
   out().raw("] 0 d\n");
 }
 
-void PdfDC::setCaps(bool round) {
-  const int cap = round ? 1 : 0;
-  if (cap == cap_) return;
-  cap_ = cap;
+void PdfDC::writeCaps(bool round) {
+  cap_ = round ? 1 : 0;
   out().raw(round ? "1 J 1 j\n" : "0 J 0 j\n");
 }
 
@@ -368,12 +363,12 @@ void PdfDC::strokePath(const DevicePen& pen, const DrawState& state) {
   setCaps(!pen.cosmetic);
   if (styled && state.bkMode == OPAQUE) {
     if (auto bk = RopColor(state.bkColor, state.rop2)) {
-      setDash(PS_SOLID, pen.cosmetic);
+      setDash(PS_SOLID);
       setStroke(*bk);
       out().raw(path_.str()).raw("S\n");
     }
   }
-  setDash(styled ? style : int(PS_SOLID), pen.cosmetic);
+  setDash(styled ? style : int(PS_SOLID));
   setStroke(*c);
   out().raw(path_.str()).raw("S\n");
 }
@@ -519,7 +514,8 @@ void PdfDC::DevicePolyline(const POINT* pts, int n, const DrawState& state) {
       const int j = i == 0 ? 1 : n - 2;
       auto [ox, oy] = centre(j);
       const double dx = i == 0 ? x - ox : ox - x, dy = i == 0 ? y - oy : oy - y;
-      const double len = std::hypot(dx, dy);
+      // Level and upright lines need no square root: hypot(d, 0) is |d| exactly.
+      const double len = dy == 0 ? std::abs(dx) : dx == 0 ? std::abs(dy) : std::hypot(dx, dy);
       if (len > 0) {
         // The first point moves out by half a pixel, the last one back towards the previous.
         x += 0.5 * dx / len;

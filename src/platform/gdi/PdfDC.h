@@ -162,10 +162,23 @@ class PdfDC final : public DC {
     if (c != fill_ || fillPattern_ >= 0) writeFill(c);
   }
   void writeFill(COLORREF c);
-  void setStroke(COLORREF c);
-  void setLineWidth(double w);
-  void setDash(int style, bool cosmetic);
-  void setCaps(bool round);
+  // The stroke state: written only when it changes, which is told here.
+  void setStroke(COLORREF c) {
+    if (c != stroke_) writeStroke(c);
+  }
+  void setLineWidth(double w) {
+    if (w != lineWidth_) writeLineWidth(w);
+  }
+  void setDash(int style) {
+    if (style != dash_) writeDash(style);
+  }
+  void setCaps(bool round) {
+    if ((round ? 1 : 0) != cap_) writeCaps(round);
+  }
+  void writeStroke(COLORREF c);
+  void writeLineWidth(double w);
+  void writeDash(int style);
+  void writeCaps(bool round);
   // Appends the outline of `s` to path_, its box inset by `inset` on every side and by
   // `shrink` more on the right and bottom.
   void shapePath(const gdi::DeviceShape& s, double inset, double shrink);
