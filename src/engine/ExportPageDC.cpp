@@ -1,6 +1,7 @@
 #include "engine/ExportPageDC.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "engine/ExportReplay.h"
 #include "platform/gdi/Dib.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/detail/Round.h"
 #include "platform/runtime/Error.h"
 
 namespace kw {
@@ -164,15 +167,96 @@ bool ExportPageDC::ExtTextOut(int x, int y, std::uint32_t options, const gdi::RE
   if (n < 0 || (!s && n > 0) || !currentFont()) return false;
   // The text's layout gives what a recording bounds it by, and moves the current position as
   // drawing it would; the receiver gets the top-left corner of those bounds.
-  gdi::RECT bounds{};
-  double advance = 0;
-  gdi::TextCover cover;
-  layoutText(x, y, options, rect, s, n, dx, &advance, &bounds, &cover);
+  gdi::POINT corner;
+  if (!LevelTextCorner(x, y, s, n, dx, &corner)) {
+    gdi::RECT bounds{};
+    double advance = 0;
+    gdi::TextCover cover;
+    layoutText(x, y, options, rect, s, n, dx, &advance, &bounds, &cover);
+    corner = gdi::POINT{bounds.left, bounds.top};
+  }
   Forward([&] {
-    return receiver_.ExtTextOut(*this, bounds.top, bounds.left,
+    return receiver_.ExtTextOut(*this, corner.y, corner.x,
                                 n > 0 ? std::string(s, static_cast<size_t>(n)) : std::string());
   });
   return true;
+}
+
+bool ExportPageDC::LevelTextCorner(int x, int y, const char* s, int n, const int* dx,
+                                   gdi::POINT* corner) {
+  const gdi::FontInstance* f = currentFont();
+  if (f->description().lfEscapement != 0) return false;
+  if (justification_.count > 0 && justification_.extra != 0) return false;
+  // The same sums, in the same order, as the layout's: the advances, the reference point moved
+  // by the alignment along the text and across it, the cell's corners. Level text runs along
+  // (1, -0) with "down" along (0, 1).
+  const double dirX = 1.0, dirY = -0.0, downX = 0.0, downY = 1.0;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s);
+  double total = 0;
+  for (int i = 0; i < n; ++i) total += dx ? dx[i] : f->advance(p[i]);
+  const gdi::TEXTMETRIC& tm = f->metrics();
+  const std::uint32_t align = GetTextAlign();
+  const gdi::POINT cp = GetCurrentPosition();
+  const double rx = (align & gdi::TA_UPDATECP) ? cp.x : x;
+  const double ry = (align & gdi::TA_UPDATECP) ? cp.y : y;
+  double along = 0;
+  if ((align & gdi::TA_CENTER) == gdi::TA_CENTER)
+    along = -total / 2;
+  else if (align & gdi::TA_RIGHT)
+    along = -total;
+  double across = 0;
+  if ((align & gdi::TA_BASELINE) == gdi::TA_BASELINE)
+    across = 0;
+  else if (align & gdi::TA_BOTTOM)
+    across = -tm.tmDescent;
+  else
+    across = tm.tmAscent;
+  const double ox = rx + dirX * along + downX * across;
+  const double oy = ry + dirY * along + downY * across;
+  const double upA = tm.tmAscent, dnD = tm.tmDescent;
+  const double cell[4][2] = {
+      {ox - downX * upA, oy - downY * upA},
+      {ox - downX * upA + dirX * total, oy - downY * upA + dirY * total},
+      {ox + downX * dnD + dirX * total, oy + downY * dnD + dirY * total},
+      {ox + downX * dnD, oy + downY * dnD},
+  };
+  double minX = cell[0][0], minY = cell[0][1];
+  for (const auto& c : cell) {
+    minX = std::min(minX, c[0]);
+    minY = std::min(minY, c[1]);
+  }
+  *corner = gdi::POINT{static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY))};
+  if (align & gdi::TA_UPDATECP) {
+    const double sign = (align & gdi::TA_CENTER) == gdi::TA_CENTER ? 0
+                        : (align & gdi::TA_RIGHT)                  ? -1
+                                                                   : 1;
+    DC::MoveToEx(gdi::detail::RoundToInt(cp.x + dirX * total * sign),
+                 gdi::detail::RoundToInt(cp.y + dirY * total * sign));
+  }
+  return true;
+}
+
+bool ExportPageDC::SetTextJustification(int extra, int breakCount) {
+  const bool ok = MetafileDC::SetTextJustification(extra, breakCount);
+  if (ok) justification_ = Justification{breakCount == 0 ? 0 : extra, breakCount};
+  return ok;
+}
+
+int ExportPageDC::SaveDC() {
+  savedJustification_.push_back(justification_);
+  return MetafileDC::SaveDC();
+}
+
+bool ExportPageDC::RestoreDC(int level) {
+  const bool ok = MetafileDC::RestoreDC(level);
+  if (ok) {
+    // The level the state went back to, counted as the context counts it.
+    const size_t target = level < 0 ? savedJustification_.size() - static_cast<size_t>(-level)
+                                    : static_cast<size_t>(level - 1);
+    justification_ = savedJustification_[target];
+    savedJustification_.resize(target);
+  }
+  return ok;
 }
 
 bool ExportPageDC::DrawDib(const gdi::Dib& dib, int xDest, int yDest, int wDest, int hDest,

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/export/ExportReceiver.h"
 #include "platform/gdi/MetafileDC.h"
@@ -48,8 +49,16 @@ class ExportPageDC final : public gdi::MetafileDC {
   bool DrawDib(const gdi::Dib& dib, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
                int wSrc, int hSrc, std::uint32_t rop = gdi::SRCCOPY) override;
   bool GdiComment(std::uint32_t size, const void* data) override;
+  bool SetTextJustification(int extra, int breakCount) override;
+  int SaveDC() override;
+  bool RestoreDC(int level) override;
 
  private:
+  // Where a level text without justification lies: the top-left corner of the bounds that the
+  // text's layout gives it, found from its advances alone; the current position moves along it
+  // as the layout moves it. False, with nothing done, for a turned or justified text, which is
+  // laid out in full.
+  bool LevelTextCorner(int x, int y, const char* s, int n, const int* dx, gdi::POINT* corner);
   // Hands one call on while the page goes through: `call` answers false to stop the page (a
   // "used" answer). A failure stops it too and is kept for Finish.
   template <class Call>
@@ -64,6 +73,12 @@ class ExportPageDC final : public gdi::MetafileDC {
   bool failed_ = false;
   rt::Value error_;
   std::unordered_map<std::uint32_t, gdi::HGDIOBJ> fontCopies_;
+  // The justification in force, saved and restored with the context's state.
+  struct Justification {
+    int extra = 0, count = 0;
+  };
+  Justification justification_;
+  std::vector<Justification> savedJustification_;
 };
 
 }  // namespace kw
