@@ -284,9 +284,10 @@ bool ExportPageDC::GdiComment(std::uint32_t size, const void* data) {
   if (size < 4) return true;
   // The text comments: six 32-bit words; a start comment too short for its box does not come
   // from text output, and other comments mean nothing to an export.
-  uint32_t words[6] = {};
-  std::memcpy(words, data, std::min<size_t>(size, sizeof words));
+  uint32_t words[6];
+  std::memcpy(words, data, 4);
   if (words[0] == gdi::kTextStartComment && size >= sizeof words) {
+    std::memcpy(words, data, sizeof words);
     Forward([&] {
       receiver_.SetAlignment(words[1]);
       receiver_.TextStart(static_cast<int32_t>(words[2]), static_cast<int32_t>(words[3]),
