@@ -523,13 +523,16 @@ class PtrDevice : public OutputDevice {
   bool ShowExportDlg();
   // The whole export run, called by the export box once. Answers the device.
   PtrDevice& StartExport();
+  // Starts the page on the export object; a page that goes to the export object while it is
+  // drawn gets what was drawn before it now, and the rest as it comes.
   void StartExportPage();
   // Every page from NextPageNumber to the end; false when the run stopped.
   bool CollectExportPage();
   // The same, honouring the page range.
   bool kwCollectExportPage();
-  // Closes the page recording, replays it into the export object; true when the export object
-  // accepted the page. Leaves a new recording in DeviceContext.
+  // Ends the page: closes its recording and replays it into the export object, or, for a page
+  // that went to the export object while it was drawn, hands on the end of it; true when the
+  // export object accepted the page. Leaves a new recording in DeviceContext.
   bool EndExportPage();
   // Ends an export run; every context, page, the export object and the box are released.
   PtrDevice& QuitExport();
