@@ -94,10 +94,13 @@ gdi::HGDIOBJ ExportPageDC::SelectObject(gdi::HGDIOBJ h) {
         });
         break;
       case gdi::OBJ_FONT:
-        Forward([&] {
-          receiver_.SetFont(PlayedFont(h));
-          return true;
-        });
+        // A font that playback could not make again is selected without a call, as a replay
+        // finds no object for it.
+        if (const gdi::HGDIOBJ played = PlayedFont(h))
+          Forward([&] {
+            receiver_.SetFont(played);
+            return true;
+          });
         break;
       default:
         break;
