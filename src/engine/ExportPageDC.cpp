@@ -178,10 +178,12 @@ bool ExportPageDC::ExtTextOut(int x, int y, std::uint32_t options, const gdi::RE
     layoutText(x, y, options, rect, s, n, dx, &advance, &bounds, &cover);
     corner = gdi::POINT{bounds.left, bounds.top};
   }
-  Forward([&] {
-    return receiver_.ExtTextOut(*this, corner.y, corner.x,
-                                n > 0 ? std::string(s, static_cast<size_t>(n)) : std::string());
-  });
+  // One buffer for the texts of the page: most are longer than a string holds in itself.
+  if (n > 0)
+    text_.assign(s, static_cast<size_t>(n));
+  else
+    text_.clear();
+  Forward([&] { return receiver_.ExtTextOut(*this, corner.y, corner.x, text_); });
   return true;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -73,6 +74,7 @@ class ExportPageDC final : public gdi::MetafileDC {
   bool failed_ = false;
   rt::Value error_;
   std::unordered_map<std::uint32_t, gdi::HGDIOBJ> fontCopies_;
+  std::string text_;
   // The justification in force, saved and restored with the context's state.
   struct Justification {
     int extra = 0, count = 0;
