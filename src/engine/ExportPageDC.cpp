@@ -119,12 +119,14 @@ gdi::COLORREF ExportPageDC::SetTextColor(gdi::COLORREF c) {
 }
 
 bool ExportPageDC::MoveToEx(int x, int y, gdi::POINT* old) {
-  if (live_)
-    Forward([&] {
-      receiver_.MoveTo(x, y);
-      return true;
-    });
-  return MetafileDC::MoveToEx(x, y, old);
+  if (!live_) return MetafileDC::MoveToEx(x, y, old);
+  // The most frequent call of a page (every text and frame moves first): the context's own
+  // move, with nothing of the recording's between.
+  Forward([&] {
+    receiver_.MoveTo(x, y);
+    return true;
+  });
+  return DC::MoveToEx(x, y, old);
 }
 
 bool ExportPageDC::LineTo(int x, int y) {
