@@ -214,13 +214,25 @@ Step Handle(gdi::DC& dc, gdi::HandleTable& table, const gdi::MetaRecord& record,
   } catch (rt::BreakException& e) {
     broken = std::move(e.value());
   } catch (const std::exception& e) {
-    broken =
-        rt::Value(rt::ObjectRef(rt::MakeError(rt::EG_UNSUPPORTED, "kwMFExportCallback", e.what())));
+    broken = ReceiverFailure(e);
   }
   return Step::kFailed;
 }
 
 }  // namespace
+
+void PumpExportMessages() {
+  PumpOnBudget(nullptr);
+}
+
+rt::Value ReceiverFailure(const std::exception& failure) {
+  return rt::Value(
+      rt::ObjectRef(rt::MakeError(rt::EG_UNSUPPORTED, "kwMFExportCallback", failure.what())));
+}
+
+void ReportReceiverError(rt::Value error) {
+  ReportToPrevious(rt::ErrorBlock(), std::move(error));
+}
 
 std::string NarrowText(const std::u16string& text) {
   if (text.empty()) return {};

@@ -2,6 +2,7 @@
 // page, replayed into the export object of the export library.
 #include "core/ErrorReporting.h"
 #include "core/LanguageLibrary.h"
+#include "engine/ExportPageDC.h"
 #include "engine/ExportReplay.h"
 #include "engine/PtrDevice.h"
 #include "platform/export/ExportLibrary.h"
@@ -185,11 +186,41 @@ void PtrDevice::ReportExportFailure(const std::string& what) {
   ErrorMsg(windowOwner_, "Kwerto", detail.empty() || detail == what ? what : what + ": " + detail);
 }
 
+std::unique_ptr<gdi::MetafileDC> PtrDevice::MakeRecording() {
+  xp::ExportObject* ex = directPages_ ? ExportObject() : nullptr;
+  if (ex) return std::make_unique<ExportPageDC>(ex->Receiver());
+  return std::make_unique<gdi::MetafileDC>();
+}
+
+const gdi::DC& PtrDevice::ReplayModel() {
+  if (printerDC_) return *printerDC_;
+  if (screenDC_) return *screenDC_;
+  if (!replayModel_) replayModel_ = gdi::GetScreenDC();
+  return *replayModel_;
+}
+
 void PtrDevice::StartExportPage() {
   if (xp::ExportObject* ex = ExportObject()) ex->StartPage();
+  // From here the page's drawing goes straight into the export object.
+  if (auto* page = dynamic_cast<ExportPageDC*>(recording_.get());
+      page && directPages_ && deviceContext_ == page)
+    page->GoLive(ReplayModel());
 }
 
 bool PtrDevice::CollectExportPage() {
+  // An export object that draws the pages itself, and an owner that starts a page again only
+  // while it is positioned, let each page go to the export object while it is drawn: nothing
+  // the export object gets can be taken back by a later ClearDC. Other exports get each page
+  // recorded and replayed once it is finished.
+  struct DirectPages {
+    bool& on;
+    ~DirectPages() { on = false; }
+  } directPages{directPages_};
+  if (xp::ExportObject* ex = ExportObject()) {
+    xp::ExportReceiver& receiver = ex->Receiver();
+    directPages_ = !receiver.RunsHostCode() && !receiver.ReadsDrawing() && ReportOwner() &&
+                   ReportOwner()->ClearsOnlyWhilePositioned();
+  }
   const auto stop = [this] {
     DropRecording();
     deviceContext_ = nullptr;
@@ -346,19 +377,20 @@ bool PtrDevice::EndExportPage() {
     deviceContext_->SelectObject(gdi::GetStockObject(gdi::BLACK_PEN));
     deviceContext_->SelectObject(gdi::GetStockObject(gdi::SYSTEM_FONT));
   }
-  metaHandle_ = CloseRecording();
   bool ok = false;
-  if (metaHandle_ && ExportObject()) {
-    std::unique_ptr<gdi::DC> screen;
-    const gdi::DC* model = printerDC_ ? printerDC_.get() : screenDC_.get();
-    if (!model) {
-      screen = gdi::GetScreenDC();
-      model = screen.get();
+  auto* page = dynamic_cast<ExportPageDC*>(recording_.get());
+  if (page && page->live() && deviceContext_ == page) {
+    // The page went to the export object while it was drawn; no recording of it is kept.
+    ok = page->Finish() && ExportObject() && ExportObject()->EndPage();
+    DropRecording();
+  } else {
+    metaHandle_ = CloseRecording();
+    if (metaHandle_ && ExportObject()) {
+      ok = ReplayPage(*metaHandle_, ReplayModel(), ExportObject()->Receiver());
+      if (ok) ok = ExportObject() && ExportObject()->EndPage();
     }
-    ok = ReplayPage(*metaHandle_, *model, ExportObject()->Receiver());
-    if (ok) ok = ExportObject() && ExportObject()->EndPage();
-    if (ok) ++lastRun_.pages;
   }
+  if (ok) ++lastRun_.pages;
   NewRecording();
   return ok;
 }
@@ -367,6 +399,7 @@ PtrDevice& PtrDevice::QuitExport() {
   if (inExport_ && !lastRun_.completed) EndRunRecord(false);
   if (inPrint_ || inPreview_ || inExport_) CallPrintEnd();
   ReleaseRunContexts();
+  replayModel_.reset();
   if (xp::ExportObject* ex = ExportObject(); ex && ex->HasDestroy()) ex->Destroy();
   oExport = rt::Value(rt::ObjectRef());
   if (printWindow_) printWindow_->EndDialog(0);

@@ -38,7 +38,7 @@ void PtrDevice::NewRecording() {
   if (countingPages_)
     recording_ = std::make_unique<CountingDC>();
   else
-    recording_ = std::make_unique<gdi::MetafileDC>();
+    recording_ = MakeRecording();
   deviceContext_ = recording_.get();
 }
 

@@ -178,6 +178,8 @@ class PtrDevice : public OutputDevice {
   // latest when it is destroyed. Each answers the previous one.
   std::unique_ptr<gdi::DC> SetPrinterDeviceContext(std::unique_ptr<gdi::DC> dc);
   std::unique_ptr<gdi::DC> SetScreenDeviceContext(std::unique_ptr<gdi::DC> dc);
+  // The last finished page recording. An export whose pages go straight into a built-in export
+  // object records none, so during such a run there is no page here.
   const gdi::EnhMetaFile* MetaHandle() const { return metaHandle_.get(); }
   std::unique_ptr<gdi::EnhMetaFile> SetMetaHandle(std::unique_ptr<gdi::EnhMetaFile> page);
 
@@ -521,13 +523,16 @@ class PtrDevice : public OutputDevice {
   bool ShowExportDlg();
   // The whole export run, called by the export box once. Answers the device.
   PtrDevice& StartExport();
+  // Starts the page on the export object; a page that goes to the export object while it is
+  // drawn gets what was drawn before it now, and the rest as it comes.
   void StartExportPage();
   // Every page from NextPageNumber to the end; false when the run stopped.
   bool CollectExportPage();
   // The same, honouring the page range.
   bool kwCollectExportPage();
-  // Closes the page recording, replays it into the export object; true when the export object
-  // accepted the page. Leaves a new recording in DeviceContext.
+  // Ends the page: closes its recording and replays it into the export object, or, for a page
+  // that went to the export object while it was drawn, hands on the end of it; true when the
+  // export object accepted the page. Leaves a new recording in DeviceContext.
   bool EndExportPage();
   // Ends an export run; every context, page, the export object and the box are released.
   PtrDevice& QuitExport();
@@ -611,6 +616,11 @@ class PtrDevice : public OutputDevice {
   // one).
   void ReportExportFailure(const std::string& what);
   void NewRecording();
+  // The context of a new page recording: in an export run that draws its pages straight into
+  // the export object, a context that hands them on; else a page recording.
+  std::unique_ptr<gdi::MetafileDC> MakeRecording();
+  // The measuring context a replay of an export page is made like.
+  const gdi::DC& ReplayModel();
   void DropRecording();
   std::unique_ptr<gdi::EnhMetaFile> CloseRecording();
   std::unique_ptr<RunWindow> MakeRunWindow(const RunWindowRequest& request);
@@ -624,6 +634,10 @@ class PtrDevice : public OutputDevice {
   std::unique_ptr<gdi::MetafileDC> recording_;
   // While DetermineLastPage counts: recordings store nothing.
   bool countingPages_ = false;
+  // While CollectExportPage exports into an export object that draws the pages itself: the
+  // pages are handed on while they are drawn instead of being recorded and replayed.
+  bool directPages_ = false;
+  std::unique_ptr<gdi::DC> replayModel_;  // a screen context when the run has no other
   std::unique_ptr<RunWindow> previewWindow_;
   std::vector<std::unique_ptr<RunWindow>> retired_;
 };

@@ -66,6 +66,10 @@ class ReportOwner {
   virtual int32_t PrintPageFooter(PtrDevice& device, bool print);
   // End of a run; the answer is not read.
   virtual int32_t PrintEnd(PtrDevice& device);
+  // True when the owner starts the page under way again (ClearDC) only while it is positioned
+  // (PrintSetPage), never inside the callbacks of a page: an export may then hand each page to
+  // the export object while it is drawn.
+  virtual bool ClearsOnlyWhilePositioned() const { return false; }
 };
 
 // An owner reached by method name: any runtime object whose class has methods named after the

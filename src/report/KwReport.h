@@ -235,6 +235,8 @@ class KwReport : public ReportContext, public ReportOwner {
   int32_t PrintPageBody(PtrDevice& device, bool print) override;
   // Ends every section, frees the run's cache and tells the owner window. Always -1.
   int32_t PrintEnd(PtrDevice& device) override;
+  // The pages run through without being kept are cleared only in PrintSetPage.
+  bool ClearsOnlyWhilePositioned() const override { return true; }
   // Rebuilds the stack from the top-level sections (the first on top) and restarts every
   // section. Answers TRUE.
   bool CreateSectionStack();

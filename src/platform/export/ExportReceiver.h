@@ -22,6 +22,9 @@ class ExportReceiver {
   // mapping (its current position, or what was drawn on it); only then does the replay draw the
   // page's text and shapes into that context as well.
   virtual bool ReadsDrawing() const { return true; }
+  // A receiver that answers false to both may get each page while it is drawn instead of by a
+  // replay of its recording: the same calls with the same arguments, `dc` then being the page's
+  // own context. Its failures must then be exceptions, never runtime errors.
 
   // Answers of the calls marked "used" decide whether the page's replay goes on (true) or stops;
   // the others are not read. A receiver may raise a runtime error: it stops the page's replay and

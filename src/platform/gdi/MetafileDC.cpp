@@ -562,57 +562,69 @@ bool MetafileDC::ExtTextOut(int x, int y, std::uint32_t options, const RECT* rec
   return DC::ExtTextOut(x, y, options, rect, s, n, dx);
 }
 
+bool MetafileDC::PackDibPart(const Dib& dib, int xDest, int yDest, int wDest, int hDest, int xSrc,
+                             int ySrc, int wSrc, int hSrc, DibPart* part) {
+  // Only the source part is stored, as a 32-bit top-down DIB whose bits follow its header.
+  int sl = std::max(0, std::min(xSrc, xSrc + wSrc)), st = std::max(0, std::min(ySrc, ySrc + hSrc));
+  int sr = std::min(dib.width(), std::max(xSrc, xSrc + wSrc));
+  int sb = std::min(dib.height(), std::max(ySrc, ySrc + hSrc));
+  if (sr <= sl || sb <= st) return false;
+  // A whole JPEG picture is kept as its stream (BI_JPEG), so that an export can embed it
+  // unchanged; anything else as its pixels.
+  const bool whole = sl == 0 && st == 0 && sr == dib.width() && sb == dib.height();
+  part->headerSize = 40;
+  part->width = sr - sl;
+  part->height = sb - st;
+  if (whole && dib.jpegSource()) {
+    part->packed = dib.EncodePackedJpeg();
+  } else {
+    Dib cut(part->width, part->height);
+    for (int y = st; y < sb; ++y)
+      std::copy_n(dib.pixels() + static_cast<std::size_t>(y) * dib.width() + sl, sr - sl,
+                  cut.pixels() + static_cast<std::size_t>(y - st) * cut.width());
+    part->packed = cut.EncodePacked();
+    part->headerSize = cut.PackedHeaderSize();
+  }
+  // A mirrored source becomes a mirrored destination of the same part.
+  int xd = xDest, yd = yDest, wd = wDest, hd = hDest;
+  if (wSrc < 0) xd += wd, wd = -wd;
+  if (hSrc < 0) yd += hd, hd = -hd;
+  part->x = xd, part->y = yd, part->w = wd, part->h = hd;
+  // Right/bottom are the destination's far edges, so that right - left is its width.
+  part->bounds = RECT{std::min(xd, xd + wd), std::min(yd, yd + hd), std::max(xd, xd + wd),
+                      std::max(yd, yd + hd)};
+  return true;
+}
+
 bool MetafileDC::DrawDib(const Dib& dib, int xDest, int yDest, int wDest, int hDest, int xSrc,
                          int ySrc, int wSrc, int hSrc, std::uint32_t rop) {
   if (dib.empty() || wSrc == 0 || hSrc == 0 || wDest == 0 || hDest == 0) return false;
-  auto arg = [](int v) { return std::clamp(v, -(1 << 29), 1 << 29); };
-  xDest = arg(xDest), yDest = arg(yDest), wDest = arg(wDest), hDest = arg(hDest);
-  xSrc = arg(xSrc), ySrc = arg(ySrc), wSrc = arg(wSrc), hSrc = arg(hSrc);
+  ClampDibArgs(&xDest, &yDest, &wDest, &hDest, &xSrc, &ySrc, &wSrc, &hSrc);
   if (recording()) {
-    // Only the source part is stored, as a 32-bit top-down DIB whose bits follow its header.
-    int sl = std::max(0, std::min(xSrc, xSrc + wSrc)),
-        st = std::max(0, std::min(ySrc, ySrc + hSrc));
-    int sr = std::min(dib.width(), std::max(xSrc, xSrc + wSrc));
-    int sb = std::min(dib.height(), std::max(ySrc, ySrc + hSrc));
-    if (sr <= sl || sb <= st) return false;
-    // A whole JPEG picture is kept as its stream (BI_JPEG), so that an export can embed it
-    // unchanged; anything else as its pixels.
-    const bool whole = sl == 0 && st == 0 && sr == dib.width() && sb == dib.height();
-    std::vector<std::uint8_t> packed;
-    std::size_t headerSize = 40;
-    int partW = sr - sl, partH = sb - st;
-    if (whole && dib.jpegSource()) {
-      packed = dib.EncodePackedJpeg();
-    } else {
-      Dib part(partW, partH);
-      for (int y = st; y < sb; ++y)
-        std::copy_n(dib.pixels() + static_cast<std::size_t>(y) * dib.width() + sl, sr - sl,
-                    part.pixels() + static_cast<std::size_t>(y - st) * part.width());
-      packed = part.EncodePacked();
-      headerSize = part.PackedHeaderSize();
-    }
-    // A mirrored source becomes a mirrored destination of the same part.
-    int xd = xDest, yd = yDest, wd = wDest, hd = hDest;
-    if (wSrc < 0) xd += wd, wd = -wd;
-    if (hSrc < 0) yd += hd, hd = -hd;
+    DibPart part;
+    if (!PackDibPart(dib, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, &part)) return false;
     Writer& w = *w_;
     w.begin(EMR_STRETCHDIBITS);
-    // Bounds right/bottom are the destination's far edges, so that right - left is its width.
-    w.rect(RECT{std::min(xd, xd + wd), std::min(yd, yd + hd), std::max(xd, xd + wd),
-                std::max(yd, yd + hd)});
-    w.i32(xd), w.i32(yd);
+    w.rect(part.bounds);
+    w.i32(part.x), w.i32(part.y);
     w.i32(0), w.i32(0);
-    w.i32(partW), w.i32(partH);
-    w.u32(80), w.u32(static_cast<std::uint32_t>(headerSize));
-    w.u32(static_cast<std::uint32_t>(80 + headerSize));
-    w.u32(static_cast<std::uint32_t>(packed.size() - headerSize));
+    w.i32(part.width), w.i32(part.height);
+    w.u32(80), w.u32(static_cast<std::uint32_t>(part.headerSize));
+    w.u32(static_cast<std::uint32_t>(80 + part.headerSize));
+    w.u32(static_cast<std::uint32_t>(part.packed.size() - part.headerSize));
     w.u32(DIB_RGB_COLORS);
     w.u32(rop);
-    w.i32(wd), w.i32(hd);
-    w.raw(packed.data(), packed.size());
+    w.i32(part.w), w.i32(part.h);
+    w.raw(part.packed.data(), part.packed.size());
     w.end();
   }
   return DC::DrawDib(dib, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop);
+}
+
+void MetafileDC::ClampDibArgs(int* xDest, int* yDest, int* wDest, int* hDest, int* xSrc, int* ySrc,
+                              int* wSrc, int* hSrc) {
+  for (int* v : {xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc})
+    *v = std::clamp(*v, -(1 << 29), 1 << 29);
 }
 
 bool MetafileDC::GdiComment(std::uint32_t size, const void* data) {

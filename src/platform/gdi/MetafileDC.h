@@ -69,6 +69,24 @@ class MetafileDC : public DC, private ObjectDeleteObserver {
   bool GdiComment(std::uint32_t size, const void* data) override;
 
  protected:
+  // What a bitmap record keeps of a DrawDib: the source part packed as a DIB (its header, then
+  // its bits, or a whole JPEG picture as its stream), the part's size, the destination (mirrored
+  // sources made into mirrored destinations) and the box it covers.
+  struct DibPart {
+    std::vector<std::uint8_t> packed;
+    std::size_t headerSize = 40;
+    int width = 0, height = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+    RECT bounds;
+  };
+  // The part of a DrawDib with arguments as ClampDibArgs left them; false when the source
+  // rectangle holds no pixel of the bitmap (nothing is recorded, the call answers false).
+  static bool PackDibPart(const Dib& dib, int xDest, int yDest, int wDest, int hDest, int xSrc,
+                          int ySrc, int wSrc, int hSrc, DibPart* part);
+  // Brings DrawDib's arguments into the range a recording keeps.
+  static void ClampDibArgs(int* xDest, int* yDest, int* wDest, int* hDest, int* xSrc, int* ySrc,
+                           int* wSrc, int* hSrc);
+
   // Nothing is drawn; the primitives only widen the bounds.
   void DeviceShape(const gdi::DeviceShape& shape, const DrawState& state) override;
   void DevicePolyline(const POINT* pts, int n, const DrawState& state) override;
