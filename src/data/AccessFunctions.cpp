@@ -95,6 +95,11 @@ rt::Value FnNum2Str(rt::Args args) {
 rt::Value kwFieldGet(int32_t area, int32_t pos) {
   rt::WorkAreaAccess* areas = rt::GetWorkAreaAccess();
   if (!areas) return rt::Value();
+  // A column whose reading cannot fail needs neither the guarded region nor the selection of its
+  // area: nothing can raise, and the caller's selection would be back as it was.
+  rt::Value value;
+  if (areas->PlainFieldGet(area, pos, value)) [[likely]]
+    return value;
   const int previous = areas->Selected();
   // The read raises for a bad position; here a failed read is simply NIL, whatever error block
   // is installed, and the caller's work area is selected again on every path. This runs for

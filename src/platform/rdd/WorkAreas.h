@@ -50,6 +50,12 @@ class WorkAreas final : public rt::WorkAreaAccess {
       return wa->table().Value(static_cast<size_t>(pos - 1));
     return CheckedFieldGet(wa, pos);
   }
+  bool PlainFieldGet(int area, int pos, rt::Value& out) const override {
+    WorkArea* wa = Get(area);
+    if (!wa || !wa->PlainField(pos)) return false;
+    out = wa->table().Value(static_cast<size_t>(pos - 1));
+    return true;
+  }
   void FieldPut(int area, int pos, const rt::Value& v) override;
 
   // The table in area n, nullptr when the area is unused (or n is out of range).
