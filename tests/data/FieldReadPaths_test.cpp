@@ -92,10 +92,12 @@ TEST_F(FieldReadPaths, AReadWithoutFailureAnswersWhatTheGuardedReadAnswers) {
   const int areaNumbers[] = {3, 4, 0, -2};
   for (int record = 1; record <= 4; ++record) {
     rdd::DbSelectArea(3);
-    if (record <= 3)
+    if (record <= 3) {
       rdd::DbGoto(record);
-    else
-      rdd::DbGoBottom(), rdd::DbSkip(1);
+    } else {
+      rdd::DbGoBottom();
+      rdd::DbSkip(1);
+    }
     rdd::DbSelectArea(1);
     for (int area : areaNumbers) {
       for (int pos : positions) {
@@ -115,14 +117,20 @@ TEST_F(FieldReadPaths, AReadWithoutFailureAnswersWhatTheGuardedReadAnswers) {
   }
   EXPECT_FALSE(raised);
   // The direct read is offered only where it cannot fail.
-  rt::Value out("untouched");
-  EXPECT_FALSE(areas.PlainFieldGet(3, 6, out));  // a memo
-  EXPECT_FALSE(areas.PlainFieldGet(3, 7, out));
-  EXPECT_FALSE(areas.PlainFieldGet(4, 1, out));
-  EXPECT_FALSE(areas.PlainFieldGet(0, 1, out));
-  EXPECT_EQ(out.AsString(), "untouched");
-  EXPECT_TRUE(areas.PlainFieldGet(3, 2, out));
-  EXPECT_TRUE(out.IsNumber());
+  struct Offer {
+    int area, pos;
+    bool plain;
+  };
+  const Offer kOffers[] = {{3, 6, false}, {3, 7, false}, {4, 1, false},
+                           {0, 1, false}, {3, 2, true},  {3, 1, true}};
+  for (const Offer& o : kOffers) {
+    bool plain = !o.plain;
+    const rt::Value v = areas.PlainFieldGet(o.area, o.pos, plain);
+    EXPECT_EQ(plain, o.plain) << o.area << "," << o.pos;
+    if (!o.plain) {
+      EXPECT_TRUE(v.IsNil()) << o.area << "," << o.pos;
+    }
+  }
 }
 
 }  // namespace

@@ -50,11 +50,11 @@ class WorkAreas final : public rt::WorkAreaAccess {
       return wa->table().Value(static_cast<size_t>(pos - 1));
     return CheckedFieldGet(wa, pos);
   }
-  bool PlainFieldGet(int area, int pos, rt::Value& out) const override {
+  rt::Value PlainFieldGet(int area, int pos, bool& plain) const override {
     WorkArea* wa = Get(area);
-    if (!wa || !wa->PlainField(pos)) return false;
-    out = wa->table().Value(static_cast<size_t>(pos - 1));
-    return true;
+    plain = wa && wa->PlainField(pos);
+    if (!plain) return rt::Value();
+    return wa->table().Value(static_cast<size_t>(pos - 1));
   }
   void FieldPut(int area, int pos, const rt::Value& v) override;
 

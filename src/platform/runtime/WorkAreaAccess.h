@@ -22,9 +22,12 @@ class WorkAreaAccess {
   // The value of field pos of the area's current record; raises an error for a bad position.
   virtual Value FieldGet(int area, int pos) const = 0;
   // The same read when it cannot fail (an open area, a column whose reading raises nothing):
-  // stores the value in out and answers true. Answers false, out untouched, for every other read,
-  // which then takes FieldGet. The default answers false.
-  virtual bool PlainFieldGet(int /*area*/, int /*pos*/, Value& /*out*/) const { return false; }
+  // sets plain and answers the value. Clears plain and answers NIL for every other read, which
+  // then takes FieldGet. The default offers no such read.
+  virtual Value PlainFieldGet(int /*area*/, int /*pos*/, bool& plain) const {
+    plain = false;
+    return Value();
+  }
   // Assigns a field of the area's current record, converting to the column type.
   virtual void FieldPut(int area, int pos, const Value& v) = 0;
 };
