@@ -115,16 +115,29 @@ RichTextFactory SetRichTextFactory(RichTextFactory factory) {
 
 std::optional<std::string> ExecuteTransformCodeBlock(const rt::Value& block,
                                                      const std::string& picture) {
-  if (block.IsNil()) return std::nullopt;
+  std::string text;
+  if (!ExecuteTransformCodeBlock(block, picture, text)) return std::nullopt;
+  return text;
+}
+
+bool ExecuteTransformCodeBlock(const rt::Value& block, const std::string& picture,
+                               std::string& text) {
+  if (block.IsNil()) {
+    text.clear();
+    return false;
+  }
   KwEval& evaluator = EvalObject();
   rt::EvalDepthGuard depth;
-  std::optional<std::string> text;
-  rt::Sequence([&] { text = evaluator.EvalTransform(block, picture); },
-               [&](const rt::Value& error) {
-                 text.reset();
-                 ReportExpressionError(block.IsBlock() ? block.AsBlock().get() : nullptr, error);
-               });
-  return text;
+  return rt::Sequence(
+      [&] {
+        text = evaluator.EvalTransform(block, picture);
+        return true;
+      },
+      [&](const rt::Value& error) {
+        text.clear();
+        ReportExpressionError(block.IsBlock() ? block.AsBlock().get() : nullptr, error);
+        return false;
+      });
 }
 
 kwField::kwField(gui::Point origin, gui::Dimension dimension) : kwRectangle(origin, dimension) {
@@ -173,8 +186,8 @@ bool kwField::Ok2Print() {
   if (!kwRectangle::Ok2Print()) return false;
   if (PRINTDUPS || nLastPos >= 0 || EXPBLK.IsNil()) return true;
   // A value that cannot be had is never equal to a text, so it prints.
-  const std::optional<std::string> value = ValueText();
-  return !value || *value != cLastText;
+  std::string value;
+  return !ValueText(value) || value != cLastText;
 }
 
 bool kwField::PrintInit() {
@@ -276,7 +289,8 @@ void kwField::TakeValue(const rt::Value& text) {
     plain = !v.IsString() && !v.IsNil();
     cLastText = v.IsString() ? v.AsString() : plain ? rt::AsText(v) : std::string();
   } else {
-    cLastText = ValueText().value_or(std::string());
+    // Straight into the field's text: written once the value has been had, "" when it cannot be.
+    ValueText(cLastText);
   }
   if (RTFSTREAM && !plain && !cLastText.empty() && !ORTF) {
     ORTF = NewRichTextModel();
@@ -287,7 +301,7 @@ void kwField::TakeValue(const rt::Value& text) {
   }
 }
 
-std::optional<std::string> kwField::ValueText() {
+bool kwField::ValueText(std::string& text) {
   static const rt::BlockRef none;
   const rt::BlockRef& block = EXPBLK.IsBlock() ? EXPBLK.AsBlock() : none;
   // Kept with the block it was found for, as the purity answer is.
@@ -298,7 +312,7 @@ std::optional<std::string> kwField::ValueText() {
     readArea_ = read ? read->area : 0;
     readPos_ = read ? read->pos : 0;
   }
-  if (!readsField_) return ExecuteTransformCodeBlock(EXPBLK, PICTURE);
+  if (!readsField_) return ExecuteTransformCodeBlock(EXPBLK, PICTURE, text);
   // Every plain field of every record: the read without the block's evaluation around it. It
   // answers what the block would, and a failed read is NIL as there; only an exception of the
   // library (no memory) takes the block's way, which turns it into the block's error.
@@ -306,16 +320,19 @@ std::optional<std::string> kwField::ValueText() {
   try {
     value = kwFieldGet(readArea_, readPos_);
   } catch (const std::exception&) {
-    return ExecuteTransformCodeBlock(EXPBLK, PICTURE);
+    return ExecuteTransformCodeBlock(EXPBLK, PICTURE, text);
   }
   rt::EvalDepthGuard depth;
-  std::optional<std::string> text;
-  rt::Sequence([&] { text = TransformedText(std::move(value), PICTURE); },
-               [&](const rt::Value& error) {
-                 text.reset();
-                 ReportExpressionError(block.get(), error);
-               });
-  return text;
+  return rt::Sequence(
+      [&] {
+        text = TransformedText(std::move(value), PICTURE);
+        return true;
+      },
+      [&](const rt::Value& error) {
+        text.clear();
+        ReportExpressionError(block.get(), error);
+        return false;
+      });
 }
 
 bool kwField::ValueIsPure() {

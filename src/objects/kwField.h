@@ -47,6 +47,10 @@ RichTextFactory SetRichTextFactory(RichTextFactory factory);
 // evaluation raises an error; otherwise the formatted text.
 std::optional<std::string> ExecuteTransformCodeBlock(const rt::Value& block,
                                                      const std::string& picture);
+// The same into text: the formatted text and TRUE, or "" and FALSE when there is none. text is
+// written once the evaluation has ended.
+bool ExecuteTransformCodeBlock(const rt::Value& block, const std::string& picture,
+                               std::string& text);
 
 class kwField : public kwRectangle {
   RT_DECLARE_CLASS()
@@ -118,9 +122,10 @@ class kwField : public kwRectangle {
   void TakeValue(const rt::Value& text);
   // True when evaluating the value block can change nothing but its answer.
   bool ValueIsPure();
-  // The value block's answer through the picture, guarded: nullopt when it cannot be had. A block
-  // that only reads one field has the field read straight from its work area.
-  std::optional<std::string> ValueText();
+  // The value block's answer through the picture, guarded, into text: FALSE (text "") when it
+  // cannot be had. A block that only reads one field has the field read straight from its work
+  // area.
+  bool ValueText(std::string& text);
   void FillLayout(const DrawDevice& device, int32_t left, int32_t top, int32_t bottom,
                   GDIObjectCache* cache, Layout& layout, DrawTextState& state) const;
 };
