@@ -224,6 +224,28 @@ TEST_F(FormatTest, DatesFollowFormatCenturyAndEpoch) {
   EXPECT_EQ(CToD("20260307"), d);
 }
 
+TEST_F(FormatTest, DatePartsTakeTheirRunsWidthWithLeadingZeros) {
+  // Runs of one to five letters, years of one to four digits: a part shorter than its run gets
+  // zeros in front, a longer one keeps every digit.
+  struct Case {
+    Date d;
+    const char* format;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {Date::FromYmd(1, 1, 1), "YYYY-MM-DD", "0001-01-01"},
+      {Date::FromYmd(9, 2, 3), "D.M.Y", "3.2.9"},
+      {Date::FromYmd(99, 10, 31), "DDD/MMM/YY", "031/010/99"},
+      {Date::FromYmd(100, 12, 9), "DDDDD MMMMM YYYYY", "00009 00012 0100"},
+      {Date::FromYmd(999, 7, 15), "yy.mm.dd", "99.07.15"},
+      {Date::FromYmd(1000, 7, 15), "Y/M/D", "0/7/15"},
+      {Date::FromYmd(2026, 12, 27), "YYY MM DD", "2026 12 27"},
+      {Date::FromYmd(9999, 12, 31), "DDDD-MMMM-YYYY", "0031-0012-9999"},
+      {Date{}, "DD/MM/YYYY", "  /  /    "},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(FormatDate(c.d, c.format), c.expected) << c.format;
+}
+
 TEST_F(FormatTest, CToDRejectsBadText) {
   const char* bad[] = {"",      "   ",        "  /  /    ", "13/01/2026",  "02/30/2026",
                        "12/25", "ab/cd/efgh", "1/1/0000",   "99999999/1/1"};
