@@ -792,9 +792,50 @@ std::string EffectiveDateFormat() {
   return CurrentDateFormat();
 }
 
+namespace {
+
+// Formats up to this long take the direct way below: what they give fits its buffer (every run
+// gives at most one character more than its letters).
+constexpr size_t kShortDateFormat = 24;
+
+// Writes value (0 to 9999) with zeros in front up to width; answers the characters written.
+size_t PutPadded(char* out, int value, int width) {
+  const int len = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+  const int n = std::max(len, width);
+  for (int i = n - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
+  return static_cast<size_t>(n);
+}
+
+}  // namespace
+
 std::string FormatDate(Date d, std::string_view format) {
   int year = 0, month = 0, day = 0;
   d.ToYmd(year, month, day);
+  if (!d.IsEmpty() && format.size() <= kShortDateFormat) {
+    // Every printed date: its parts written straight into one buffer.
+    char buf[2 * kShortDateFormat];
+    size_t n = 0;
+    for (size_t i = 0; i < format.size();) {
+      const char u = UpperAscii(format[i]);
+      if (u != 'D' && u != 'M' && u != 'Y') {
+        buf[n++] = format[i++];
+        continue;
+      }
+      size_t j = i + 1;
+      while (j < format.size() && UpperAscii(format[j]) == u) ++j;
+      const int run = static_cast<int>(j - i);
+      i = j;
+      if (u == 'D')
+        n += PutPadded(buf + n, day, run);
+      else if (u == 'M')
+        n += PutPadded(buf + n, month, run);
+      else if (run >= 3)
+        n += PutPadded(buf + n, year, 4);
+      else
+        n += PutPadded(buf + n, year % (run == 1 ? 10 : 100), run);
+    }
+    return std::string(buf, n);
+  }
   ShortText out;
   for (size_t i = 0; i < format.size();) {
     char u = UpperAscii(format[i]);

@@ -242,8 +242,16 @@ TEST_F(FormatTest, DatePartsTakeTheirRunsWidthWithLeadingZeros) {
       {Date::FromYmd(2026, 12, 27), "YYY MM DD", "2026 12 27"},
       {Date::FromYmd(9999, 12, 31), "DDDD-MMMM-YYYY", "0031-0012-9999"},
       {Date{}, "DD/MM/YYYY", "  /  /    "},
+      {Date::FromYmd(2024, 2, 29), "MMMMMMMMMMMMMMMMMMMMMMMM", "000000000000000000000002"},
+      {Date::FromYmd(2024, 2, 29), "Y.M.D.YY.MM.DD.YYYY.MMM", "4.2.29.24.02.29.2024.002"},
   };
-  for (const Case& c : kCases) EXPECT_EQ(FormatDate(c.d, c.format), c.expected) << c.format;
+  // Short formats are written directly, long ones piece by piece: each case both ways.
+  const std::string tail(30, '-');
+  for (const Case& c : kCases) {
+    EXPECT_EQ(FormatDate(c.d, c.format), c.expected) << c.format;
+    EXPECT_EQ(FormatDate(c.d, c.format + tail), c.expected + tail) << c.format;
+    EXPECT_EQ(FormatDate(c.d, tail + c.format), tail + c.expected) << c.format;
+  }
 }
 
 TEST_F(FormatTest, CToDRejectsBadText) {
