@@ -122,12 +122,10 @@ rt::Value kwFieldGet(int32_t area, int32_t pos) {
   if (!areas) return rt::Value();
   // Every field of every record: a column whose reading cannot fail needs neither the guarded
   // region nor the selection of its area, as nothing can raise and the caller's selection would
-  // be back as it was. One value, built in place, on both ways.
-  bool plain = false;
-  rt::Value value = areas->PlainFieldGet(area, pos, plain);
-  if (!plain) [[unlikely]]
-    value = GuardedFieldGet(areas, area, pos);
-  return value;
+  // be back as it was.
+  if (areas->FieldReadCannotFail(area, pos)) [[likely]]
+    return areas->FieldGet(area, pos);
+  return GuardedFieldGet(areas, area, pos);
 }
 
 std::optional<PlainFieldRead> PlainFieldReadOf(const rt::Value& block) {

@@ -123,14 +123,8 @@ TEST_F(FieldReadPaths, AReadWithoutFailureAnswersWhatTheGuardedReadAnswers) {
   };
   const Offer kOffers[] = {{3, 6, false}, {3, 7, false}, {4, 1, false},
                            {0, 1, false}, {3, 2, true},  {3, 1, true}};
-  for (const Offer& o : kOffers) {
-    bool plain = !o.plain;
-    const rt::Value v = areas.PlainFieldGet(o.area, o.pos, plain);
-    EXPECT_EQ(plain, o.plain) << o.area << "," << o.pos;
-    if (!o.plain) {
-      EXPECT_TRUE(v.IsNil()) << o.area << "," << o.pos;
-    }
-  }
+  for (const Offer& o : kOffers)
+    EXPECT_EQ(areas.FieldReadCannotFail(o.area, o.pos), o.plain) << o.area << "," << o.pos;
 }
 
 }  // namespace

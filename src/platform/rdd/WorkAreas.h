@@ -50,11 +50,9 @@ class WorkAreas final : public rt::WorkAreaAccess {
       return wa->table().Value(static_cast<size_t>(pos - 1));
     return CheckedFieldGet(wa, pos);
   }
-  rt::Value PlainFieldGet(int area, int pos, bool& plain) const override {
-    WorkArea* wa = Get(area);
-    plain = wa && wa->PlainField(pos);
-    if (!plain) return rt::Value();
-    return wa->table().Value(static_cast<size_t>(pos - 1));
+  bool FieldReadCannotFail(int area, int pos) const override {
+    const WorkArea* wa = Get(area);
+    return wa && wa->PlainField(pos);
   }
   void FieldPut(int area, int pos, const rt::Value& v) override;
 
