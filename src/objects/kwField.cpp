@@ -322,10 +322,12 @@ bool kwField::ValueText(std::string& text) {
   } catch (const std::exception&) {
     return ExecuteTransformCodeBlock(EXPBLK, PICTURE, text);
   }
+  // The picture is taken apart again only when it was changed (by name, at any time).
+  if (picture_.Text() != PICTURE) picture_ = rt::PreparedPicture(PICTURE);
   rt::EvalDepthGuard depth;
   return rt::Sequence(
       [&] {
-        text = TransformedText(std::move(value), PICTURE);
+        text = TransformedText(std::move(value), picture_);
         return true;
       },
       [&](const rt::Value& error) {

@@ -12,6 +12,7 @@
 
 #include "objects/kwDrawText.h"
 #include "objects/kwRectangle.h"
+#include "platform/runtime/Format.h"
 
 namespace kw {
 
@@ -116,6 +117,7 @@ class kwField : public kwRectangle {
   bool readsField_ = false;  // the block only reads field readPos_ of work area readArea_
   int32_t readArea_ = 0;
   int32_t readPos_ = 0;
+  rt::PreparedPicture picture_;  // PICTURE taken apart, for the plain field read
   struct Layout;
   // Takes the value to print when the text does not go on from the last print: the text given,
   // else the expression's (formatted, or loaded as rich text), else text 4018.

@@ -1008,14 +1008,15 @@ std::string AsText(const Value& v) {
   }
 }
 
-std::string Transform(const Value& v, std::string_view picture) {
-  if (picture.empty()) return AsText(v);
-  Picture p = ParsePicture(picture);
+namespace {
+
+// Transform with the picture taken apart; shape is the template's, or null to be found here.
+std::string TransformParsed(const Value& v, const Picture& p, const TemplateShape* known) {
   switch (v.type()) {
     case Type::Long:
     case Type::Float: {
       // A template without digit positions ("XXXX", "!!") shows the number's plain text in it.
-      const TemplateShape shape = CachedShapeOf(p.tmpl);
+      const TemplateShape shape = known ? *known : CachedShapeOf(p.tmpl);
       if (!p.tmpl.empty() && !shape.digits) return TransformText(AsText(v), p);
       return TransformNumber(v, p, shape);
     }
@@ -1039,6 +1040,33 @@ std::string Transform(const Value& v, std::string_view picture) {
     default:
       return AsText(v);
   }
+}
+
+}  // namespace
+
+std::string Transform(const Value& v, std::string_view picture) {
+  if (picture.empty()) return AsText(v);
+  return TransformParsed(v, ParsePicture(picture), nullptr);
+}
+
+PreparedPicture::PreparedPicture(std::string_view picture) : text_(picture) {
+  const Picture p = ParsePicture(text_);
+  flags_ = p.flags;
+  scroll_ = p.scroll;
+  templateStart_ =
+      p.tmpl.empty() ? text_.size() : static_cast<size_t>(p.tmpl.data() - text_.data());
+  const TemplateShape shape = ShapeOf(p.tmpl);
+  digits_ = shape.digits;
+  dot_ = shape.dot;
+  decimals_ = shape.decimals;
+}
+
+std::string Transform(const Value& v, const PreparedPicture& picture) {
+  if (picture.text_.empty()) return AsText(v);
+  const Picture p{picture.flags_, picture.scroll_,
+                  std::string_view(picture.text_).substr(picture.templateStart_)};
+  const TemplateShape shape{picture.digits_, picture.dot_, picture.decimals_};
+  return TransformParsed(v, p, &shape);
 }
 
 Value Unformat(std::string_view text, std::string_view picture, char typeLetter) {

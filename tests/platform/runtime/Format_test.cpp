@@ -254,6 +254,74 @@ TEST_F(FormatTest, DatePartsTakeTheirRunsWidthWithLeadingZeros) {
   }
 }
 
+TEST_F(FormatTest, APictureTakenApartOnceFormatsAsThePictureText) {
+  const char* kPictures[] = {"",
+                             "9999",
+                             "999,999.99",
+                             "9,999,999.99",
+                             "@E 999,999.99",
+                             "@Z 99",
+                             "@( 999.9",
+                             "@) 999.9",
+                             "@C 999",
+                             "@X 999",
+                             "@B 99999",
+                             "@S3 99999",
+                             "@!",
+                             "XXXX",
+                             "@D",
+                             "Y",
+                             "!!!",
+                             "@R 99-99",
+                             "*,***.99",
+                             "$999.99",
+                             ".99",
+                             "9.99",
+                             "@E",
+                             "@",
+                             "@Z",
+                             "@S2",
+                             "##.#",
+                             "@BZ( 9,999.99"};
+  const Value kValues[] = {
+      L(0),
+      L(7),
+      L(-7),
+      L(99999),
+      L(-2147483647 - 1),
+      F(0.5, 9, 2),
+      F(-0.5, 9, 2),
+      F(1234.5, 9, 2),
+      F(-1234.56),
+      F(123456789.125),
+      F(1e300),
+      F(-1e-300),
+      F(std::nan("")),
+      F(INFINITY),
+      F(-INFINITY),
+      Value("abc"),
+      Value(""),
+      Value("  text with blanks "),
+      Value(true),
+      Value(false),
+      Value(Date::FromYmd(2026, 12, 27)),
+      Value(Date{}),
+      Value(),
+  };
+  for (const char* picture : kPictures) {
+    const PreparedPicture prepared(picture);
+    EXPECT_EQ(prepared.Text(), picture);
+    for (const Value& v : kValues)
+      EXPECT_EQ(Transform(v, prepared), Transform(v, picture)) << picture << " " << AsText(v);
+  }
+  // The separators in force when formatting count, not those when the picture was taken apart.
+  const PreparedPicture prepared("999,999.99");
+  SetDecimalSep(',');
+  SetThousandSep('.');
+  EXPECT_EQ(Transform(F(1234.5, 9, 2), prepared), Transform(F(1234.5, 9, 2), "999,999.99"));
+  EXPECT_EQ(Transform(F(1234.5, 9, 2), prepared), "  1.234,50");
+}
+
 TEST_F(FormatTest, CToDRejectsBadText) {
   const char* bad[] = {"",      "   ",        "  /  /    ", "13/01/2026",  "02/30/2026",
                        "12/25", "ab/cd/efgh", "1/1/0000",   "99999999/1/1"};
