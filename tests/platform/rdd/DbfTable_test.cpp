@@ -336,6 +336,24 @@ TEST(DbfTableTest, ReadsAlignedNumbersExactly) {
     EXPECT_EQ(v.AsDouble(), c.value);
     EXPECT_EQ(std::signbit(v.AsDouble()), std::signbit(c.value));
   }
+  // A column narrower than eight places reads the same way, aligned or not.
+  const Case kNarrow[] = {
+      {" 12.5", 12.5}, {"-12.5", -12.5},  {"  -.5", -0.5},   {"  +.5", 0.5},  {"   -0", -0.0},
+      {"12.5 ", 12.5}, {" 1 2 ", 1},      {"*****", 0},      {"1.2.3", 1.2},  {"  5  ", 5},
+      {"  5.0", 5},    {" 12.55", 12.55}, {"\0\0 .5"s, 0.5}, {" 9\xB9.5", 9}, {"-    ", -0.0},
+  };
+  for (const Case& c : kNarrow) {
+    SCOPED_TRACE(c.text);
+    const std::string file = dir / "narrow.dbf";
+    const uint8_t width = static_cast<uint8_t>(c.text.size());
+    rddtest::WriteFile(file, RawDbf(0x03, {{"N", 'N', width, 1}}, {c.text}));
+    auto t = OpenOrDie(file);
+    ASSERT_TRUE(t->Load(1).ok());
+    rt::Value v;
+    ASSERT_TRUE(t->Get(0, v).ok());
+    EXPECT_EQ(v.AsDouble(), c.value);
+    EXPECT_EQ(std::signbit(v.AsDouble()), std::signbit(c.value));
+  }
 }
 
 // Clipper keeps the length of long character columns in two bytes.
