@@ -9,6 +9,7 @@
 #include "data/ObjectRegistry.h"
 #include "data/ReportState.h"
 #include "data/kwVariable.h"
+#include "platform/rdd/WorkAreas.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/MacroCompiler.h"
@@ -123,8 +124,14 @@ rt::Value kwFieldGet(int32_t area, int32_t pos) {
   // Every field of every record: a column whose reading cannot fail needs neither the guarded
   // region nor the selection of its area, as nothing can raise and the caller's selection would
   // be back as it was.
-  if (areas->FieldReadCannotFail(area, pos)) [[likely]]
+  if (areas == &rdd::WorkAreas::Global()) [[likely]] {
+    // The DBF layer's own areas, installed at start-up: their inline reads, without a virtual
+    // call.
+    const rdd::WorkAreas& dbf = rdd::WorkAreas::Global();
+    if (dbf.FieldReadCannotFail(area, pos)) return dbf.FieldGet(area, pos);
+  } else if (areas->FieldReadCannotFail(area, pos)) {
     return areas->FieldGet(area, pos);
+  }
   return GuardedFieldGet(areas, area, pos);
 }
 
