@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
@@ -375,7 +376,15 @@ int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
   const int32_t startPos = nLastPos;
 
   ScratchCache scratch(cache);
-  Layout tables;
+  // The tables are left unset here: FillLayout writes every one of them before each layout, so
+  // they are not cleared twice per field.
+  union UnsetLayout {
+    UnsetLayout() {}
+    ~UnsetLayout() {}
+    Layout tables;
+  } unset;
+  static_assert(std::is_trivially_destructible_v<Layout>);
+  Layout& tables = unset.tables;
   DrawTextState& state = SharedDrawTextState();
   FillLayout(device, left, top, bottom, scratch.get(), tables, state);
   // Without contexts to fit and draw on the text cannot be laid out: the frame alone is drawn and
