@@ -51,6 +51,14 @@ std::string TransformedText(rt::Value value, const std::string& picture) {
   return rt::Transform(value, picture);
 }
 
+std::string TransformedText(rt::Value value, const rt::PreparedPicture& picture) {
+  if (picture.Text().empty()) {
+    if (std::string* text = value.StringPtr()) return std::move(*text);
+    return rt::AsText(value);
+  }
+  return rt::Transform(value, picture);
+}
+
 KwEval& InitKwEvalObject() {
   Instance() = std::make_shared<KwEval>();
   return *Instance();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/runtime/CodeBlock.h"
+#include "platform/runtime/Format.h"
 #include "platform/runtime/Object.h"
 
 namespace kw {
@@ -24,6 +25,8 @@ class KwEval : public rt::Object {
 // A value's text as EvalTransform answers it for a block that answered `value`: its plain text
 // with an empty picture (a text as it is), else the value formatted with the picture.
 std::string TransformedText(rt::Value value, const std::string& picture);
+// The same with a picture taken apart once (a field's, formatting record after record).
+std::string TransformedText(rt::Value value, const rt::PreparedPicture& picture);
 
 // Start-up: creates the one evaluator.
 KwEval& InitKwEvalObject();

@@ -9,6 +9,7 @@
 #include "data/ObjectRegistry.h"
 #include "data/ReportState.h"
 #include "data/kwVariable.h"
+#include "platform/rdd/WorkAreas.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/MacroCompiler.h"
@@ -92,14 +93,14 @@ rt::Value FnNum2Str(rt::Args args) {
 
 }  // namespace
 
-rt::Value kwFieldGet(int32_t area, int32_t pos) {
-  rt::WorkAreaAccess* areas = rt::GetWorkAreaAccess();
-  if (!areas) return rt::Value();
+namespace {
+
+// A read that may fail: the read raises for a bad position; here a failed read is simply NIL,
+// whatever error block is installed, and the caller's work area is selected again on every path.
+// The guarded region is spelled out rather than built from rt::Guarded's layers, and the area is
+// selected only when it is not selected already.
+[[gnu::noinline]] rt::Value GuardedFieldGet(rt::WorkAreaAccess* areas, int32_t area, int32_t pos) {
   const int previous = areas->Selected();
-  // The read raises for a bad position; here a failed read is simply NIL, whatever error block
-  // is installed, and the caller's work area is selected again on every path. This runs for
-  // every field of every record, so the guarded region is spelled out rather than built from
-  // rt::Guarded's layers, and the area is selected only when it is not selected already.
   auto read = [&]() -> rt::Value {
     rt::EvalDepthGuard depth;
     rt::ErrorBlockGuard trap(rt::TrapErrorBlock());
@@ -113,6 +114,25 @@ rt::Value kwFieldGet(int32_t area, int32_t pos) {
   rt::Value result = read();
   areas->Select(previous);
   return result;
+}
+
+}  // namespace
+
+rt::Value kwFieldGet(int32_t area, int32_t pos) {
+  rt::WorkAreaAccess* areas = rt::GetWorkAreaAccess();
+  if (!areas) return rt::Value();
+  // Every field of every record: a column whose reading cannot fail needs neither the guarded
+  // region nor the selection of its area, as nothing can raise and the caller's selection would
+  // be back as it was.
+  if (areas == &rdd::WorkAreas::Global()) [[likely]] {
+    // The DBF layer's own areas, installed at start-up: their inline reads, without a virtual
+    // call.
+    const rdd::WorkAreas& dbf = rdd::WorkAreas::Global();
+    if (dbf.FieldReadCannotFail(area, pos)) return dbf.FieldGet(area, pos);
+  } else if (areas->FieldReadCannotFail(area, pos)) {
+    return areas->FieldGet(area, pos);
+  }
+  return GuardedFieldGet(areas, area, pos);
 }
 
 std::optional<PlainFieldRead> PlainFieldReadOf(const rt::Value& block) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
@@ -115,16 +116,29 @@ RichTextFactory SetRichTextFactory(RichTextFactory factory) {
 
 std::optional<std::string> ExecuteTransformCodeBlock(const rt::Value& block,
                                                      const std::string& picture) {
-  if (block.IsNil()) return std::nullopt;
+  std::string text;
+  if (!ExecuteTransformCodeBlock(block, picture, text)) return std::nullopt;
+  return text;
+}
+
+bool ExecuteTransformCodeBlock(const rt::Value& block, const std::string& picture,
+                               std::string& text) {
+  if (block.IsNil()) {
+    text.clear();
+    return false;
+  }
   KwEval& evaluator = EvalObject();
   rt::EvalDepthGuard depth;
-  std::optional<std::string> text;
-  rt::Sequence([&] { text = evaluator.EvalTransform(block, picture); },
-               [&](const rt::Value& error) {
-                 text.reset();
-                 ReportExpressionError(block.IsBlock() ? block.AsBlock().get() : nullptr, error);
-               });
-  return text;
+  return rt::Sequence(
+      [&] {
+        text = evaluator.EvalTransform(block, picture);
+        return true;
+      },
+      [&](const rt::Value& error) {
+        text.clear();
+        ReportExpressionError(block.IsBlock() ? block.AsBlock().get() : nullptr, error);
+        return false;
+      });
 }
 
 kwField::kwField(gui::Point origin, gui::Dimension dimension) : kwRectangle(origin, dimension) {
@@ -173,8 +187,8 @@ bool kwField::Ok2Print() {
   if (!kwRectangle::Ok2Print()) return false;
   if (PRINTDUPS || nLastPos >= 0 || EXPBLK.IsNil()) return true;
   // A value that cannot be had is never equal to a text, so it prints.
-  const std::optional<std::string> value = ValueText();
-  return !value || *value != cLastText;
+  std::string value;
+  return !ValueText(value) || value != cLastText;
 }
 
 bool kwField::PrintInit() {
@@ -276,7 +290,8 @@ void kwField::TakeValue(const rt::Value& text) {
     plain = !v.IsString() && !v.IsNil();
     cLastText = v.IsString() ? v.AsString() : plain ? rt::AsText(v) : std::string();
   } else {
-    cLastText = ValueText().value_or(std::string());
+    // Straight into the field's text: written once the value has been had, "" when it cannot be.
+    ValueText(cLastText);
   }
   if (RTFSTREAM && !plain && !cLastText.empty() && !ORTF) {
     ORTF = NewRichTextModel();
@@ -287,7 +302,7 @@ void kwField::TakeValue(const rt::Value& text) {
   }
 }
 
-std::optional<std::string> kwField::ValueText() {
+bool kwField::ValueText(std::string& text) {
   static const rt::BlockRef none;
   const rt::BlockRef& block = EXPBLK.IsBlock() ? EXPBLK.AsBlock() : none;
   // Kept with the block it was found for, as the purity answer is.
@@ -298,7 +313,7 @@ std::optional<std::string> kwField::ValueText() {
     readArea_ = read ? read->area : 0;
     readPos_ = read ? read->pos : 0;
   }
-  if (!readsField_) return ExecuteTransformCodeBlock(EXPBLK, PICTURE);
+  if (!readsField_) return ExecuteTransformCodeBlock(EXPBLK, PICTURE, text);
   // Every plain field of every record: the read without the block's evaluation around it. It
   // answers what the block would, and a failed read is NIL as there; only an exception of the
   // library (no memory) takes the block's way, which turns it into the block's error.
@@ -306,16 +321,21 @@ std::optional<std::string> kwField::ValueText() {
   try {
     value = kwFieldGet(readArea_, readPos_);
   } catch (const std::exception&) {
-    return ExecuteTransformCodeBlock(EXPBLK, PICTURE);
+    return ExecuteTransformCodeBlock(EXPBLK, PICTURE, text);
   }
+  // The picture is taken apart again only when it was changed (by name, at any time).
+  if (picture_.Text() != PICTURE) picture_ = rt::PreparedPicture(PICTURE);
   rt::EvalDepthGuard depth;
-  std::optional<std::string> text;
-  rt::Sequence([&] { text = TransformedText(std::move(value), PICTURE); },
-               [&](const rt::Value& error) {
-                 text.reset();
-                 ReportExpressionError(block.get(), error);
-               });
-  return text;
+  return rt::Sequence(
+      [&] {
+        text = TransformedText(std::move(value), picture_);
+        return true;
+      },
+      [&](const rt::Value& error) {
+        text.clear();
+        ReportExpressionError(block.get(), error);
+        return false;
+      });
 }
 
 bool kwField::ValueIsPure() {
@@ -356,7 +376,15 @@ int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
   const int32_t startPos = nLastPos;
 
   ScratchCache scratch(cache);
-  Layout tables;
+  // The tables are left unset here: FillLayout writes every one of them before each layout, so
+  // they are not cleared twice per field.
+  union UnsetLayout {
+    UnsetLayout() {}
+    ~UnsetLayout() {}
+    Layout tables;
+  } unset;
+  static_assert(std::is_trivially_destructible_v<Layout>);
+  Layout& tables = unset.tables;
   DrawTextState& state = SharedDrawTextState();
   FillLayout(device, left, top, bottom, scratch.get(), tables, state);
   // Without contexts to fit and draw on the text cannot be laid out: the frame alone is drawn and

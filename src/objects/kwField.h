@@ -12,6 +12,7 @@
 
 #include "objects/kwDrawText.h"
 #include "objects/kwRectangle.h"
+#include "platform/runtime/Format.h"
 
 namespace kw {
 
@@ -47,6 +48,10 @@ RichTextFactory SetRichTextFactory(RichTextFactory factory);
 // evaluation raises an error; otherwise the formatted text.
 std::optional<std::string> ExecuteTransformCodeBlock(const rt::Value& block,
                                                      const std::string& picture);
+// The same into text: the formatted text and TRUE, or "" and FALSE when there is none. text is
+// written once the evaluation has ended.
+bool ExecuteTransformCodeBlock(const rt::Value& block, const std::string& picture,
+                               std::string& text);
 
 class kwField : public kwRectangle {
   RT_DECLARE_CLASS()
@@ -112,15 +117,17 @@ class kwField : public kwRectangle {
   bool readsField_ = false;  // the block only reads field readPos_ of work area readArea_
   int32_t readArea_ = 0;
   int32_t readPos_ = 0;
+  rt::PreparedPicture picture_;  // PICTURE taken apart, for the plain field read
   struct Layout;
   // Takes the value to print when the text does not go on from the last print: the text given,
   // else the expression's (formatted, or loaded as rich text), else text 4018.
   void TakeValue(const rt::Value& text);
   // True when evaluating the value block can change nothing but its answer.
   bool ValueIsPure();
-  // The value block's answer through the picture, guarded: nullopt when it cannot be had. A block
-  // that only reads one field has the field read straight from its work area.
-  std::optional<std::string> ValueText();
+  // The value block's answer through the picture, guarded, into text: FALSE (text "") when it
+  // cannot be had. A block that only reads one field has the field read straight from its work
+  // area.
+  bool ValueText(std::string& text);
   void FillLayout(const DrawDevice& device, int32_t left, int32_t top, int32_t bottom,
                   GDIObjectCache* cache, Layout& layout, DrawTextState& state) const;
 };

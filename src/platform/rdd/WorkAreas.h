@@ -50,6 +50,10 @@ class WorkAreas final : public rt::WorkAreaAccess {
       return wa->table().Value(static_cast<size_t>(pos - 1));
     return CheckedFieldGet(wa, pos);
   }
+  bool FieldReadCannotFail(int area, int pos) const override {
+    const WorkArea* wa = Get(area);
+    return wa && wa->PlainField(pos);
+  }
   void FieldPut(int area, int pos, const rt::Value& v) override;
 
   // The table in area n, nullptr when the area is unused (or n is out of range).

@@ -10,9 +10,20 @@ namespace rt {
 namespace detail {
 
 namespace {
+// Collect after this many new arrays, or half as many again as survived the last collection.
+constexpr size_t kArraysBetween = 10000;
+// Collect after this much memory built by evaluations.
+constexpr uint64_t kBytesBetween = uint64_t{64} << 20;
+}  // namespace
+
+size_t gArraysMade = 0;
+size_t gArraysMadeAtCollection = 0;
+size_t gArraysDue = kArraysBetween;
+uint64_t gEvalMemoryDue = kBytesBetween;
+
+namespace {
 // One thread evaluates (the engine's), so a plain list serves.
 ArrayStore* gFirst = nullptr;
-size_t gMade = 0;
 size_t gLive = 0;
 }  // namespace
 
@@ -28,7 +39,7 @@ void ArrayStore::Link() {
   next_ = gFirst;
   if (gFirst) gFirst->prev_ = this;
   gFirst = this;
-  ++gMade;
+  ++gArraysMade;
   ++gLive;
 }
 
@@ -46,7 +57,7 @@ ArrayStore* ArrayStore::First() {
 }
 
 size_t ArrayStore::Made() {
-  return gMade;
+  return gArraysMade;
 }
 
 }  // namespace detail
@@ -61,15 +72,6 @@ ArrayStore* StoreOf(const Value& v) {
   const Array a = v.AsArray();
   return a.IsNull() ? nullptr : static_cast<ArrayStore*>(&a.Items());
 }
-
-size_t gMadeAtLast = 0;
-size_t gLiveAtLast = 0;
-uint64_t gChargedAtLast = 0;
-
-// Collect after this many new arrays, or half as many again as survived the last collection.
-constexpr size_t kArraysBetween = 10000;
-// Collect after this much memory built by evaluations.
-constexpr uint64_t kBytesBetween = uint64_t{64} << 20;
 
 }  // namespace
 
@@ -112,18 +114,13 @@ size_t CollectArrayCycles() {
     s->clear();
   }
   dropped.clear();
-  gMadeAtLast = ArrayStore::Made();
-  gLiveAtLast = detail::gLive;
-  gChargedAtLast = EvalMemoryChargedInAll();
+  detail::gArraysMadeAtCollection = ArrayStore::Made();
+  detail::gArraysDue = detail::gArraysMadeAtCollection + detail::kArraysBetween + detail::gLive / 2;
+  detail::gEvalMemoryDue = EvalMemoryChargedInAll() + detail::kBytesBetween;
   return freed;
 }
 
-void MaybeCollectArrayCycles() {
-  const size_t made = ArrayStore::Made() - gMadeAtLast;
-  if (made == 0) return;
-  if (made < kArraysBetween + gLiveAtLast / 2 &&
-      EvalMemoryChargedInAll() - gChargedAtLast < kBytesBetween)
-    return;
+void detail::CollectArrayCyclesNow() {
   try {
     CollectArrayCycles();
   } catch (...) {

@@ -792,9 +792,50 @@ std::string EffectiveDateFormat() {
   return CurrentDateFormat();
 }
 
+namespace {
+
+// Formats up to this long take the direct way below: what they give fits its buffer (every run
+// gives at most one character more than its letters).
+constexpr size_t kShortDateFormat = 24;
+
+// Writes value (0 to 9999) with zeros in front up to width; answers the characters written.
+size_t PutPadded(char* out, int value, int width) {
+  const int len = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+  const int n = std::max(len, width);
+  for (int i = n - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
+  return static_cast<size_t>(n);
+}
+
+}  // namespace
+
 std::string FormatDate(Date d, std::string_view format) {
   int year = 0, month = 0, day = 0;
   d.ToYmd(year, month, day);
+  if (!d.IsEmpty() && format.size() <= kShortDateFormat) {
+    // Every printed date: its parts written straight into one buffer.
+    char buf[2 * kShortDateFormat];
+    size_t n = 0;
+    for (size_t i = 0; i < format.size();) {
+      const char u = UpperAscii(format[i]);
+      if (u != 'D' && u != 'M' && u != 'Y') {
+        buf[n++] = format[i++];
+        continue;
+      }
+      size_t j = i + 1;
+      while (j < format.size() && UpperAscii(format[j]) == u) ++j;
+      const int run = static_cast<int>(j - i);
+      i = j;
+      if (u == 'D')
+        n += PutPadded(buf + n, day, run);
+      else if (u == 'M')
+        n += PutPadded(buf + n, month, run);
+      else if (run >= 3)
+        n += PutPadded(buf + n, year, 4);
+      else
+        n += PutPadded(buf + n, year % (run == 1 ? 10 : 100), run);
+    }
+    return std::string(buf, n);
+  }
   ShortText out;
   for (size_t i = 0; i < format.size();) {
     char u = UpperAscii(format[i]);
@@ -967,14 +1008,15 @@ std::string AsText(const Value& v) {
   }
 }
 
-std::string Transform(const Value& v, std::string_view picture) {
-  if (picture.empty()) return AsText(v);
-  Picture p = ParsePicture(picture);
+namespace {
+
+// Transform with the picture taken apart; shape is the template's, or null to be found here.
+std::string TransformParsed(const Value& v, const Picture& p, const TemplateShape* known) {
   switch (v.type()) {
     case Type::Long:
     case Type::Float: {
       // A template without digit positions ("XXXX", "!!") shows the number's plain text in it.
-      const TemplateShape shape = CachedShapeOf(p.tmpl);
+      const TemplateShape shape = known ? *known : CachedShapeOf(p.tmpl);
       if (!p.tmpl.empty() && !shape.digits) return TransformText(AsText(v), p);
       return TransformNumber(v, p, shape);
     }
@@ -998,6 +1040,33 @@ std::string Transform(const Value& v, std::string_view picture) {
     default:
       return AsText(v);
   }
+}
+
+}  // namespace
+
+std::string Transform(const Value& v, std::string_view picture) {
+  if (picture.empty()) return AsText(v);
+  return TransformParsed(v, ParsePicture(picture), nullptr);
+}
+
+PreparedPicture::PreparedPicture(std::string_view picture) : text_(picture) {
+  const Picture p = ParsePicture(text_);
+  flags_ = p.flags;
+  scroll_ = p.scroll;
+  templateStart_ =
+      p.tmpl.empty() ? text_.size() : static_cast<size_t>(p.tmpl.data() - text_.data());
+  const TemplateShape shape = ShapeOf(p.tmpl);
+  digits_ = shape.digits;
+  dot_ = shape.dot;
+  decimals_ = shape.decimals;
+}
+
+std::string Transform(const Value& v, const PreparedPicture& picture) {
+  if (picture.text_.empty()) return AsText(v);
+  const Picture p{picture.flags_, picture.scroll_,
+                  std::string_view(picture.text_).substr(picture.templateStart_)};
+  const TemplateShape shape{picture.digits_, picture.dot_, picture.decimals_};
+  return TransformParsed(v, p, &shape);
 }
 
 Value Unformat(std::string_view text, std::string_view picture, char typeLetter) {

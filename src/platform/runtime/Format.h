@@ -121,6 +121,27 @@ Date SToD(std::string_view text);
 std::string AsText(const Value& v);
 // Transform(value, picture) (see the picture language at the top of this header).
 std::string Transform(const Value& v, std::string_view picture);
+
+// A picture taken apart once (its functions, its template and the template's shape), for
+// formatting value after value with it: Transform(v, prepared) answers what
+// Transform(v, prepared.Text()) answers, without reading the picture again.
+class PreparedPicture {
+ public:
+  PreparedPicture() = default;
+  explicit PreparedPicture(std::string_view picture);
+  const std::string& Text() const { return text_; }
+
+ private:
+  friend std::string Transform(const Value& v, const PreparedPicture& picture);
+  std::string text_;
+  unsigned flags_ = 0;
+  int scroll_ = 0;
+  size_t templateStart_ = 0;  // the template is what follows in text_
+  bool digits_ = false;       // the template has digit positions
+  size_t dot_ = std::string::npos;
+  int decimals_ = 0;
+};
+std::string Transform(const Value& v, const PreparedPicture& picture);
 // The reverse of Transform: the value that text, made by Transform with the picture, stands for.
 // typeLetter 'N': the digits with the picture's decimal separator, thousands separators and other
 // literals dropped; "-", "(...)" and a trailing "DB" make it negative (LONG or float as Val

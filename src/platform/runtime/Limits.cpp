@@ -13,9 +13,10 @@ namespace {
 size_t gMaxStringLength = kDefaultMaxStringLength;
 uint64_t gMaxEvalMemory = kDefaultMaxEvalMemory;
 uint64_t gMaxRunMemory = kDefaultMaxRunMemory;
-uint64_t gCharged = 0;
-uint64_t gChargedInAll = 0;
 }  // namespace
+
+uint64_t detail::gEvalMemoryCharged = 0;
+uint64_t detail::gEvalMemoryChargedInAll = 0;
 
 size_t MaxStringLength() {
   return gMaxStringLength;
@@ -72,25 +73,19 @@ uint64_t HeldMemory(const std::vector<const Value*>& values, uint64_t stopAt) {
 }
 
 void ChargeEvalMemory(uint64_t bytes, std::string_view op) {
-  if (bytes > gMaxEvalMemory - std::min(gCharged, gMaxEvalMemory))
+  if (bytes > gMaxEvalMemory - std::min(detail::gEvalMemoryCharged, gMaxEvalMemory))
     RaiseFatal(
         MakeError(EG_MEM, op, "The expression needs more memory than one evaluation may take"));
-  gCharged += bytes;
-  gChargedInAll += bytes;
-}
-
-uint64_t ResetEvalMemory() {
-  const uint64_t previous = gCharged;
-  gCharged = 0;
-  return previous;
+  detail::gEvalMemoryCharged += bytes;
+  detail::gEvalMemoryChargedInAll += bytes;
 }
 
 uint64_t EvalMemoryCharged() {
-  return gCharged;
+  return detail::gEvalMemoryCharged;
 }
 
 uint64_t EvalMemoryChargedInAll() {
-  return gChargedInAll;
+  return detail::gEvalMemoryChargedInAll;
 }
 
 }  // namespace rt

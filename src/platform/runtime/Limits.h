@@ -37,9 +37,19 @@ uint64_t HeldMemory(const std::vector<const Value*>& values, uint64_t stopAt);
 // Counts bytes that the running evaluation builds; past the ceiling raises the memory error
 // (EG_MEM) for op and does not return.
 void ChargeEvalMemory(uint64_t bytes, std::string_view op);
+namespace detail {
+// Bytes counted since the outermost evaluation began, and by every evaluation.
+extern uint64_t gEvalMemoryCharged;
+extern uint64_t gEvalMemoryChargedInAll;
+}  // namespace detail
+
 // Starts the count of a new evaluation (the outermost block does this), and answers the count
-// of the one before.
-uint64_t ResetEvalMemory();
+// of the one before. Inline: every evaluation starts here.
+inline uint64_t ResetEvalMemory() {
+  const uint64_t previous = detail::gEvalMemoryCharged;
+  detail::gEvalMemoryCharged = 0;
+  return previous;
+}
 // Bytes counted since the outermost evaluation began.
 uint64_t EvalMemoryCharged();
 // Bytes counted by every evaluation since the process started.

@@ -62,13 +62,8 @@ Array Array::Of(std::initializer_list<Value> items) {
   return a;
 }
 
-size_t Array::Len() const {
-  return items_ ? items_->size() : 0;
-}
-
-std::vector<Value>& Array::Items() const {
-  if (!items_) RaiseArrayBoundError(0, 0);
-  return *items_;
+void Array::RaiseNullItems() {
+  RaiseArrayBoundError(0, 0);
 }
 
 Value& Array::At(size_t index1) const {

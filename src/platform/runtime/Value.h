@@ -115,7 +115,7 @@ class Array {
   static Array Of(std::initializer_list<Value> items);
 
   bool IsNull() const { return !items_; }
-  size_t Len() const;
+  size_t Len() const;  // inline, below
   // 1-based element access; raises a bound error (error object) outside 1..Len().
   Value& At(size_t index1) const;
   // Appends and answers the appended value.
@@ -126,10 +126,11 @@ class Array {
   void Delete(size_t index1) const;
   void Resize(size_t size) const;
   void Clear() const;
-  std::vector<Value>& Items() const;  // the storage itself; raises on the null array
+  std::vector<Value>& Items() const;  // the storage itself; raises on the null array (inline)
   bool SameAs(const Array& other) const { return items_ == other.items_; }
 
  private:
+  [[noreturn]] static void RaiseNullItems();
   std::shared_ptr<std::vector<Value>> items_;
 };
 
@@ -338,6 +339,16 @@ class TextSource {
   }
   detail::SharedText* text_ = nullptr;
 };
+
+// Inline: registries, groups and arguments are read through these for every record.
+inline size_t Array::Len() const {
+  return items_ ? items_->size() : 0;
+}
+inline std::vector<Value>& Array::Items() const {
+  if (!items_) [[unlikely]]
+    RaiseNullItems();
+  return *items_;
+}
 
 // Shared empty values, for answering references to "nothing".
 const Value& NilValue();

@@ -21,6 +21,9 @@ class WorkAreaAccess {
   virtual int FieldPos(int area, std::string_view name) const = 0;
   // The value of field pos of the area's current record; raises an error for a bad position.
   virtual Value FieldGet(int area, int pos) const = 0;
+  // TRUE when FieldGet(area, pos) cannot fail (an open area, a column whose reading raises
+  // nothing), so that the read needs no guard. The default answers FALSE.
+  virtual bool FieldReadCannotFail(int /*area*/, int /*pos*/) const { return false; }
   // Assigns a field of the area's current record, converting to the column type.
   virtual void FieldPut(int area, int pos, const Value& v) = 0;
 };

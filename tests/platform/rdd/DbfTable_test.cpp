@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <span>
 
 #include "TestFiles.h"
 #include "platform/rdd/FileNames.h"
@@ -324,17 +326,32 @@ TEST(DbfTableTest, ReadsAlignedNumbersExactly) {
        "7",
        -12345.6},
   };
-  for (const Case& c : kOdd) {
-    SCOPED_TRACE(c.text);
-    ASSERT_EQ(c.text.size(), 12u);
-    const std::string file = dir / "odd.dbf";
-    rddtest::WriteFile(file, RawDbf(0x03, {{"N", 'N', 12, 2}}, {c.text}));
-    auto t = OpenOrDie(file);
-    ASSERT_TRUE(t->Load(1).ok());
-    rt::Value v;
-    ASSERT_TRUE(t->Get(0, v).ok());
-    EXPECT_EQ(v.AsDouble(), c.value);
-    EXPECT_EQ(std::signbit(v.AsDouble()), std::signbit(c.value));
+  // A column narrower than eight places reads the same way, aligned or not.
+  const Case kNarrow[] = {
+      {" 12.5", 12.5}, {"-12.5", -12.5},  {"  -.5", -0.5},   {"  +.5", 0.5},  {"   -0", -0.0},
+      {"12.5 ", 12.5}, {" 1 2 ", 1},      {"*****", 0},      {"1.2.3", 1.2},  {"  5  ", 5},
+      {"  5.0", 5},    {" 12.55", 12.55}, {"\0\0 .5"s, 0.5}, {" 9\xB9.5", 9}, {"-    ", -0.0},
+  };
+  // Each text in a column of its own width: N(12,2) for the odd ones, one decimal for the narrow.
+  struct Table {
+    const Case* first;
+    size_t count;
+    uint8_t decimals;
+  };
+  for (const Table& table :
+       {Table{kOdd, std::size(kOdd), 2}, Table{kNarrow, std::size(kNarrow), 1}}) {
+    for (const Case& c : std::span(table.first, table.count)) {
+      SCOPED_TRACE(c.text);
+      const std::string file = dir / "odd.dbf";
+      const uint8_t width = static_cast<uint8_t>(c.text.size());
+      rddtest::WriteFile(file, RawDbf(0x03, {{"N", 'N', width, table.decimals}}, {c.text}));
+      auto t = OpenOrDie(file);
+      ASSERT_TRUE(t->Load(1).ok());
+      rt::Value v;
+      ASSERT_TRUE(t->Get(0, v).ok());
+      EXPECT_EQ(v.AsDouble(), c.value);
+      EXPECT_EQ(std::signbit(v.AsDouble()), std::signbit(c.value));
+    }
   }
 }
 

@@ -224,6 +224,104 @@ TEST_F(FormatTest, DatesFollowFormatCenturyAndEpoch) {
   EXPECT_EQ(CToD("20260307"), d);
 }
 
+TEST_F(FormatTest, DatePartsTakeTheirRunsWidthWithLeadingZeros) {
+  // Runs of one to five letters, years of one to four digits: a part shorter than its run gets
+  // zeros in front, a longer one keeps every digit.
+  struct Case {
+    Date d;
+    const char* format;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {Date::FromYmd(1, 1, 1), "YYYY-MM-DD", "0001-01-01"},
+      {Date::FromYmd(9, 2, 3), "D.M.Y", "3.2.9"},
+      {Date::FromYmd(99, 10, 31), "DDD/MMM/YY", "031/010/99"},
+      {Date::FromYmd(100, 12, 9), "DDDDD MMMMM YYYYY", "00009 00012 0100"},
+      {Date::FromYmd(999, 7, 15), "yy.mm.dd", "99.07.15"},
+      {Date::FromYmd(1000, 7, 15), "Y/M/D", "0/7/15"},
+      {Date::FromYmd(2026, 12, 27), "YYY MM DD", "2026 12 27"},
+      {Date::FromYmd(9999, 12, 31), "DDDD-MMMM-YYYY", "0031-0012-9999"},
+      {Date{}, "DD/MM/YYYY", "  /  /    "},
+      {Date::FromYmd(2024, 2, 29), "MMMMMMMMMMMMMMMMMMMMMMMM", "000000000000000000000002"},
+      {Date::FromYmd(2024, 2, 29), "Y.M.D.YY.MM.DD.YYYY.MMM", "4.2.29.24.02.29.2024.002"},
+  };
+  // Short formats are written directly, long ones piece by piece: each case both ways.
+  const std::string tail(30, '-');
+  for (const Case& c : kCases) {
+    EXPECT_EQ(FormatDate(c.d, c.format), c.expected) << c.format;
+    EXPECT_EQ(FormatDate(c.d, c.format + tail), c.expected + tail) << c.format;
+    EXPECT_EQ(FormatDate(c.d, tail + c.format), tail + c.expected) << c.format;
+  }
+}
+
+TEST_F(FormatTest, APictureTakenApartOnceFormatsAsThePictureText) {
+  const char* kPictures[] = {"",
+                             "9999",
+                             "999,999.99",
+                             "9,999,999.99",
+                             "@E 999,999.99",
+                             "@Z 99",
+                             "@( 999.9",
+                             "@) 999.9",
+                             "@C 999",
+                             "@X 999",
+                             "@B 99999",
+                             "@S3 99999",
+                             "@!",
+                             "XXXX",
+                             "@D",
+                             "Y",
+                             "!!!",
+                             "@R 99-99",
+                             "*,***.99",
+                             "$999.99",
+                             ".99",
+                             "9.99",
+                             "@E",
+                             "@",
+                             "@Z",
+                             "@S2",
+                             "##.#",
+                             "@BZ( 9,999.99"};
+  const Value kValues[] = {
+      L(0),
+      L(7),
+      L(-7),
+      L(99999),
+      L(-2147483647 - 1),
+      F(0.5, 9, 2),
+      F(-0.5, 9, 2),
+      F(1234.5, 9, 2),
+      F(-1234.56),
+      F(123456789.125),
+      F(1e300),
+      F(-1e-300),
+      F(std::nan("")),
+      F(INFINITY),
+      F(-INFINITY),
+      Value("abc"),
+      Value(""),
+      Value("  text with blanks "),
+      Value(true),
+      Value(false),
+      Value(Date::FromYmd(2026, 12, 27)),
+      Value(Date{}),
+      Value(),
+  };
+  for (const char* picture : kPictures) {
+    const PreparedPicture prepared(picture);
+    EXPECT_EQ(prepared.Text(), picture);
+    for (const Value& v : kValues)
+      EXPECT_EQ(Transform(v, prepared), Transform(v, picture)) << picture << " " << AsText(v);
+  }
+  // The separators in force when formatting count, not those when the picture was taken apart.
+  const PreparedPicture prepared("999,999.99");
+  SetDecimalSep(',');
+  SetThousandSep('.');
+  EXPECT_EQ(Transform(F(1234.5, 9, 2), prepared), Transform(F(1234.5, 9, 2), "999,999.99"));
+  EXPECT_EQ(Transform(F(1234.5, 9, 2), prepared), "  1.234,50");
+}
+
 TEST_F(FormatTest, CToDRejectsBadText) {
   const char* bad[] = {"",      "   ",        "  /  /    ", "13/01/2026",  "02/30/2026",
                        "12/25", "ab/cd/efgh", "1/1/0000",   "99999999/1/1"};
