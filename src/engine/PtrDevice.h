@@ -363,6 +363,9 @@ class PtrDevice : public OutputDevice {
   int32_t TotalPageCount() const { return totalPageCount_; }
   // True while DetermineLastPage runs the report through to count its pages.
   bool CountingPages() const { return countingPages_; }
+  // True only while DetermineLastPage itself runs (not while a page range's first pages are
+  // passed over): nothing of that pass is kept, and the run starts from page 1 again after it.
+  bool CountingAllPages() const { return countingAllPages_; }
   void SetTotalPageCount(int32_t n) { totalPageCount_ = n; }
   bool InPrint() const { return inPrint_; }
   bool InPreview() const override { return inPreview_; }
@@ -624,6 +627,7 @@ class PtrDevice : public OutputDevice {
   std::unique_ptr<gdi::MetafileDC> recording_;
   // While DetermineLastPage counts: recordings store nothing.
   bool countingPages_ = false;
+  bool countingAllPages_ = false;
   std::unique_ptr<RunWindow> previewWindow_;
   std::vector<std::unique_ptr<RunWindow>> retired_;
 };
