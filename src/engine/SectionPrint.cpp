@@ -359,7 +359,10 @@ bool kwSection::BandWillFit(kwBand& band) {
     SetReportVariables();
     int32_t largest = 0;
     PtrDevice* device = DeviceOf(*this);
-    if (device) {
+    if (device && band.MeasuresByBoxes() && !band.lReprint) {
+      // Every object would answer the last row of its box.
+      for (const DrawObjectRef& o : band.aObjList) largest = std::max(largest, o->AbsTop());
+    } else if (device) {
       const DrawDeviceOf<PtrDevice> drawDevice(*device);
       GDIObjectCache* const cache = r.GDICache();
       const rt::Value none;
