@@ -34,6 +34,10 @@ namespace {
 // Far below any page: after an eject no band fits on the page any more.
 constexpr int32_t kEjectedPosition = 9999999;
 
+// Counts the writes sections make to the print state, so that a section can tell that the
+// state still holds what it wrote.
+uint64_t gPrintStateWrites = 0;
+
 // The section's records as the page loop steps through them: the standard data source, or any
 // source that offers the cursor role.
 class Records {
@@ -198,28 +202,51 @@ int32_t kwSection::ReportFooterHeight() const {
 
 bool kwSection::SetReportVariables() {
   if (!oKwReport) return true;
-  // Asked for several times per record while the values seldom change: each is written only
-  // when it differs from what the state holds.
+  // Within one record the state is asked for several times: while the record loop holds it and
+  // no section has written it since, it still is what this section wrote.
+  if (held_.valid && held_.writes == gPrintStateWrites && held_.page == oKwReport->nPageNo &&
+      held_.reportEnd == oKwReport->lEOF && held_.sectionEnd == lSectionEOF)
+    return true;
+  // Each value is written only when it differs from what the state holds.
   const ReportStateValues& state = ReportState();
   const PtrDevice* device = DeviceOf(*this);
   const int32_t pageCount = device ? device->TotalPageCount() : 0;
-  if (state.pageNo != oKwReport->nPageNo) SetCurrentPageNo(oKwReport->nPageNo);
-  if (state.pageCount != pageCount) SetCurrentPageCount(pageCount);
-  if (state.reportEnd != oKwReport->lEOF) SetReportEnd(oKwReport->lEOF);
-  if (state.sectionEnd != lSectionEOF) SetSectionEnd(lSectionEOF);
+  if (state.pageNo != oKwReport->nPageNo) {
+    SetCurrentPageNo(oKwReport->nPageNo);
+    ++gPrintStateWrites;
+  }
+  if (state.pageCount != pageCount) {
+    SetCurrentPageCount(pageCount);
+    ++gPrintStateWrites;
+  }
+  if (state.reportEnd != oKwReport->lEOF) {
+    SetReportEnd(oKwReport->lEOF);
+    ++gPrintStateWrites;
+  }
+  if (state.sectionEnd != lSectionEOF) {
+    SetSectionEnd(lSectionEOF);
+    ++gPrintStateWrites;
+  }
   // The group list is made again only when it no longer holds exactly this section's groups,
   // and the device set only when it is another.
   if (!GroupListHolds(aGroups)) {
     rt::Array groups = rt::Array::New();
     for (const GroupRef& g : aGroups) groups.Add(rt::Value(rt::ObjectRef(g)));
     SetCurrentGroups(groups);
+    ++gPrintStateWrites;
   }
   if (oKwReport->oPrinter) {
     const rt::Value& current = state.device;
-    if (!current.IsObject() || current.AsObject() != oKwReport->oPrinter)
+    if (!current.IsObject() || current.AsObject() != oKwReport->oPrinter) {
       SetCurrentDevice(rt::Value(rt::ObjectRef(oKwReport->oPrinter)));
+      ++gPrintStateWrites;
+    }
   }
   return true;
+}
+
+void kwSection::HoldReportVariables() {
+  held_ = HeldState{true, gPrintStateWrites, oKwReport->nPageNo, oKwReport->lEOF, lSectionEOF};
 }
 
 bool kwSection::PrintStart(PtrDevice&) {
@@ -491,6 +518,11 @@ int32_t kwSection::PrintPageBody(bool print) {
   // leaves the updates out: the printing pass starts from page 1 again and makes them.
   const PtrDevice* const device = DeviceOf(*this);
   const bool updates = !(countWithoutUpdates_ && device && device->CountingAllPages());
+  // The print state is held for a record only inside this loop.
+  struct Release {
+    HeldState& held;
+    ~Release() { held.valid = false; }
+  } release{held_};
   // The report's body ends with this section's data when nothing else is waiting that could
   // print: an empty stack, or one section left that has no data of its own.
   auto markReportEnd = [&] {
@@ -512,6 +544,7 @@ int32_t kwSection::PrintPageBody(bool print) {
       return PrintPostBody(print);
     }
     SetReportVariables();
+    HoldReportVariables();
     if (oDetailBand && oDetailBand->OK2Print()) {
       do {
         if (nGroupCount > 0 && !PrintPendingGroupHeaders(print)) return kPageMore;

@@ -266,6 +266,18 @@ class kwSection : public kwBaseSection {
   mutable KeptCast<RecordCursor> cursorCast_;
   mutable KeptCast<kwBand> footerCast_;
   bool countWithoutUpdates_ = false;
+  // What SetReportVariables wrote for the record the loop stands on, and the count of the
+  // state's writes then; valid only inside the record loop of PrintPageBody.
+  struct HeldState {
+    bool valid = false;
+    uint64_t writes = 0;
+    int32_t page = 0;
+    bool reportEnd = false;
+    bool sectionEnd = false;
+  };
+  HeldState held_;
+  // Marks the state as this section just wrote it.
+  void HoldReportVariables();
 };
 
 // TRUE when a pass that only counts the report's pages can leave the variables' updates out:
