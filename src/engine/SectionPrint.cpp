@@ -42,7 +42,9 @@ uint64_t gPrintStateWrites = 0;
 // source that offers the cursor role.
 class Records {
  public:
-  explicit Records(const kwSection& s) : standard_(s.StandardSource()), cursor_(s.SourceCursor()) {}
+  // The cursor role is asked for only when the source is not the standard one.
+  explicit Records(const kwSection& s)
+      : standard_(s.StandardSource()), cursor_(standard_ ? nullptr : s.SourceCursor()) {}
   explicit operator bool() const { return standard_ || cursor_; }
   bool GoTop() { return standard_ ? standard_->GoTop() : cursor_ && cursor_->GoTop(); }
   bool SkipNext() { return standard_ ? standard_->SkipNext() : cursor_ && cursor_->SkipNext(); }
