@@ -281,10 +281,14 @@ bool kwRectangle::SkipInvisibleBox(gdi::DC& dc, int32_t left, int32_t top, GDIOb
 }
 
 void kwRectangle::DrawBox(gdi::DC& dc, int32_t x, int32_t y, GDIObjectCache* cache) {
+  // Frames with no border, fill or shadow are common around fields; they draw nothing.
+  if (SkipInvisibleBox(dc, x + WinLeft(), y + WinTop(), cache)) return;
+  DrawVisibleBox(dc, x, y, cache);
+}
+
+void kwRectangle::DrawVisibleBox(gdi::DC& dc, int32_t x, int32_t y, GDIObjectCache* cache) {
   const int32_t L = LEFTTHICKNESS, T = TOPTHICKNESS, R = RIGHTTHICKNESS, B = BOTTOMTHICKNESS;
   const int32_t left = x + WinLeft(), top = y + WinTop();
-  // Frames with no border, fill or shadow are common around fields; they draw nothing.
-  if (SkipInvisibleBox(dc, left, top, cache)) return;
   dc.SelectObject(gdi::GetStockObject(gdi::NULL_PEN));
   if (SHADOWBACKSTYLE != kBrushHollow) {
     kwCreateBrush(dc, cache, SHADOWBACKSTYLE, *SHADOWBACKCOLOR);
