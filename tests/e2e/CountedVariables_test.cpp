@@ -32,6 +32,7 @@ rt::Value FnE2eCountedUpdate(rt::Args) {
 struct Variant {
   const char* name;
   std::function<void(SectionSpec&)> change;
+  bool framed = false;  // a title section before the list and a summary section after it
 };
 
 class CountedVariables : public E2eTest {
@@ -87,7 +88,15 @@ class CountedVariables : public E2eTest {
   std::string Write(const std::string& name, const Variant& v, bool pageCount) {
     SectionSpec s = Items(pageCount);
     if (v.change) v.change(s);
-    return WriteReport(name, MakeReport({s}, pageCount));
+    if (!v.framed) return WriteReport(name, MakeReport({s}, pageCount));
+    SectionSpec title, summary;
+    title.className = "kwTitleSection";
+    title.fields = SectionFields();
+    title.bands = {MakeBand(kDetail, 30, {TextObject("Title page", {0, 0, 300, 20})})};
+    summary.className = "kwSummarySection";
+    summary.fields = SectionFields();
+    summary.bands = {MakeBand(kDetail, 30, {TextObject("Summary", {0, 0, 300, 20})})};
+    return WriteReport(name, MakeReport({title, s, summary}, pageCount));
   }
 
   // The lines of the PDF, page by page.
@@ -111,12 +120,16 @@ class CountedVariables : public E2eTest {
     for (size_t p = 0; p < pages.size(); ++p) {
       const std::string head = "Page " + std::to_string(p + 1);
       ASSERT_FALSE(pages[p].empty());
-      heads.push_back(pages[p].front());
-      expected.push_back(head + of);
       std::vector<std::string> lines = pages[p];
-      lines.front() = head;
+      // A title page has no page header.
+      if (lines.front().rfind("Page ", 0) == 0) {
+        heads.push_back(lines.front());
+        expected.push_back(head + of);
+        lines.front() = head;
+      }
       EXPECT_EQ(lines, without[p]) << "page " << p + 1;
     }
+    EXPECT_GE(heads.size() + 1, pages.size());
     EXPECT_EQ(heads, expected);
   }
 };
@@ -157,6 +170,16 @@ TEST_F(CountedVariables, TheCountIsThePagesPrintedWhateverAVariableDecides) {
                       {FieldObject("LTrim(Str(Int(Count / 3)))", "", {0, 0, 100, 60}, {}, hidden)},
                       {.skipIfEmpty = true});
        }},
+      {"a group header repeated on every page once the count passes 20",
+       [](SectionSpec& s) {
+         s.groups = {{"Tens", "Int(Count / 10)"}};
+         s.bands.insert(s.bands.begin() + 1,
+                        MakeBand(GroupHeader(1), 120, {TextObject("Ten", {0, 2, 100, 20})},
+                                 {.printWhen = "Count > 20", .printEveryPage = true}));
+       }},
+      {"title and summary sections, texts only", nullptr, true},
+      {"title and summary sections, a page break after every seventh item",
+       [](SectionSpec& s) { Rebuild(s, {.ejectWhen = "Mod(Count, 7) = 0"}); }, true},
       {"a filter on the count",
        [](SectionSpec& s) {
          DataSourceSpec source;
