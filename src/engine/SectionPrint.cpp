@@ -596,8 +596,7 @@ bool kwSection::ValidateGrouping() {
   bool outerBroke = false;
   for (int32_t i = 0; i < nGroupCount; ++i) {
     kwGroup& g = *aGroups[static_cast<size_t>(i)];
-    const bool breaks =
-        outerBroke || lSectionEOF || !ExecuteCodeBlock(g.bBlk).ExactlyEquals(g.xValue);
+    const bool breaks = outerBroke || lSectionEOF || !g.CurrentValue().ExactlyEquals(g.xValue);
     if (!breaks) continue;
     g.lBroken = true;
     if (!g.oHeader || !g.oHeader->lPrintPending) {
