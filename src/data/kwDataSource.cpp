@@ -377,8 +377,11 @@ bool kwDataSource::Scan() {
   const uint32_t yieldAfter = oSection ? oSection->YieldAfter() : 100;
   uint32_t scanned = 0;
   if (lFilterFailed) lEOF = true;
+  // The block that stands for "no filter" accepts every record: it is not run for each one.
+  const bool unfiltered = bFilterBlk.IsBlock() && TrueBlock().IsBlock() &&
+                          bFilterBlk.AsBlock() == TrueBlock().AsBlock();
   while (!lEOF) {
-    if (IsTrue(ExecuteCodeBlock(bFilterBlk))) break;
+    if (unfiltered || IsTrue(ExecuteCodeBlock(bFilterBlk))) break;
     if (!oPrimary || !oPrimary->SkipNext(false)) {
       lEOF = true;
       break;

@@ -331,6 +331,11 @@ auto PtrDevice::Counting(Body&& body) {
 
 bool PtrDevice::DetermineLastPage() {
   return Counting([this] {
+    countingAllPages_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{countingAllPages_};
     totalPageCount_ = 0;
     if (CallPrintSetPage(1) > 0) {
       currentPage_ = 0;

@@ -365,6 +365,9 @@ class PtrDevice : public OutputDevice {
   int32_t TotalPageCount() const { return totalPageCount_; }
   // True while DetermineLastPage runs the report through to count its pages.
   bool CountingPages() const { return countingPages_; }
+  // True only while DetermineLastPage itself runs (not while a page range's first pages are
+  // passed over): nothing of that pass is kept, and the run starts from page 1 again after it.
+  bool CountingAllPages() const { return countingAllPages_; }
   void SetTotalPageCount(int32_t n) { totalPageCount_ = n; }
   bool InPrint() const { return inPrint_; }
   bool InPreview() const override { return inPreview_; }
@@ -638,6 +641,8 @@ class PtrDevice : public OutputDevice {
   // pages are handed on while they are drawn instead of being recorded and replayed.
   bool directPages_ = false;
   std::unique_ptr<gdi::DC> replayModel_;  // a screen context when the run has no other
+  // While DetermineLastPage counts every page from the first (not the skip to a range's start).
+  bool countingAllPages_ = false;
   std::unique_ptr<RunWindow> previewWindow_;
   std::vector<std::unique_ptr<RunWindow>> retired_;
 };

@@ -172,6 +172,11 @@ int32_t KwReport::PrintSetPage(PtrDevice&, int32_t page) {
     lBodyDone = false;
     nPageNo = 1;
     current = 1;
+    // Decided at every start from page 1, so that what a host changed since is taken into
+    // account; only the pass that counts the pages for the page count may leave updates out.
+    const bool quietCount = device->CountingAllPages() && CountingSeesNoVariable(*this);
+    for (const SectionRef& s : aSections)
+      if (kwSection* section = AsSection(s)) section->SetCountWithoutUpdates(quietCount);
     CreateSectionStack();
     if (!PopSection(true)) return kPageBodyDone;
   } else {

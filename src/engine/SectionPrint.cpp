@@ -1,7 +1,10 @@
 // What a section does on each page of a run: its page header and footer, its records and bands
 // one below the other, the fit test, columns and labels, group breaks and triggered children.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
+#include <typeinfo>
 
 #include "core/KwEval.h"
 #include "core/KwState.h"
@@ -9,11 +12,19 @@
 #include "data/LabelList.h"
 #include "data/ReportState.h"
 #include "data/kwDataSource.h"
+#include "data/kwRDDTable.h"
+#include "data/kwVariable.h"
 #include "engine/PtrDevice.h"
 #include "engine/kwSection.h"
 #include "engine/kwSummarySection.h"
 #include "engine/kwTitleSection.h"
 #include "objects/GDIObjectCache.h"
+#include "objects/PureExpression.h"
+#include "objects/kwEllipse.h"
+#include "objects/kwField.h"
+#include "objects/kwLine.h"
+#include "objects/kwText.h"
+#include "platform/runtime/CodeBlock.h"
 #include "platform/runtime/Error.h"
 
 namespace kw {
@@ -23,11 +34,17 @@ namespace {
 // Far below any page: after an eject no band fits on the page any more.
 constexpr int32_t kEjectedPosition = 9999999;
 
+// Counts the writes sections make to the print state, so that a section can tell that the
+// state still holds what it wrote.
+uint64_t gPrintStateWrites = 0;
+
 // The section's records as the page loop steps through them: the standard data source, or any
 // source that offers the cursor role.
 class Records {
  public:
-  explicit Records(const kwSection& s) : standard_(s.StandardSource()), cursor_(s.SourceCursor()) {}
+  // The cursor role is asked for only when the source is not the standard one.
+  explicit Records(const kwSection& s)
+      : standard_(s.StandardSource()), cursor_(standard_ ? nullptr : s.SourceCursor()) {}
   explicit operator bool() const { return standard_ || cursor_; }
   bool GoTop() { return standard_ ? standard_->GoTop() : cursor_ && cursor_->GoTop(); }
   bool SkipNext() { return standard_ ? standard_->SkipNext() : cursor_ && cursor_->SkipNext(); }
@@ -72,12 +89,92 @@ bool GroupListHolds(const std::vector<GroupRef>& groups) {
   return true;
 }
 
-int32_t FooterHeight(const ReportContext& report) {
-  const kwBand* footer = BandOf(report.oFooterBand);
-  return footer ? footer->nCanvasHeight : 0;
+// --- What a pass that counts pages evaluates ---
+
+// TRUE when the block's text names a report variable (compiled references read them through
+// kwVarValue).
+bool NamesVariable(const std::string& text) {
+  static constexpr std::string_view kReader = "KWVARVALUE";
+  const auto same = [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+  };
+  return std::search(text.begin(), text.end(), kReader.begin(), kReader.end(), same) != text.end();
+}
+
+// TRUE when running the value can change nothing but its answer: no block, or a block compiled
+// from a text that only computes (a block made elsewhere has no text to tell).
+bool OnlyComputes(const rt::Value& value) {
+  if (!value.IsBlock() || !value.AsBlock()) return true;
+  if (value.AsBlock() == SectionTrueBlock().AsBlock()) return true;
+  const std::string& text = value.AsBlock()->Text();
+  return !text.empty() && IsPureExpression(text);
+}
+
+// OnlyComputes, and it reads no report variable either.
+bool SeesNoVariable(const rt::Value& value) {
+  if (!value.IsBlock() || !value.AsBlock()) return true;
+  return OnlyComputes(value) && !NamesVariable(value.AsBlock()->Text());
+}
+
+bool ObjectSeesNoVariable(const kwRectangle& object) {
+  if (!SeesNoVariable(object.PRINTWHENBLK)) return false;
+  const std::type_info& type = typeid(object);
+  if (type == typeid(kwRectangle) || type == typeid(kwLine) || type == typeid(kwEllipse) ||
+      type == typeid(kwText))
+    return true;
+  if (type != typeid(kwField)) return false;
+  const auto& field = static_cast<const kwField&>(object);
+  if (!OnlyComputes(field.EXPBLK)) return false;
+  // Counting pages, a field that cannot grow and prints duplicates takes no value at all.
+  return SeesNoVariable(field.EXPBLK) || (!field.VERTSHRINK && field.PRINTDUPS);
+}
+
+bool BandSeesNoVariable(const kwBand& band) {
+  if (!SeesNoVariable(band.bPrintWhenBlk) || !SeesNoVariable(band.bEjectWhenBlk)) return false;
+  return std::all_of(band.aObjList.begin(), band.aObjList.end(),
+                     [](const DrawObjectRef& o) { return o && ObjectSeesNoVariable(*o); });
+}
+
+bool SourceSeesNoVariable(const rt::ObjectRef& ref) {
+  if (!ref) return true;
+  if (typeid(*ref) != typeid(kwDataSource)) return false;
+  const auto& source = static_cast<const kwDataSource&>(*ref);
+  if (!SeesNoVariable(source.bFilterBlk)) return false;
+  // Relations between tables run expressions of their own: one table only.
+  if (source.Tables().size() > 1) return false;
+  for (const kwRDDTable* t : source.Tables())
+    if (!t || !t->ChildTables().empty() || !SeesNoVariable(t->bSeekBlk) ||
+        !SeesNoVariable(t->bWhileBlk))
+      return false;
+  return true;
+}
+
+bool SectionSeesNoVariable(const ReportSection& s) {
+  const std::type_info& type = typeid(s);
+  if (type != typeid(kwSection) && type != typeid(kwTitleSection) &&
+      type != typeid(kwSummarySection))
+    return false;
+  const auto& section = static_cast<const kwSection&>(s);
+  if (!SeesNoVariable(section.bPrintWhen) || !SeesNoVariable(section.bTriggerBlk)) return false;
+  if (section.oBkgndBand && !BandSeesNoVariable(*section.oBkgndBand)) return false;
+  for (const BandRef& b : section.aBands)
+    if (!b || !BandSeesNoVariable(*b)) return false;
+  for (const GroupRef& g : section.aGroups)
+    if (!g || !SeesNoVariable(g->bBlk)) return false;
+  // The initial values are still taken at every reset; the updates themselves may read any
+  // variable, since none of them runs.
+  for (const auto& v : section.aVars)
+    if (!v || !SeesNoVariable(v->bIniBlk) || !OnlyComputes(v->bUpdateBlk)) return false;
+  return SourceSeesNoVariable(section.oDataSource);
 }
 
 }  // namespace
+
+bool CountingSeesNoVariable(const ReportContext& report) {
+  return std::all_of(
+      report.aSections.begin(), report.aSections.end(),
+      [](const ReportContext::SectionRef& s) { return s && SectionSeesNoVariable(*s); });
+}
 
 PtrDevice* kwSection::RunDevice() const {
   return oKwReport ? deviceCast_.Of(oKwReport->oPrinter) : nullptr;
@@ -96,26 +193,62 @@ int32_t kwSection::ColumnPitch() const {
   return WinInt((nColWidth + nColHGap) * ppi);
 }
 
+kwBand* kwSection::ReportFooterBand() const {
+  return oKwReport ? footerCast_.Of(oKwReport->oFooterBand) : nullptr;
+}
+
+int32_t kwSection::ReportFooterHeight() const {
+  const kwBand* footer = ReportFooterBand();
+  return footer ? footer->nCanvasHeight : 0;
+}
+
 bool kwSection::SetReportVariables() {
   if (!oKwReport) return true;
-  SetCurrentPageNo(oKwReport->nPageNo);
+  // Within one record the state is asked for several times: while the record loop holds it and
+  // no section has written it since, it still is what this section wrote.
+  if (held_.valid && held_.writes == gPrintStateWrites && held_.page == oKwReport->nPageNo &&
+      held_.reportEnd == oKwReport->lEOF && held_.sectionEnd == lSectionEOF)
+    return true;
+  // Each value is written only when it differs from what the state holds.
+  const ReportStateValues& state = ReportState();
   const PtrDevice* device = DeviceOf(*this);
-  SetCurrentPageCount(device ? device->TotalPageCount() : 0);
-  SetReportEnd(oKwReport->lEOF);
-  SetSectionEnd(lSectionEOF);
-  // Asked for several times per record: the group list is made again only when it no longer
-  // holds exactly this section's groups, and the device set only when it is another.
+  const int32_t pageCount = device ? device->TotalPageCount() : 0;
+  if (state.pageNo != oKwReport->nPageNo) {
+    SetCurrentPageNo(oKwReport->nPageNo);
+    ++gPrintStateWrites;
+  }
+  if (state.pageCount != pageCount) {
+    SetCurrentPageCount(pageCount);
+    ++gPrintStateWrites;
+  }
+  if (state.reportEnd != oKwReport->lEOF) {
+    SetReportEnd(oKwReport->lEOF);
+    ++gPrintStateWrites;
+  }
+  if (state.sectionEnd != lSectionEOF) {
+    SetSectionEnd(lSectionEOF);
+    ++gPrintStateWrites;
+  }
+  // The group list is made again only when it no longer holds exactly this section's groups,
+  // and the device set only when it is another.
   if (!GroupListHolds(aGroups)) {
     rt::Array groups = rt::Array::New();
     for (const GroupRef& g : aGroups) groups.Add(rt::Value(rt::ObjectRef(g)));
     SetCurrentGroups(groups);
+    ++gPrintStateWrites;
   }
   if (oKwReport->oPrinter) {
-    const rt::Value& device = ReportState().device;
-    if (!device.IsObject() || device.AsObject() != oKwReport->oPrinter)
+    const rt::Value& current = state.device;
+    if (!current.IsObject() || current.AsObject() != oKwReport->oPrinter) {
       SetCurrentDevice(rt::Value(rt::ObjectRef(oKwReport->oPrinter)));
+      ++gPrintStateWrites;
+    }
   }
   return true;
+}
+
+void kwSection::HoldReportVariables() {
+  held_ = HeldState{true, gPrintStateWrites, oKwReport->nPageNo, oKwReport->lEOF, lSectionEOF};
 }
 
 bool kwSection::PrintStart(PtrDevice&) {
@@ -237,7 +370,7 @@ int32_t kwSection::PrintPageHeader(bool print) {
 
 int32_t kwSection::PrintPageFooter(bool print) {
   ReportContext& r = *oKwReport;
-  kwBand* footer = BandOf(r.oFooterBand);
+  kwBand* footer = ReportFooterBand();
   SetReportVariables();
   if (footer && footer->OK2Print()) {
     r.nYPosition = nPaperHPixels - footer->nCanvasHeight;
@@ -249,18 +382,23 @@ int32_t kwSection::PrintPageFooter(bool print) {
 
 bool kwSection::BandWillFit(kwBand& band) {
   ReportContext& r = *oKwReport;
-  const int32_t bottom = nPaperHPixels - FooterHeight(r);
+  const int32_t bottom = nPaperHPixels - ReportFooterHeight();
   int32_t height = band.nCanvasHeight;
   if (!band.lFixedSize) {
     SetReportVariables();
     int32_t largest = 0;
     PtrDevice* device = DeviceOf(*this);
-    if (device) {
+    if (device && band.MeasuresByBoxes() && !band.lReprint) {
+      // Every object would answer the last row of its box.
+      for (const DrawObjectRef& o : band.aObjList) largest = std::max(largest, o->AbsTop());
+    } else if (device) {
       const DrawDeviceOf<PtrDevice> drawDevice(*device);
+      GDIObjectCache* const cache = r.GDICache();
+      const rt::Value none;
       for (const DrawObjectRef& o : band.aObjList) {
         if (!o->Ok2Print()) continue;
-        largest = std::max(largest, o->Print(drawDevice, 0, 0, false, bottom, band.lReprint,
-                                             r.GDICache(), rt::Value()));
+        largest = std::max(largest,
+                           o->Print(drawDevice, 0, 0, false, bottom, band.lReprint, cache, none));
       }
     }
     height = std::max(0, largest - band.nCanvasTop) + band.nWhiteSpace;
@@ -282,7 +420,7 @@ bool kwSection::PrintBand(kwBand& band, bool print, bool column) {
   if (band.lFixedSize) {
     bottom = row + band.nCanvasHeight - 1;
   } else {
-    const kwBand* footer = BandOf(r.oFooterBand);
+    const kwBand* footer = ReportFooterBand();
     bottom = nPaperHPixels - (footer && footer != &band ? footer->nCanvasHeight : 0);
   }
   SetReportVariables();
@@ -290,10 +428,12 @@ bool kwSection::PrintBand(kwBand& band, bool print, bool column) {
   bool continued = false;
   if (PtrDevice* device = DeviceOf(*this)) {
     const DrawDeviceOf<PtrDevice> drawDevice(*device);
+    GDIObjectCache* const cache = r.GDICache();
+    const rt::Value none;
     for (const DrawObjectRef& o : band.aObjList) {
       if (!o->Ok2Print()) continue;
-      int32_t used = o->Print(drawDevice, r.nXPosition, yOffset, print, bottom, band.lReprint,
-                              r.GDICache(), rt::Value());
+      int32_t used =
+          o->Print(drawDevice, r.nXPosition, yOffset, print, bottom, band.lReprint, cache, none);
       if (used < 0) {
         if (band.lFixedSize) {
           used = 0;
@@ -376,6 +516,15 @@ int32_t kwSection::PrintPageBody(bool print) {
   nCol = 1;
   lTriggeredSection = false;
   r.nXPosition = 0;
+  // A pass that only counts the pages, in a report whose page breaks no variable decides,
+  // leaves the updates out: the printing pass starts from page 1 again and makes them.
+  const PtrDevice* const device = DeviceOf(*this);
+  const bool updates = !(countWithoutUpdates_ && device && device->CountingAllPages());
+  // The print state is held for a record only inside this loop.
+  struct Release {
+    HeldState& held;
+    ~Release() { held.valid = false; }
+  } release{held_};
   // The report's body ends with this section's data when nothing else is waiting that could
   // print: an empty stack, or one section left that has no data of its own.
   auto markReportEnd = [&] {
@@ -397,11 +546,13 @@ int32_t kwSection::PrintPageBody(bool print) {
       return PrintPostBody(print);
     }
     SetReportVariables();
+    HoldReportVariables();
     if (oDetailBand && oDetailBand->OK2Print()) {
       do {
         if (nGroupCount > 0 && !PrintPendingGroupHeaders(print)) return kPageMore;
         if (!BandWillFit(*oDetailBand)) return kPageMore;
-        if (oDetailBand->nPrintedOnRec == 0 && !oDetailBand->lReprint) VariablesUpdate(aVars);
+        if (updates && oDetailBand->nPrintedOnRec == 0 && !oDetailBand->lReprint)
+          VariablesUpdate(aVars);
         PrintBand(*oDetailBand, print, true);
       } while (oDetailBand->nPrintedOnRec < nColsPerRec);
     }
@@ -414,8 +565,7 @@ int32_t kwSection::PrintPageBody(bool print) {
     markReportEnd();
     if (nGroupCount > 0 && !PrintPendingGroupFooters(print)) return kPageMore;
     if (!lSectionEOF && ++count > r.nYieldAfter) {
-      PtrDevice* device = DeviceOf(*this);
-      if (device && device->Quit()) rt::Break();
+      if (PtrDevice* run = DeviceOf(*this); run && run->Quit()) rt::Break();
       count = 0;
     }
   }
@@ -446,8 +596,7 @@ bool kwSection::ValidateGrouping() {
   bool outerBroke = false;
   for (int32_t i = 0; i < nGroupCount; ++i) {
     kwGroup& g = *aGroups[static_cast<size_t>(i)];
-    const bool breaks =
-        outerBroke || lSectionEOF || !ExecuteCodeBlock(g.bBlk).ExactlyEquals(g.xValue);
+    const bool breaks = outerBroke || lSectionEOF || !g.CurrentValue().ExactlyEquals(g.xValue);
     if (!breaks) continue;
     g.lBroken = true;
     if (!g.oHeader || !g.oHeader->lPrintPending) {

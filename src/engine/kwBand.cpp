@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
@@ -11,6 +12,10 @@
 #include "core/Tokenizer.h"
 #include "engine/ExpressionRewriter.h"
 #include "engine/kwSection.h"
+#include "objects/kwEllipse.h"
+#include "objects/kwField.h"
+#include "objects/kwLine.h"
+#include "objects/kwText.h"
 
 namespace kw {
 
@@ -54,6 +59,18 @@ rt::Value CompileCondition(ExpressionCompiler& section, const std::string& text,
     return {};
   }
   return block;
+}
+
+// TRUE when the object always prints and, measured outside a reprint, answers its box's last
+// row: the plain rectangle, line, ellipse and text, and a field showing duplicates (a field's
+// measure never lays out its text). Any other kind may measure otherwise.
+bool MeasuresAsItsBox(const kwRectangle& object) {
+  if (!object.PRINTWHENBLK.IsNil()) return false;
+  const std::type_info& type = typeid(object);
+  if (type == typeid(kwRectangle) || type == typeid(kwLine) || type == typeid(kwEllipse) ||
+      type == typeid(kwText))
+    return true;
+  return type == typeid(kwField) && static_cast<const kwField&>(object).PRINTDUPS;
 }
 
 }  // namespace
@@ -166,6 +183,8 @@ bool kwBand::PrintInit() {
   nPrintedOnRec = 0;
   nWhiteSpace = Clamp32(std::max<int64_t>(0, int64_t{nCanvasBottom} - MaxObjectPos()));
   for (const DrawObjectRef& o : aObjList) o->PrintInit();
+  measuresByBoxes_ = std::all_of(aObjList.begin(), aObjList.end(),
+                                 [](const DrawObjectRef& o) { return o && MeasuresAsItsBox(*o); });
   return true;
 }
 
@@ -176,6 +195,8 @@ bool kwBand::PrintEnd() {
 
 bool kwBand::AddDrawObject(DrawObjectRef object, size_t n) {
   if (!object) return true;
+  // The new object is asked when measured until the band starts again.
+  measuresByBoxes_ = false;
   if (n == 0 || n > aObjList.size())
     aObjList.push_back(std::move(object));
   else

@@ -73,6 +73,10 @@ class kwBand : public rt::Object {
   bool EjectAfter();
   // Clears the per-run state, measures nWhiteSpace and starts every object. Answers TRUE.
   bool PrintInit();
+  // Found by PrintInit: every object always prints (no print-when, no hidden duplicates) and is
+  // of a kind whose measure, outside a reprint, is the last row of its box, so a fit test may
+  // take the boxes without asking the objects.
+  bool MeasuresByBoxes() const { return measuresByBoxes_; }
   // Ends every object. Answers TRUE.
   bool PrintEnd();
   // Inserts the object at 1-based position n (0 or beyond the end: appends). Answers TRUE.
@@ -106,6 +110,9 @@ class kwBand : public rt::Object {
   int32_t nPrintedOnRec = 0;
   bool lReprint = false;
   int32_t nWhiteSpace = 0;
+
+ private:
+  bool measuresByBoxes_ = false;
 };
 
 using BandRef = std::shared_ptr<kwBand>;

@@ -1,9 +1,13 @@
 #include "engine/kwGroup.h"
 
+#include <exception>
+#include <optional>
+
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
 #include "core/KwEval.h"
 #include "core/KwState.h"
+#include "data/AccessFunctions.h"
 #include "engine/kwBand.h"
 #include "platform/runtime/CodeBlock.h"
 
@@ -49,8 +53,29 @@ bool kwGroup::ExecuteExpressions() {
   return true;
 }
 
+rt::Value kwGroup::CurrentValue() {
+  static const rt::BlockRef none;
+  const rt::BlockRef& block = bBlk.IsBlock() ? bBlk.AsBlock() : none;
+  // The block may be replaced at any time: what it reads is kept with the block it was found for.
+  if (block != readBlock_) {
+    readBlock_ = block;
+    const std::optional<PlainFieldRead> read = PlainFieldReadOf(bBlk);
+    readsField_ = read.has_value();
+    readArea_ = read ? read->area : 0;
+    readPos_ = read ? read->pos : 0;
+  }
+  if (!readsField_) return ExecuteCodeBlock(bBlk);
+  // A failed read is NIL as in the block; only an exception of the library (no memory) takes the
+  // block's way, which turns it into the block's error.
+  try {
+    return kwFieldGet(readArea_, readPos_);
+  } catch (const std::exception&) {
+    return ExecuteCodeBlock(bBlk);
+  }
+}
+
 bool kwGroup::PrintInit() {
-  xValue = ExecuteCodeBlock(bBlk);
+  xValue = CurrentValue();
   nMembers = 0;
   lBroken = false;
   if (oHeader) oHeader->lPrintPending = true;

@@ -34,6 +34,10 @@ class kwGroup : public rt::Object {
   // Starts a new group at the current record: takes the expression's value, zeroes the member
   // count, marks the header pending and the footer not. Answers TRUE.
   bool PrintInit();
+  // The group expression's value at the current record, evaluated guarded. A group on a plain
+  // field of a table (the block only reads that field) has the field read straight from its
+  // work area, which answers what the block would.
+  rt::Value CurrentValue();
 
   std::string cName;
   std::string cOldName;
@@ -45,6 +49,12 @@ class kwGroup : public rt::Object {
   int32_t nMembers = 0;
   // The group has ended at the record reached; cleared when the group starts again.
   bool lBroken = false;
+
+ private:
+  rt::BlockRef readBlock_;   // the block the plain field read below was found for (held)
+  bool readsField_ = false;  // the block only reads field readPos_ of work area readArea_
+  int32_t readArea_ = 0;
+  int32_t readPos_ = 0;
 };
 
 using GroupRef = std::shared_ptr<kwGroup>;

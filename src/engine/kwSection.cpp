@@ -23,6 +23,11 @@
 
 namespace kw {
 
+const rt::Value& SectionTrueBlock() {
+  static const rt::Value block(rt::ConstBlock(rt::Value(true)));
+  return block;
+}
+
 namespace {
 
 int32_t Clamp32(int64_t v) {
@@ -38,7 +43,7 @@ int32_t WholePixels(double inches, int32_t ppi) {
 }
 
 rt::Value TrueBlock() {
-  return rt::Value(rt::ConstBlock(rt::Value(true)));
+  return SectionTrueBlock();
 }
 
 bool IsEmbeddedSection(const ReportSection& s) {

@@ -31,6 +31,10 @@ enum NewSectionBands : int32_t {
 class PtrDevice;
 class kwDataSource;
 
+// The block that stands for a print-when or trigger expression a section does not have: it
+// answers TRUE. One block serves every section, so that a page count can tell it from others.
+const rt::Value& SectionTrueBlock();
+
 class kwSection : public kwBaseSection {
   RT_DECLARE_CLASS()
  public:
@@ -215,6 +219,9 @@ class kwSection : public kwBaseSection {
   int32_t nColumnTop = 0;
   // Bands of the body, the detail band apart, finished since the run started.
   uint64_t nBodyBandsDone = 0;
+  // While the pages are counted for the page count alone, the variables are updated only when
+  // `on` is FALSE; set by the report when such a pass starts (see CountingSeesNoVariable).
+  void SetCountWithoutUpdates(bool on) { countWithoutUpdates_ = on; }
 
   // The report's output device, and the data source as the standard one and as a record cursor;
   // null when it is none. Each cast is kept for the object it was made for: the page loop asks
@@ -222,6 +229,9 @@ class kwSection : public kwBaseSection {
   PtrDevice* RunDevice() const;
   kwDataSource* StandardSource() const;
   RecordCursor* SourceCursor() const;
+  // The page footer band the report holds for the page (null when none), and its height.
+  kwBand* ReportFooterBand() const;
+  int32_t ReportFooterHeight() const;
 
  protected:
   // Reads the section record into the layout fields.
@@ -254,7 +264,28 @@ class kwSection : public kwBaseSection {
   mutable KeptCast<PtrDevice> deviceCast_;
   mutable KeptCast<kwDataSource> standardCast_;
   mutable KeptCast<RecordCursor> cursorCast_;
+  mutable KeptCast<kwBand> footerCast_;
+  bool countWithoutUpdates_ = false;
+  // What SetReportVariables wrote for the record the loop stands on, and the count of the
+  // state's writes then; valid only inside the record loop of PrintPageBody.
+  struct HeldState {
+    bool valid = false;
+    uint64_t writes = 0;
+    int32_t page = 0;
+    bool reportEnd = false;
+    bool sectionEnd = false;
+  };
+  HeldState held_;
+  // Marks the state as this section just wrote it.
+  void HoldReportVariables();
 };
+
+// TRUE when a pass that only counts the report's pages can leave the variables' updates out:
+// every section, band, group, variable, data source and object of the report is of a kind whose
+// expressions are known, none of the expressions that pass evaluates reads a report variable or
+// can change anything (a user function, an assignment, a block made outside the compiler), and
+// every update only computes its value. Anything else answers FALSE.
+bool CountingSeesNoVariable(const ReportContext& report);
 
 // Adds the page-composition operations of a section class by name (PrintBand, BandWillFit,
 // PrintPageBody, ...), each with the arguments of its member function.

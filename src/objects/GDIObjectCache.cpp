@@ -57,8 +57,7 @@ void GDIObjectCache::ClearFields() {
 
 gdi::HBRUSH kwCreateBrush(gdi::DC& dc, GDIObjectCache* cache, int32_t style,
                           const ObjColor& color) {
-  if (cache && cache->brush && cache->brushStyle == style && SameColor(cache->brushColor, color))
-    return gdi::HBRUSH{};
+  if (cache && cache->HoldsBrush(style, color)) return gdi::HBRUSH{};
   gdi::LOGBRUSH lb;
   if (style == kBrushHollow) {
     lb.lbStyle = gdi::BS_NULL;

@@ -44,6 +44,12 @@ struct GDIObjectCache {
 
   // Every field back to zero; the handles are forgotten, not deleted.
   void ClearFields();
+  // TRUE when the cache holds a brush of this style and colour: kwCreateBrush then makes none.
+  // Components are compared whole, so that one above 255 never matches a stored byte.
+  bool HoldsBrush(int32_t style, const ObjColor& c) const {
+    return brush && brushStyle == style && brushColor[0] == c.red && brushColor[1] == c.green &&
+           brushColor[2] == c.blue;
+  }
 
   std::array<char, 32> faceName{};  // zero-terminated
   int32_t height = 0;

@@ -255,8 +255,10 @@ bool kwRectangle::SkipInvisibleBox(gdi::DC& dc, int32_t left, int32_t top, GDIOb
   if (LEFTTHICKNESS >= 1 || TOPTHICKNESS >= 1 || RIGHTTHICKNESS >= 1 || BOTTOMTHICKNESS >= 1)
     return false;
   // The fill's brush comes from the cache as for a drawn box; only when the context then really
-  // holds a hollow brush is the shape (null pen, no fill) known to paint nothing.
-  kwCreateBrush(dc, cache, BACKSTYLE, *BACKCOLOR);
+  // holds a hollow brush is the shape (null pen, no fill) known to paint nothing. A cache that
+  // holds it already makes none.
+  if (!(cache && cache->HoldsBrush(BACKSTYLE, *BACKCOLOR)))
+    kwCreateBrush(dc, cache, BACKSTYLE, *BACKCOLOR);
   // The cache's brush was made hollow: when the context holds it, there is nothing to ask.
   const bool cachedHollow = cache && cache->brush && cache->brushStyle == kBrushHollow &&
                             dc.GetCurrentObject(gdi::OBJ_BRUSH) == gdi::HGDIOBJ(cache->brush);
@@ -279,10 +281,14 @@ bool kwRectangle::SkipInvisibleBox(gdi::DC& dc, int32_t left, int32_t top, GDIOb
 }
 
 void kwRectangle::DrawBox(gdi::DC& dc, int32_t x, int32_t y, GDIObjectCache* cache) {
+  // Frames with no border, fill or shadow are common around fields; they draw nothing.
+  if (SkipInvisibleBox(dc, x + WinLeft(), y + WinTop(), cache)) return;
+  DrawVisibleBox(dc, x, y, cache);
+}
+
+void kwRectangle::DrawVisibleBox(gdi::DC& dc, int32_t x, int32_t y, GDIObjectCache* cache) {
   const int32_t L = LEFTTHICKNESS, T = TOPTHICKNESS, R = RIGHTTHICKNESS, B = BOTTOMTHICKNESS;
   const int32_t left = x + WinLeft(), top = y + WinTop();
-  // Frames with no border, fill or shadow are common around fields; they draw nothing.
-  if (SkipInvisibleBox(dc, left, top, cache)) return;
   dc.SelectObject(gdi::GetStockObject(gdi::NULL_PEN));
   if (SHADOWBACKSTYLE != kBrushHollow) {
     kwCreateBrush(dc, cache, SHADOWBACKSTYLE, *SHADOWBACKCOLOR);

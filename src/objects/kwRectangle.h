@@ -145,6 +145,8 @@ class kwRectangle : public rt::Object {
   void ReadRectangleRecord(const ObjectReadArgs& args);
   // Draws shadow, fill and borders of the box at (x, y) on dc.
   void DrawBox(gdi::DC& dc, int32_t x, int32_t y, GDIObjectCache* cache);
+  // DrawBox for a box that may show: draws whatever the attributes say.
+  void DrawVisibleBox(gdi::DC& dc, int32_t x, int32_t y, GDIObjectCache* cache);
   // For a box with no border, fill or shadow: leaves dc as DrawBox would, draws nothing and
   // answers true. False (dc's brush may have changed to the cached fill) when the box shows.
   bool SkipInvisibleBox(gdi::DC& dc, int32_t left, int32_t top, GDIObjectCache* cache);
