@@ -46,7 +46,9 @@ bool ShortDecimal(double x, int decimals, DecimalText& out) {
   const double p = kPowersOfTen[decimals];
   const double scaled = a * p;
   if (!(scaled < 1e15)) return false;
-  const int64_t r = std::llround(scaled);
+  // Rounded by adding a half, without the library's call: a sum that rounds the wrong way gives
+  // an r that the test below turns down, and the general path answers instead.
+  const int64_t r = static_cast<int64_t>(scaled + 0.5);
   // Both r and 10^d are exact doubles and the division is correctly rounded: equality means x
   // is the double nearest to r / 10^d.
   if (static_cast<double>(r) / p != a) return false;

@@ -367,6 +367,9 @@ TEST_F(FormatTest, PlainNumberTemplatesShowAsTheGeneralFill) {
       F(412.5),
       F(123456789.125),
       F(0.1 + 0.2),
+      F(0.49999999999999994),
+      F(0.049999999999999996),
+      F(-0.0049999999999999999),
       F(1e15),
       F(-1e15),
       F(1e300),
@@ -460,6 +463,10 @@ TEST_F(FormatTest, TransformNumbers) {
       {F(123456.789), "@S4 999999.99", "1234"},
       {L(123), "999999999", "      123"},
       {L(5), "XXX", "5  "},  // no digit positions: the plain text through the template
+      // Just below a half of the last place: rounded on the shortest form, as on paper.
+      {F(0.049999999999999996), "9.9", "0.1"},
+      {F(0.049999999999999996), "9.99", "0.05"},
+      {F(-0.49999999999999994), "99.9", "-0.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(Transform(c.v, c.picture), c.expected) << c.picture;
 }
