@@ -46,7 +46,9 @@ bool ShortDecimal(double x, int decimals, DecimalText& out) {
   const double p = kPowersOfTen[decimals];
   const double scaled = a * p;
   if (!(scaled < 1e15)) return false;
-  const int64_t r = std::llround(scaled);
+  // Rounded by adding a half, without the library's call: a sum that rounds the wrong way gives
+  // an r that the test below turns down, and the general path answers instead.
+  const int64_t r = static_cast<int64_t>(scaled + 0.5);
   // Both r and 10^d are exact doubles and the division is correctly rounded: equality means x
   // is the double nearest to r / 10^d.
   if (static_cast<double>(r) / p != a) return false;
@@ -321,12 +323,15 @@ struct TemplateShape {
   bool digits = false;
   size_t dot = std::string_view::npos;
   int decimals = 0;
+  bool plain = false;  // only 9 positions, thousands commas and points
 };
 
 TemplateShape ShapeOf(std::string_view tmpl) {
   TemplateShape shape;
+  shape.plain = !tmpl.empty();
   for (size_t k = 0; k < tmpl.size(); ++k) {
     const char c = tmpl[k];
+    shape.plain = shape.plain && (c == '9' || c == ',' || c == '.');
     if (IsDigitSlot(c)) {
       shape.digits = true;
       if (shape.dot != std::string_view::npos) ++shape.decimals;
@@ -423,6 +428,48 @@ bool FillNumericTemplate(std::string_view tmpl, size_t dot, const DecimalText& d
   return true;
 }
 
+// FillNumericTemplate for a plain template (see TemplateShape): every place before the point is
+// a blank-filled digit position or a comma, so the digits go in right to left, the comma between
+// two of them is the thousands separator, the place left of the last digit takes the sign and
+// everything further left stays blank.
+bool FillPlainTemplate(std::string_view tmpl, size_t dot, const DecimalText& d, bool showMinus,
+                       char decChar, char thouChar, std::string& out) {
+  out.assign(tmpl.size(), ' ');
+  const char* digits = d.IntDigits();
+  int di = d.intLen - 1;
+  const bool loneZero = d.intLen == 1 && digits[0] == '0';  // the number is below one
+  size_t k = dot == std::string_view::npos ? tmpl.size() : dot;
+  size_t zeroAt = std::string::npos;
+  while (di >= 0 && k > 0) {
+    --k;
+    if (tmpl[k] == ',') {
+      out[k] = thouChar;
+    } else {
+      if (loneZero) zeroAt = k;
+      out[k] = digits[di--];
+    }
+  }
+  // Below one the integer 0 needs no place of its own and gives its place to the sign.
+  if (di >= 0 && !(di == 0 && loneZero)) return false;
+  if (showMinus) {
+    if (k > 0 && di < 0)
+      out[k - 1] = '-';
+    else if (zeroAt != std::string::npos)
+      out[zeroAt] = '-';
+    else
+      return false;
+  }
+  if (dot != std::string_view::npos) {
+    out[dot] = decChar;
+    int fi = 0;
+    for (size_t j = dot + 1; j < tmpl.size(); ++j) {
+      const char c = tmpl[j];
+      out[j] = (c != ',' && c != '.' && fi < d.fracLen) ? d.FracDigits()[fi++] : c;
+    }
+  }
+  return true;
+}
+
 void OverflowTemplate(std::string_view tmpl, char decChar, std::string& out) {
   out.assign(tmpl.size(), '*');
   bool afterDot = false;
@@ -468,8 +515,12 @@ std::string TransformNumber(const Value& v, const Picture& p, const TemplateShap
 
   std::string out;
   bool neg = d.negative;
-  if (!d.finite ||
-      !FillNumericTemplate(tmpl, dot, d, neg && !signByDecoration, decChar, thouChar, out)) {
+  const bool filled =
+      d.finite &&
+      (shape.plain && tmpl.data() == p.tmpl.data()
+           ? FillPlainTemplate(tmpl, dot, d, neg && !signByDecoration, decChar, thouChar, out)
+           : FillNumericTemplate(tmpl, dot, d, neg && !signByDecoration, decChar, thouChar, out));
+  if (!filled) {
     OverflowTemplate(tmpl, decChar, out);
     ApplyScroll(out, p);
     return out;
@@ -1059,13 +1110,14 @@ PreparedPicture::PreparedPicture(std::string_view picture) : text_(picture) {
   digits_ = shape.digits;
   dot_ = shape.dot;
   decimals_ = shape.decimals;
+  plain_ = shape.plain;
 }
 
 std::string Transform(const Value& v, const PreparedPicture& picture) {
   if (picture.text_.empty()) return AsText(v);
   const Picture p{picture.flags_, picture.scroll_,
                   std::string_view(picture.text_).substr(picture.templateStart_)};
-  const TemplateShape shape{picture.digits_, picture.dot_, picture.decimals_};
+  const TemplateShape shape{picture.digits_, picture.dot_, picture.decimals_, picture.plain_};
   return TransformParsed(v, p, &shape);
 }
 

@@ -140,6 +140,7 @@ class PreparedPicture {
   bool digits_ = false;       // the template has digit positions
   size_t dot_ = std::string::npos;
   int decimals_ = 0;
+  bool plain_ = false;  // a template of digit positions, commas and points alone
 };
 std::string Transform(const Value& v, const PreparedPicture& picture);
 // The reverse of Transform: the value that text, made by Transform with the picture, stands for.

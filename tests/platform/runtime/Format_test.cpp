@@ -322,6 +322,84 @@ TEST_F(FormatTest, APictureTakenApartOnceFormatsAsThePictureText) {
   EXPECT_EQ(Transform(F(1234.5, 9, 2), prepared), "  1.234,50");
 }
 
+// Templates of 9 positions, commas and points are filled by a short way of their own; a #
+// position fills as a 9 does but takes the general way, so the same template written with # must
+// show every number alike, prepared or not, with every function and separator setting.
+TEST_F(FormatTest, PlainNumberTemplatesShowAsTheGeneralFill) {
+  const char* kTemplates[] = {
+      "9",          "99",           "9999", "999999999", "9,999",     "9,999.99",
+      "999,999.99", "9,999,999.99", "9.99", ".99",       "99.",       "9.9,9",
+      "9.99.9",     ",9",           "9,",   ",.99",      ",,99,.9,9", "999999.999999999999"};
+  const char* kFunctions[] = {"", "@Z ", "@( ", "@) ", "@C ", "@X ", "@B ", "@E ", "@S3 ", "@BZ( "};
+  const Value kValues[] = {
+      L(0),
+      L(1),
+      L(-1),
+      L(9),
+      L(-9),
+      L(10),
+      L(999),
+      L(-999),
+      L(1000),
+      L(1234567),
+      L(-1234567),
+      L(2147483647),
+      L(-2147483647 - 1),
+      F(0.0, 9, 2),
+      F(-0.0),
+      F(0.5, 9, 2),
+      F(-0.5, 9, 2),
+      F(0.004),
+      F(-0.004),
+      F(0.005),
+      F(-0.005),
+      F(0.125),
+      F(-0.125),
+      F(2.675),
+      F(1.005),
+      F(9.995),
+      F(-9.995),
+      F(99.995),
+      F(999.995),
+      F(1234.5, 9, 2),
+      F(-1234.56),
+      F(41.25),
+      F(412.5),
+      F(123456789.125),
+      F(0.1 + 0.2),
+      F(0.49999999999999994),
+      F(0.049999999999999996),
+      F(-0.0049999999999999999),
+      F(1e15),
+      F(-1e15),
+      F(1e300),
+      F(-1e-300),
+      F(std::nan("")),
+      F(INFINITY),
+      F(-INFINITY),
+  };
+  auto general = [](std::string t) {
+    for (char& c : t)
+      if (c == '9') c = '#';
+    return t;
+  };
+  for (int european = 0; european < 2; ++european) {
+    SetDecimalSep(european ? ',' : '.');
+    SetThousandSep(european ? '.' : ',');
+    for (const char* tmpl : kTemplates)
+      for (const char* fn : kFunctions) {
+        const std::string plain = std::string(fn) + tmpl;
+        const std::string other = std::string(fn) + general(tmpl);
+        const PreparedPicture prepared(plain);
+        for (const Value& v : kValues) {
+          const std::string expected = Transform(v, other);
+          EXPECT_EQ(Transform(v, plain), expected) << plain << " " << AsText(v);
+          EXPECT_EQ(Transform(v, prepared), expected) << plain << " " << AsText(v);
+        }
+      }
+  }
+}
+
 TEST_F(FormatTest, CToDRejectsBadText) {
   const char* bad[] = {"",      "   ",        "  /  /    ", "13/01/2026",  "02/30/2026",
                        "12/25", "ab/cd/efgh", "1/1/0000",   "99999999/1/1"};
@@ -385,6 +463,10 @@ TEST_F(FormatTest, TransformNumbers) {
       {F(123456.789), "@S4 999999.99", "1234"},
       {L(123), "999999999", "      123"},
       {L(5), "XXX", "5  "},  // no digit positions: the plain text through the template
+      // Just below a half of the last place: rounded on the shortest form, as on paper.
+      {F(0.049999999999999996), "9.9", "0.1"},
+      {F(0.049999999999999996), "9.99", "0.05"},
+      {F(-0.49999999999999994), "99.9", "-0.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(Transform(c.v, c.picture), c.expected) << c.picture;
 }
