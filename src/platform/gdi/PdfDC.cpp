@@ -611,6 +611,60 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
     generalText(run, state);
 }
 
+bool PdfDC::PlainTextOut(int x, int y, const char* s, int n) {
+  const FontInstance* f = currentFont();
+  const std::uint32_t align = GetTextAlign();
+  if (!f || n <= 0 || !s || generalTextOnly_ || !drawing() || GetBkMode() == OPAQUE ||
+      (align & TA_UPDATECP) || f->description().lfEscapement != 0 || f->description().lfUnderline ||
+      f->description().lfStrikeOut || f->syntheticBold() || f->syntheticItalic())
+    return ExtTextOut(x, y, 0, nullptr, s, n, nullptr);
+  // The glyphs where the layout of a level text puts them: the same sums in the same order, the
+  // text running along (1, -0) with "down" along (0, 1). The level writer reads only their bytes
+  // and places.
+  const double dirX = 1.0, dirY = -0.0, downX = 0.0, downY = 1.0;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s);
+  double total = 0;
+  for (int i = 0; i < n; ++i) total += f->advance(p[i]);
+  const TEXTMETRIC& tm = f->metrics();
+  double along = 0;
+  if ((align & TA_CENTER) == TA_CENTER)
+    along = -total / 2;
+  else if (align & TA_RIGHT)
+    along = -total;
+  double across = 0;
+  if ((align & TA_BASELINE) == TA_BASELINE)
+    across = 0;
+  else if (align & TA_BOTTOM)
+    across = -tm.tmDescent;
+  else
+    across = tm.tmAscent;
+  const double rx = x, ry = y;
+  const double ox = rx + dirX * along + downX * across;
+  const double oy = ry + dirY * along + downY * across;
+  POINT wOrg, vOrg;
+  GetWindowOrgEx(&wOrg);
+  GetViewportOrgEx(&vOrg);
+  const double sx = scaleX(), sy = scaleY();
+  DeviceTextRun& run = plainRun_;
+  run.font = f;
+  run.color = GetTextColor();
+  run.emX = f->emHeight() * f->widthFactor() * std::fabs(sx);
+  run.emY = f->emHeight() * std::fabs(sy);
+  run.glyphs.resize(static_cast<size_t>(n));
+  double cum = 0;
+  for (int i = 0; i < n; ++i) {
+    DeviceGlyph& g = run.glyphs[i];
+    g.ch = p[i];
+    g.x = (ox + dirX * cum - wOrg.x) * sx + vOrg.x;
+    g.y = (oy + dirY * cum - wOrg.y) * sy + vOrg.y;
+    cum += f->advance(p[i]);
+  }
+  DrawState state;
+  state.clip = effectiveClip();
+  levelText(run, state);
+  return true;
+}
+
 namespace {
 // Room the level writer takes: the operators up to the string, each glyph (a byte escaped after
 // a shift such as ") -12.5 ("), and the end of the operators.

@@ -69,6 +69,12 @@ class PdfDC final : public DC {
   // (what tests hold the two writers to).
   void SetGeneralTextWriter(bool all) { generalTextOnly_ = all; }
 
+  // The text output ExtTextOut(x, y, 0, nullptr, s, n, nullptr) makes, on a context where no
+  // text justification is set: a level text in a plain face, without background, bars or the
+  // current position, is placed and written straight from its bytes; any other goes through
+  // ExtTextOut. The pages' bytes are the same either way.
+  bool PlainTextOut(int x, int y, const char* s, int n);
+
   // The failure of the last document call, naming the file; empty after success.
   const std::string& lastError() const { return error_; }
   // Pages ended in the document under way (or the last one).
@@ -162,6 +168,7 @@ class PdfDC final : public DC {
   detail::PdfTextStart matrix_, levelStart_;
   detail::PdfCoordinates coordinates_;
   bool generalTextOnly_ = false;
+  DeviceTextRun plainRun_;  // PlainTextOut's run; its storage is reused from text to text
 };
 
 }  // namespace gdi
