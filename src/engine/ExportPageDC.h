@@ -69,6 +69,7 @@ class ExportPageDC final : public gdi::MetafileDC {
   gdi::HGDIOBJ PlayedFont(gdi::HGDIOBJ h);
 
   xp::ExportReceiver& receiver_;
+  const bool textComments_;  // whether the receiver does anything with the text comments
   bool live_ = false;
   bool intact_ = true;
   bool failed_ = false;

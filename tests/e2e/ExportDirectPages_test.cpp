@@ -29,7 +29,8 @@ class Relay final : public xp::ExportObject, private xp::ExportReceiver {
   Relay(const std::string& type, bool replayed)
       : made_(xp::CreateExportFromType(type)),
         inner_(*dynamic_cast<xp::ExportObject*>(made_.get())),
-        replayed_(replayed) {
+        replayed_(replayed),
+        textComments_(inner_.Receiver().TakesTextComments()) {
     // Small images keep the test quick.
     if (auto* png = dynamic_cast<xp::PngExport*>(&inner_)) png->SetResolution(40);
   }
@@ -58,6 +59,8 @@ class Relay final : public xp::ExportObject, private xp::ExportReceiver {
   xp::ExportReceiver& In() { return inner_.Receiver(); }
   bool RunsHostCode() const override { return replayed_; }
   bool ReadsDrawing() const override { return replayed_; }
+  // What the type leaves out of the pages it is handed while they are drawn, it is not handed.
+  bool TakesTextComments() const override { return textComments_; }
   void MoveTo(int32_t x, int32_t y) override { In().MoveTo(x, y); }
   void LineTo(int32_t x, int32_t y) override { In().LineTo(x, y); }
   void SetPen(gdi::HGDIOBJ h) override { In().SetPen(h); }
@@ -92,6 +95,7 @@ class Relay final : public xp::ExportObject, private xp::ExportReceiver {
   rt::ObjectRef made_;
   xp::ExportObject& inner_;
   bool replayed_;
+  bool textComments_;
 };
 
 std::string Read(const std::string& path) {

@@ -623,8 +623,10 @@ bool PdfDC::PlainTextOut(int x, int y, const char* s, int n) {
   // and places.
   const double dirX = 1.0, dirY = -0.0, downX = 0.0, downY = 1.0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(s);
+  // Only a text placed by its right end or middle needs its length first.
   double total = 0;
-  for (int i = 0; i < n; ++i) total += f->advance(p[i]);
+  if (align & TA_RIGHT)
+    for (int i = 0; i < n; ++i) total += f->advance(p[i]);
   const TEXTMETRIC& tm = f->metrics();
   double along = 0;
   if ((align & TA_CENTER) == TA_CENTER)
@@ -651,12 +653,15 @@ bool PdfDC::PlainTextOut(int x, int y, const char* s, int n) {
   run.emX = f->emHeight() * f->widthFactor() * std::fabs(sx);
   run.emY = f->emHeight() * std::fabs(sy);
   run.glyphs.resize(static_cast<size_t>(n));
+  // The advances are never negative, so the step across the baseline, dirY * cum, is always
+  // -0, which leaves oy as it is: every glyph has the first one's device y.
+  const double gy = (oy + dirY * 0.0 - wOrg.y) * sy + vOrg.y;
   double cum = 0;
   for (int i = 0; i < n; ++i) {
     DeviceGlyph& g = run.glyphs[i];
     g.ch = p[i];
     g.x = (ox + dirX * cum - wOrg.x) * sx + vOrg.x;
-    g.y = (oy + dirY * cum - wOrg.y) * sy + vOrg.y;
+    g.y = gy;
     cum += f->advance(p[i]);
   }
   DrawState state;
