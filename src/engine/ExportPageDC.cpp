@@ -16,7 +16,9 @@
 namespace kw {
 
 ExportPageDC::ExportPageDC(xp::ExportReceiver& receiver)
-    : receiver_(receiver), textComments_(receiver.TakesTextComments()) {}
+    : receiver_(receiver),
+      textComments_(receiver.TakesTextComments()),
+      everyMove_(receiver.TakesEveryMove()) {}
 
 ExportPageDC::~ExportPageDC() {
   for (const auto& [original, copy] : fontCopies_) gdi::DeleteObject(copy);
@@ -122,20 +124,32 @@ gdi::COLORREF ExportPageDC::SetTextColor(gdi::COLORREF c) {
 bool ExportPageDC::MoveToEx(int x, int y, gdi::POINT* old) {
   if (!live_) return MetafileDC::MoveToEx(x, y, old);
   // The most frequent call of a page (every text and frame moves first): the context's own
-  // move, with nothing of the recording's between.
-  Forward([&] {
-    receiver_.MoveTo(x, y);
-    return true;
-  });
+  // move, with nothing of the recording's between, and handed on only when a line follows if
+  // that is all the receiver uses it for.
+  if (everyMove_)
+    Forward([&] {
+      receiver_.MoveTo(x, y);
+      return true;
+    });
+  else
+    movePending_ = true, pendingMove_ = gdi::POINT{x, y};
   return DC::MoveToEx(x, y, old);
 }
 
 bool ExportPageDC::LineTo(int x, int y) {
-  if (live_)
+  if (live_) {
+    if (movePending_) {
+      movePending_ = false;
+      Forward([&] {
+        receiver_.MoveTo(pendingMove_.x, pendingMove_.y);
+        return true;
+      });
+    }
     Forward([&] {
       receiver_.LineTo(x, y);
       return true;
     });
+  }
   return MetafileDC::LineTo(x, y);
 }
 

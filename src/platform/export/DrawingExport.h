@@ -33,6 +33,7 @@ class DrawingExport : public ExportObject, protected ExportReceiver {
   bool RunsHostCode() const override { return false; }
   bool ReadsDrawing() const override { return false; }
   bool TakesTextComments() const override { return false; }
+  bool TakesEveryMove() const override { return false; }
   void MoveTo(int32_t x, int32_t y) override;
   void LineTo(int32_t x, int32_t y) override;
   void SetPen(gdi::HGDIOBJ pen) override;

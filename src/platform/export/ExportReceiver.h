@@ -28,6 +28,9 @@ class ExportReceiver {
   // False when SetAlignment, TextStart and TextEnd do nothing and TextEnd answers true: a page
   // handed on while it is drawn then leaves those calls out.
   virtual bool TakesTextComments() const { return true; }
+  // False when MoveTo does nothing but set where the next LineTo starts: a page handed on while
+  // it is drawn then gets the last MoveTo before each LineTo, just before it, and no other.
+  virtual bool TakesEveryMove() const { return true; }
 
   // Answers of the calls marked "used" decide whether the page's replay goes on (true) or stops;
   // the others are not read. A receiver may raise a runtime error: it stops the page's replay and
