@@ -647,26 +647,29 @@ bool PdfDC::PlainTextOut(int x, int y, const char* s, int n) {
   GetWindowOrgEx(&wOrg);
   GetViewportOrgEx(&vOrg);
   const double sx = scaleX(), sy = scaleY();
-  DeviceTextRun& run = plainRun_;
-  run.font = f;
-  run.color = GetTextColor();
-  run.emX = f->emHeight() * f->widthFactor() * std::fabs(sx);
-  run.emY = f->emHeight() * std::fabs(sy);
-  run.glyphs.resize(static_cast<size_t>(n));
-  // The advances are never negative, so the step across the baseline, dirY * cum, is always
-  // -0, which leaves oy as it is: every glyph has the first one's device y.
-  const double gy = (oy + dirY * 0.0 - wOrg.y) * sy + vOrg.y;
-  double cum = 0;
-  for (int i = 0; i < n; ++i) {
-    DeviceGlyph& g = run.glyphs[i];
-    g.ch = p[i];
-    g.x = (ox + dirX * cum - wOrg.x) * sx + vOrg.x;
-    g.y = gy;
-    cum += f->advance(p[i]);
-  }
-  DrawState state;
-  state.clip = effectiveClip();
-  levelText(run, state);
+  // The glyphs one after another, each placed when it is reached. The advances are never
+  // negative, so the step across the baseline, dirY * cum, is always -0, which leaves oy as it
+  // is: every glyph has the first one's device y.
+  struct Glyphs {
+    const std::uint8_t *p, *end;
+    const FontInstance* f;
+    double ox, dirX, wOrgX, sx, vOrgX, cum;
+    DeviceGlyph g;
+    void place() {
+      g.ch = *p;
+      g.x = (ox + dirX * cum - wOrgX) * sx + vOrgX;
+    }
+    const DeviceGlyph* operator->() const { return &g; }
+    Glyphs& operator++() {
+      cum += f->advance(*p);
+      if (++p != end) place();
+      return *this;
+    }
+  } glyphs{p, p + n, f, ox, dirX, double(wOrg.x), sx, double(vOrg.x), 0.0, {}};
+  glyphs.g.y = (oy + dirY * 0.0 - wOrg.y) * sy + vOrg.y;
+  glyphs.place();
+  levelGlyphs(*f, f->emHeight() * f->widthFactor() * std::fabs(sx), f->emHeight() * std::fabs(sy),
+              GetTextColor(), effectiveClip(), glyphs, static_cast<size_t>(n));
   return true;
 }
 
@@ -680,22 +683,27 @@ constexpr size_t kTextTailRoom = 16;
 }  // namespace
 
 void PdfDC::levelText(const DeviceTextRun& run, const DrawState& state) {
+  levelGlyphs(*run.font, run.emX, run.emY, run.color, state.clip, run.glyphs.data(),
+              run.glyphs.size());
+}
+
+template <class Glyphs>
+void PdfDC::levelGlyphs(const FontInstance& face, double emX, double emY, COLORREF color,
+                        const Region* clip, Glyphs g, size_t count) {
   using detail::PdfBuffer;
-  applyClip(state.clip);
-  const int font = fontFor(run.font->face());
+  applyClip(clip);
+  const int font = fontFor(face.face());
   if (font < 0) return;
   doc_->UseFont(font);
-  setFill(run.color);
+  setFill(color);
   // The numbers of generalText with a cosine of 1 and a sine of 0, computed as it does, so that
   // every byte is the same.
   const double cs = 1.0, sn = 0.0;
-  const double emX = run.emX;
-  const double a = emX * cs, b = -emX * sn, c = -run.emY * sn, d = -run.emY * cs;
+  const double a = emX * cs, b = -emX * sn, c = -emY * sn, d = -emY * cs;
   if (!levelStart_.holds(font, a, b, c, d)) levelStart_.write(font, a, b, c, d);
-  const DeviceGlyph* g = run.glyphs.data();
-  const DeviceGlyph* const end = g + run.glyphs.size();
   PdfBuffer& o = out();
-  size_t chunk = std::min(size_t(end - g), kGlyphsPerRoom);
+  size_t left = count;
+  size_t chunk = std::min(left, kGlyphsPerRoom);
   char* p = o.room(kTextHeadRoom + kGlyphRoom * chunk + kTextTailRoom);
   p = levelStart_.copy(p);
   p = coordinates_.put(p, g->x);
@@ -710,7 +718,7 @@ void PdfDC::levelText(const DeviceTextRun& run, const DrawState& state) {
   bool* const used = lastTables_.used;
   const double perUnit = emX / 1000.0;
   for (bool first = true;;) {
-    for (const DeviceGlyph* const stop = g + chunk; g != stop; ++g) {
+    for (size_t k = chunk; k != 0; --k, ++g) {
       if (!first) {
         const double along = (g->x - px) * ux + (g->y - py) * uy;
         const double shift = along / emX * 1000.0;
@@ -732,9 +740,10 @@ void PdfDC::levelText(const DeviceTextRun& run, const DrawState& state) {
       px += adv * ux;
       py += adv * uy;
     }
-    if (g == end) break;
+    left -= chunk;
+    if (left == 0) break;
     o.commit(p);
-    chunk = std::min(size_t(end - g), kGlyphsPerRoom);
+    chunk = std::min(left, kGlyphsPerRoom);
     p = o.room(kGlyphRoom * chunk + kTextTailRoom);
   }
   std::memcpy(p, ")] TJ ET\n", 9);

@@ -136,6 +136,11 @@ class PdfDC final : public DC {
   void forgetState();
   // The text operators of a level run in a plain face, without box, bars or clip.
   void levelText(const DeviceTextRun& run, const DrawState& state);
+  // The same for the `count` glyphs from `g` on (an iterator over DeviceGlyph, of which the
+  // byte and place are read), in `font` at the run's sizes and colour.
+  template <class Glyphs>
+  void levelGlyphs(const FontInstance& font, double emX, double emY, COLORREF color,
+                   const Region* clip, Glyphs g, size_t count);
   // Any text run.
   void generalText(const DeviceTextRun& run, const DrawState& state);
 
@@ -168,7 +173,6 @@ class PdfDC final : public DC {
   detail::PdfTextStart matrix_, levelStart_;
   detail::PdfCoordinates coordinates_;
   bool generalTextOnly_ = false;
-  DeviceTextRun plainRun_;  // PlainTextOut's run; its storage is reused from text to text
 };
 
 }  // namespace gdi
