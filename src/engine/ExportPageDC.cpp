@@ -15,7 +15,10 @@
 
 namespace kw {
 
-ExportPageDC::ExportPageDC(xp::ExportReceiver& receiver) : receiver_(receiver) {}
+ExportPageDC::ExportPageDC(xp::ExportReceiver& receiver)
+    : receiver_(receiver),
+      textComments_(receiver.TakesTextComments()),
+      everyMove_(receiver.TakesEveryMove()) {}
 
 ExportPageDC::~ExportPageDC() {
   for (const auto& [original, copy] : fontCopies_) gdi::DeleteObject(copy);
@@ -121,20 +124,32 @@ gdi::COLORREF ExportPageDC::SetTextColor(gdi::COLORREF c) {
 bool ExportPageDC::MoveToEx(int x, int y, gdi::POINT* old) {
   if (!live_) return MetafileDC::MoveToEx(x, y, old);
   // The most frequent call of a page (every text and frame moves first): the context's own
-  // move, with nothing of the recording's between.
-  Forward([&] {
-    receiver_.MoveTo(x, y);
-    return true;
-  });
+  // move, with nothing of the recording's between, and handed on only when a line follows if
+  // that is all the receiver uses it for.
+  if (everyMove_)
+    Forward([&] {
+      receiver_.MoveTo(x, y);
+      return true;
+    });
+  else
+    movePending_ = true, pendingMove_ = gdi::POINT{x, y};
   return DC::MoveToEx(x, y, old);
 }
 
 bool ExportPageDC::LineTo(int x, int y) {
-  if (live_)
+  if (live_) {
+    if (movePending_) {
+      movePending_ = false;
+      Forward([&] {
+        receiver_.MoveTo(pendingMove_.x, pendingMove_.y);
+        return true;
+      });
+    }
     Forward([&] {
       receiver_.LineTo(x, y);
       return true;
     });
+  }
   return MetafileDC::LineTo(x, y);
 }
 
@@ -198,11 +213,16 @@ bool ExportPageDC::LevelTextCorner(int x, int y, const char* s, int n, const int
   // by the alignment along the text and across it, the cell's corners. Level text runs along
   // (1, -0) with "down" along (0, 1).
   const double dirX = 1.0, dirY = -0.0, downX = 0.0, downY = 1.0;
-  const auto* p = reinterpret_cast<const std::uint8_t*>(s);
-  double total = 0;
-  for (int i = 0; i < n; ++i) total += dx ? dx[i] : f->advance(p[i]);
-  const gdi::TEXTMETRIC& tm = f->metrics();
   const std::uint32_t align = GetTextAlign();
+  // A text drawn rightwards from its reference point with the font's own advances, which are
+  // never negative, has its left edge there: its length moves neither the corner nor the
+  // current position, and a length of 0 gives the same sums.
+  double total = 0;
+  if (dx || (align & (gdi::TA_RIGHT | gdi::TA_UPDATECP))) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(s);
+    for (int i = 0; i < n; ++i) total += dx ? dx[i] : f->advance(p[i]);
+  }
+  const gdi::TEXTMETRIC& tm = f->metrics();
   const gdi::POINT cp = GetCurrentPosition();
   const double rx = (align & gdi::TA_UPDATECP) ? cp.x : x;
   const double ry = (align & gdi::TA_UPDATECP) ? cp.y : y;
@@ -288,7 +308,7 @@ bool ExportPageDC::GdiComment(std::uint32_t size, const void* data) {
   if (!live_) return MetafileDC::GdiComment(size, data);
   if (size > 0 && !data) return false;
   if (size > (1u << 26)) return false;
-  if (size < 4) return true;
+  if (size < 4 || !textComments_) return true;
   // The text comments: six 32-bit words; a start comment too short for its box does not come
   // from text output, and other comments mean nothing to an export.
   uint32_t words[6];

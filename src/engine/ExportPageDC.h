@@ -69,6 +69,11 @@ class ExportPageDC final : public gdi::MetafileDC {
   gdi::HGDIOBJ PlayedFont(gdi::HGDIOBJ h);
 
   xp::ExportReceiver& receiver_;
+  const bool textComments_;  // whether the receiver does anything with the text comments
+  const bool everyMove_;     // whether it takes moves that no line follows
+  // A move not handed on yet: it goes to the receiver just before the next line.
+  bool movePending_ = false;
+  gdi::POINT pendingMove_;
   bool live_ = false;
   bool intact_ = true;
   bool failed_ = false;

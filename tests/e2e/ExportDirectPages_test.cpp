@@ -29,7 +29,9 @@ class Relay final : public xp::ExportObject, private xp::ExportReceiver {
   Relay(const std::string& type, bool replayed)
       : made_(xp::CreateExportFromType(type)),
         inner_(*dynamic_cast<xp::ExportObject*>(made_.get())),
-        replayed_(replayed) {
+        replayed_(replayed),
+        textComments_(inner_.Receiver().TakesTextComments()),
+        everyMove_(inner_.Receiver().TakesEveryMove()) {
     // Small images keep the test quick.
     if (auto* png = dynamic_cast<xp::PngExport*>(&inner_)) png->SetResolution(40);
   }
@@ -58,6 +60,9 @@ class Relay final : public xp::ExportObject, private xp::ExportReceiver {
   xp::ExportReceiver& In() { return inner_.Receiver(); }
   bool RunsHostCode() const override { return replayed_; }
   bool ReadsDrawing() const override { return replayed_; }
+  // What the type leaves out of the pages it is handed while they are drawn, it is not handed.
+  bool TakesTextComments() const override { return textComments_; }
+  bool TakesEveryMove() const override { return everyMove_; }
   void MoveTo(int32_t x, int32_t y) override { In().MoveTo(x, y); }
   void LineTo(int32_t x, int32_t y) override { In().LineTo(x, y); }
   void SetPen(gdi::HGDIOBJ h) override { In().SetPen(h); }
@@ -92,6 +97,8 @@ class Relay final : public xp::ExportObject, private xp::ExportReceiver {
   rt::ObjectRef made_;
   xp::ExportObject& inner_;
   bool replayed_;
+  bool textComments_;
+  bool everyMove_;
 };
 
 std::string Read(const std::string& path) {

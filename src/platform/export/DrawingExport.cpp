@@ -61,7 +61,7 @@ void DrawingExport::SetTextColor(uint32_t color) {
 bool DrawingExport::ExtTextOut(gdi::DC&, int32_t top, int32_t left, const std::string& text) {
   gdi::DC* dc = PageDC();
   if (!dc) return false;
-  dc->ExtTextOut(left, top, 0, nullptr, text.data(), static_cast<int>(text.size()), nullptr);
+  PageText(*dc, left, top, text);
   return true;
 }
 

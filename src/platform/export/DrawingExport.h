@@ -16,6 +16,12 @@ class DrawingExport : public ExportObject, protected ExportReceiver {
   // The context of the page under way; null between pages (the calls then draw nothing and
   // the used answers are false).
   virtual gdi::DC* PageDC() = 0;
+  // Draws one replayed text at (x, y) on the page's context `dc` with its alignment and font, as
+  // ExtTextOut without options or spacing; a type whose context has a quicker way to the same
+  // drawing uses it.
+  virtual void PageText(gdi::DC& dc, int x, int y, const std::string& text) {
+    dc.ExtTextOut(x, y, 0, nullptr, text.data(), static_cast<int>(text.size()), nullptr);
+  }
 
   // Places the page's origin at the print area's corner of `doc`, in the context's own units
   // at `unitsPerInch`, and sets transparent text backgrounds.
@@ -26,6 +32,8 @@ class DrawingExport : public ExportObject, protected ExportReceiver {
 
   bool RunsHostCode() const override { return false; }
   bool ReadsDrawing() const override { return false; }
+  bool TakesTextComments() const override { return false; }
+  bool TakesEveryMove() const override { return false; }
   void MoveTo(int32_t x, int32_t y) override;
   void LineTo(int32_t x, int32_t y) override;
   void SetPen(gdi::HGDIOBJ pen) override;

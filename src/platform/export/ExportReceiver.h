@@ -25,6 +25,12 @@ class ExportReceiver {
   // A receiver that answers false to both may get each page while it is drawn instead of by a
   // replay of its recording: the same calls with the same arguments, `dc` then being the page's
   // own context. Its failures must then be exceptions, never runtime errors.
+  // False when SetAlignment, TextStart and TextEnd do nothing and TextEnd answers true: a page
+  // handed on while it is drawn then leaves those calls out.
+  virtual bool TakesTextComments() const { return true; }
+  // False when MoveTo does nothing but set where the next LineTo starts: a page handed on while
+  // it is drawn then gets the last MoveTo before each LineTo, just before it, and no other.
+  virtual bool TakesEveryMove() const { return true; }
 
   // Answers of the calls marked "used" decide whether the page's replay goes on (true) or stops;
   // the others are not read. A receiver may raise a runtime error: it stops the page's replay and

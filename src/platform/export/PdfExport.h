@@ -35,6 +35,10 @@ class PdfExport final : public DrawingExport {
 
  private:
   gdi::DC* PageDC() override { return InPage() ? dc_.get() : nullptr; }
+  // The page's context is dc_, which writes plain texts without laying them out in full.
+  void PageText(gdi::DC&, int x, int y, const std::string& text) override {
+    dc_->PlainTextOut(x, y, text.data(), static_cast<int>(text.size()));
+  }
 
   // Sets the paper and the origin at the print area's corner for the next page.
   void Place(const ExportDocument& doc);

@@ -39,6 +39,8 @@ class TextExport final : public ExportObject, private ExportReceiver {
 
   bool RunsHostCode() const override { return false; }
   bool ReadsDrawing() const override { return false; }
+  bool TakesTextComments() const override { return false; }
+  bool TakesEveryMove() const override { return false; }
   bool ExtTextOut(gdi::DC& dc, int32_t top, int32_t left, const std::string& text) override;
 
   bool started_ = false, inPage_ = false;

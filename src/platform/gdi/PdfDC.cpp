@@ -611,6 +611,68 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
     generalText(run, state);
 }
 
+bool PdfDC::PlainTextOut(int x, int y, const char* s, int n) {
+  const FontInstance* f = currentFont();
+  const std::uint32_t align = GetTextAlign();
+  if (!f || n <= 0 || !s || generalTextOnly_ || !drawing() || GetBkMode() == OPAQUE ||
+      (align & TA_UPDATECP) || f->description().lfEscapement != 0 || f->description().lfUnderline ||
+      f->description().lfStrikeOut || f->syntheticBold() || f->syntheticItalic())
+    return ExtTextOut(x, y, 0, nullptr, s, n, nullptr);
+  // The glyphs where the layout of a level text puts them: the same sums in the same order, the
+  // text running along (1, -0) with "down" along (0, 1). The level writer reads only their bytes
+  // and places.
+  const double dirX = 1.0, dirY = -0.0, downX = 0.0, downY = 1.0;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s);
+  // Only a text placed by its right end or middle needs its length first.
+  double total = 0;
+  if (align & TA_RIGHT)
+    for (int i = 0; i < n; ++i) total += f->advance(p[i]);
+  const TEXTMETRIC& tm = f->metrics();
+  double along = 0;
+  if ((align & TA_CENTER) == TA_CENTER)
+    along = -total / 2;
+  else if (align & TA_RIGHT)
+    along = -total;
+  double across = 0;
+  if ((align & TA_BASELINE) == TA_BASELINE)
+    across = 0;
+  else if (align & TA_BOTTOM)
+    across = -tm.tmDescent;
+  else
+    across = tm.tmAscent;
+  const double rx = x, ry = y;
+  const double ox = rx + dirX * along + downX * across;
+  const double oy = ry + dirY * along + downY * across;
+  POINT wOrg, vOrg;
+  GetWindowOrgEx(&wOrg);
+  GetViewportOrgEx(&vOrg);
+  const double sx = scaleX(), sy = scaleY();
+  // The glyphs one after another, each placed when it is reached. The advances are never
+  // negative, so the step across the baseline, dirY * cum, is always -0, which leaves oy as it
+  // is: every glyph has the first one's device y.
+  struct Glyphs {
+    const std::uint8_t *p, *end;
+    const FontInstance* f;
+    double ox, dirX, wOrgX, sx, vOrgX, cum;
+    DeviceGlyph g;
+    void place() {
+      g.ch = *p;
+      g.x = (ox + dirX * cum - wOrgX) * sx + vOrgX;
+    }
+    const DeviceGlyph* operator->() const { return &g; }
+    Glyphs& operator++() {
+      cum += f->advance(*p);
+      if (++p != end) place();
+      return *this;
+    }
+  } glyphs{p, p + n, f, ox, dirX, double(wOrg.x), sx, double(vOrg.x), 0.0, {}};
+  glyphs.g.y = (oy + dirY * 0.0 - wOrg.y) * sy + vOrg.y;
+  glyphs.place();
+  levelGlyphs(*f, f->emHeight() * f->widthFactor() * std::fabs(sx), f->emHeight() * std::fabs(sy),
+              GetTextColor(), effectiveClip(), glyphs, static_cast<size_t>(n));
+  return true;
+}
+
 namespace {
 // Room the level writer takes: the operators up to the string, each glyph (a byte escaped after
 // a shift such as ") -12.5 ("), and the end of the operators.
@@ -621,22 +683,27 @@ constexpr size_t kTextTailRoom = 16;
 }  // namespace
 
 void PdfDC::levelText(const DeviceTextRun& run, const DrawState& state) {
+  levelGlyphs(*run.font, run.emX, run.emY, run.color, state.clip, run.glyphs.data(),
+              run.glyphs.size());
+}
+
+template <class Glyphs>
+void PdfDC::levelGlyphs(const FontInstance& face, double emX, double emY, COLORREF color,
+                        const Region* clip, Glyphs g, size_t count) {
   using detail::PdfBuffer;
-  applyClip(state.clip);
-  const int font = fontFor(run.font->face());
+  applyClip(clip);
+  const int font = fontFor(face.face());
   if (font < 0) return;
   doc_->UseFont(font);
-  setFill(run.color);
+  setFill(color);
   // The numbers of generalText with a cosine of 1 and a sine of 0, computed as it does, so that
   // every byte is the same.
   const double cs = 1.0, sn = 0.0;
-  const double emX = run.emX;
-  const double a = emX * cs, b = -emX * sn, c = -run.emY * sn, d = -run.emY * cs;
+  const double a = emX * cs, b = -emX * sn, c = -emY * sn, d = -emY * cs;
   if (!levelStart_.holds(font, a, b, c, d)) levelStart_.write(font, a, b, c, d);
-  const DeviceGlyph* g = run.glyphs.data();
-  const DeviceGlyph* const end = g + run.glyphs.size();
   PdfBuffer& o = out();
-  size_t chunk = std::min(size_t(end - g), kGlyphsPerRoom);
+  size_t left = count;
+  size_t chunk = std::min(left, kGlyphsPerRoom);
   char* p = o.room(kTextHeadRoom + kGlyphRoom * chunk + kTextTailRoom);
   p = levelStart_.copy(p);
   p = coordinates_.put(p, g->x);
@@ -651,7 +718,7 @@ void PdfDC::levelText(const DeviceTextRun& run, const DrawState& state) {
   bool* const used = lastTables_.used;
   const double perUnit = emX / 1000.0;
   for (bool first = true;;) {
-    for (const DeviceGlyph* const stop = g + chunk; g != stop; ++g) {
+    for (size_t k = chunk; k != 0; --k, ++g) {
       if (!first) {
         const double along = (g->x - px) * ux + (g->y - py) * uy;
         const double shift = along / emX * 1000.0;
@@ -673,9 +740,10 @@ void PdfDC::levelText(const DeviceTextRun& run, const DrawState& state) {
       px += adv * ux;
       py += adv * uy;
     }
-    if (g == end) break;
+    left -= chunk;
+    if (left == 0) break;
     o.commit(p);
-    chunk = std::min(size_t(end - g), kGlyphsPerRoom);
+    chunk = std::min(left, kGlyphsPerRoom);
     p = o.room(kGlyphRoom * chunk + kTextTailRoom);
   }
   std::memcpy(p, ")] TJ ET\n", 9);

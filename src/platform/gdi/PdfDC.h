@@ -69,6 +69,12 @@ class PdfDC final : public DC {
   // (what tests hold the two writers to).
   void SetGeneralTextWriter(bool all) { generalTextOnly_ = all; }
 
+  // The text output ExtTextOut(x, y, 0, nullptr, s, n, nullptr) makes, on a context where no
+  // text justification is set: a level text in a plain face, without background, bars or the
+  // current position, is placed and written straight from its bytes; any other goes through
+  // ExtTextOut. The pages' bytes are the same either way.
+  bool PlainTextOut(int x, int y, const char* s, int n);
+
   // The failure of the last document call, naming the file; empty after success.
   const std::string& lastError() const { return error_; }
   // Pages ended in the document under way (or the last one).
@@ -130,6 +136,11 @@ class PdfDC final : public DC {
   void forgetState();
   // The text operators of a level run in a plain face, without box, bars or clip.
   void levelText(const DeviceTextRun& run, const DrawState& state);
+  // The same for the `count` glyphs from `g` on (an iterator over DeviceGlyph, of which the
+  // byte and place are read), in `font` at the run's sizes and colour.
+  template <class Glyphs>
+  void levelGlyphs(const FontInstance& font, double emX, double emY, COLORREF color,
+                   const Region* clip, Glyphs g, size_t count);
   // Any text run.
   void generalText(const DeviceTextRun& run, const DrawState& state);
 

@@ -54,8 +54,19 @@ inline std::vector<std::string> Texts() {
   return t;
 }
 
-// Draws the cases on the pages of `dc` (a document must be started).
-inline void DrawPages(DC& dc) {
+// What draws a text without options or spacing, where no justification is set: TextOut, or a
+// quicker entry of the context that must draw the same.
+using PlainText = bool (*)(DC& dc, int x, int y, const char* s, int n);
+
+// Draws the cases on the pages of `dc` (a document must be started), the plain texts through
+// `plain` when given.
+inline void DrawPages(DC& dc, PlainText plain = nullptr) {
+  auto text = [&](int x, int y, const char* s, int n) {
+    if (plain)
+      plain(dc, x, y, s, n);
+    else
+      dc.TextOut(x, y, s, n);
+  };
   std::vector<HFONT> fonts;
   for (const Face& f : kFaces)
     fonts.push_back(CreateFont(f.height, f.width, f.escapement, f.escapement, f.weight, f.italic,
@@ -71,19 +82,22 @@ inline void DrawPages(DC& dc) {
   HRGN other = CreateRectRgn(400, 100, 700, 500);
   CombineRgn(two, two, other, RGN_OR);
 
-  // The mappings of print (report units on a printer) and export (the device's own pixels),
-  // and one with fractional scales.
+  // The mappings of print (report units on a printer) and export (the device's own pixels,
+  // the origin at the print area's corner), and one with fractional scales and origins.
   struct Mapping {
     int windowX, windowY, viewportX, viewportY;
-  } mappings[] = {{96, 96, dc.GetDeviceCaps(LOGPIXELSX), dc.GetDeviceCaps(LOGPIXELSY)},
-                  {1, 1, 1, 1},
-                  {7, 9, 5, 11}};
+    POINT windowOrg, viewportOrg;
+  } mappings[] = {{96, 96, dc.GetDeviceCaps(LOGPIXELSX), dc.GetDeviceCaps(LOGPIXELSY), {}, {}},
+                  {1, 1, 1, 1, {}, {37, 51}},
+                  {7, 9, 5, 11, {-13, 17}, {3, -8}}};
   int step = 0;
   for (const Mapping& m : mappings) {
     dc.StartPage();
     dc.SetMapMode(MM_ANISOTROPIC);
     dc.SetWindowExtEx(m.windowX, m.windowY);
     dc.SetViewportExtEx(m.viewportX, m.viewportY);
+    dc.SetWindowOrgEx(m.windowOrg.x, m.windowOrg.y);
+    dc.SetViewportOrgEx(m.viewportOrg.x, m.viewportOrg.y);
     dc.SetBkMode(TRANSPARENT);
     int y = 20;
     for (size_t f = 0; f < fonts.size(); ++f) {
@@ -96,7 +110,7 @@ inline void DrawPages(DC& dc) {
           case 0:
             dc.SetBkMode(OPAQUE);
             dc.SetBkColor(RGB(230, 230, 255));
-            dc.TextOut(30, y, s.data(), n);
+            text(30, y, s.data(), n);
             dc.SetBkMode(TRANSPARENT);
             break;
           case 1: {
@@ -123,42 +137,49 @@ inline void DrawPages(DC& dc) {
             break;
           case 5:
             dc.IntersectClipRect(0, 0, 400, y + 8);
-            dc.TextOut(30, y, s.data(), n);
+            text(30, y, s.data(), n);
             dc.SelectClipRgn(HRGN{});
             break;
           case 6:
             dc.SelectClipRgn(two);
-            dc.TextOut(30, y, s.data(), n);
-            dc.TextOut(330, y, s.data(), n);
+            text(30, y, s.data(), n);
+            text(330, y, s.data(), n);
             dc.SelectClipRgn(HRGN{});
             break;
           case 7:
             // Far off the page, on both sides, and beyond what the number format holds.
-            dc.TextOut(-5000, -y, s.data(), n);
-            dc.TextOut(300000000, 2 * y, s.data(), n);
-            dc.TextOut(-300000000, -2000000000, s.data(), n);
+            text(-5000, -y, s.data(), n);
+            text(300000000, 2 * y, s.data(), n);
+            text(-300000000, -2000000000, s.data(), n);
             break;
           case 8: {
             // Shapes between texts: the text colour is set again after a fill or a stroke.
             HGDIOBJ oldPen = dc.SelectObject(step % 2 ? pen : dashed);
             HGDIOBJ oldBrush = dc.SelectObject(brush);
             dc.Rectangle(20, y - 3, 280, y + 14);
-            dc.TextOut(30, y, s.data(), n);
+            text(30, y, s.data(), n);
             dc.MoveToEx(20, y + 15);
             dc.LineTo(280, y + 15);
-            dc.TextOut(31, y + 1, s.data(), n);
+            text(31, y + 1, s.data(), n);
             dc.SelectObject(oldBrush);
             dc.SelectObject(oldPen);
             break;
           }
           case 9:
             dc.SetTextAlign(TA_RIGHT | TA_BASELINE);
-            dc.TextOut(500, y, s.data(), n);
+            text(500, y, s.data(), n);
+            dc.SetTextAlign(TA_CENTER | TA_BOTTOM);
+            text(500, y, s.data(), n);
+            // Drawn from the current position, which moves along the text.
+            dc.SetTextAlign(TA_LEFT | TA_TOP | TA_UPDATECP);
+            dc.MoveToEx(40, y);
+            text(0, 0, s.data(), n);
+            text(0, 0, s.data(), n);
             dc.SetTextAlign(TA_LEFT | TA_TOP);
             break;
           default:
-            dc.TextOut(30 + int(t), y, s.data(), n);
-            dc.TextOut(30 + int(t), y, s.data(), n);
+            text(30 + int(t), y, s.data(), n);
+            text(30 + int(t), y, s.data(), n);
         }
         y += 9;
       }

@@ -1,6 +1,7 @@
 // The PDF context writes plain level texts with a writer of their own, beside the general one
-// every other text takes. Both must write the same bytes: the same pages are drawn through each
-// and the files compared, at the resolutions of export, print and one between.
+// every other text takes, and places the plain texts of an export without their full layout.
+// All must write the same bytes: the same pages are drawn through each and the files compared,
+// at the resolutions of export, print and one between.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,18 +26,24 @@ class PdfTextWritersTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // The uncompressed file of the case pages at `dpi`, every text through the general writer
-  // when `general`.
-  std::string Write(int dpi, bool general) {
+  enum class Way { kLevel, kGeneral, kPlain };
+
+  // The uncompressed file of the case pages at `dpi`: every text through the general writer
+  // (kGeneral), or the plain ones through PlainTextOut (kPlain).
+  std::string Write(int dpi, Way way) {
     PdfSetup setup;
-    setup.path =
-        (dir_ / ("cases-" + std::to_string(dpi) + (general ? "g" : "l") + ".pdf")).string();
+    setup.path = (dir_ / ("cases-" + std::to_string(dpi) + "-" +
+                          std::to_string(static_cast<int>(way)) + ".pdf"))
+                     .string();
     setup.dpi = dpi;
     setup.pdf.compress = false;
     PdfDC dc(setup);
-    dc.SetGeneralTextWriter(general);
+    dc.SetGeneralTextWriter(way == Way::kGeneral);
     EXPECT_GT(dc.StartDoc({}), 0) << dc.lastError();
-    pdf_text_cases::DrawPages(dc);
+    pdf_text_cases::DrawPages(
+        dc, way != Way::kPlain ? nullptr : +[](DC& to, int x, int y, const char* s, int n) {
+          return static_cast<PdfDC&>(to).PlainTextOut(x, y, s, n);
+        });
     EXPECT_GT(dc.EndDoc(), 0) << dc.lastError();
     std::ifstream in(setup.path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -45,19 +52,23 @@ class PdfTextWritersTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(PdfTextWritersTest, LevelAndGeneralWritersWriteTheSameBytes) {
+TEST_F(PdfTextWritersTest, LevelGeneralAndPlainWritersWriteTheSameBytes) {
   for (int dpi : {96, 600, 300}) {
-    const std::string level = Write(dpi, false);
-    const std::string general = Write(dpi, true);
+    const std::string level = Write(dpi, Way::kLevel);
     // Every kind of case reached the page: escapes, spacing shifts, clips, boxes, outlines.
     for (const char* part : {"\\(\\)", "\\\\", "\\r", "\\n", ") -", "W n", "h f", "2 Tr", "re S"})
       EXPECT_NE(level.find(part), std::string::npos) << dpi << " dpi: " << part;
-    ASSERT_EQ(level.size(), general.size()) << dpi << " dpi";
-    size_t at = 0;
-    while (at < level.size() && level[at] == general[at]) ++at;
-    EXPECT_EQ(at, level.size()) << dpi << " dpi: first difference at byte " << at << ":\n"
-                                << level.substr(at > 200 ? at - 200 : 0, 400) << "\n---\n"
-                                << general.substr(at > 200 ? at - 200 : 0, 400);
+    for (Way way : {Way::kGeneral, Way::kPlain}) {
+      const std::string other = Write(dpi, way);
+      const int w = static_cast<int>(way);
+      ASSERT_EQ(level.size(), other.size()) << dpi << " dpi, way " << w;
+      size_t at = 0;
+      while (at < level.size() && level[at] == other[at]) ++at;
+      EXPECT_EQ(at, level.size()) << dpi << " dpi, way " << w << ": first difference at byte " << at
+                                  << ":\n"
+                                  << level.substr(at > 200 ? at - 200 : 0, 400) << "\n---\n"
+                                  << other.substr(at > 200 ? at - 200 : 0, 400);
+    }
   }
 }
 
