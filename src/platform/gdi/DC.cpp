@@ -17,6 +17,20 @@ int roundi(double v) {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// std::floor and std::ceil converted to int, without the library call for values well inside
+// the int range (the same integer: the truncation, one step down or up where it passed x).
+int floorToInt(double x) {
+  if (!(x > -2e9 && x < 2e9)) return static_cast<int>(std::floor(x));
+  const int t = static_cast<int>(x);
+  return t > x ? t - 1 : t;
+}
+
+int ceilToInt(double x) {
+  if (!(x > -2e9 && x < 2e9)) return static_cast<int>(std::ceil(x));
+  const int t = static_cast<int>(x);
+  return t < x ? t + 1 : t;
+}
+
 // Positions and sizes that arrive from recorded pages are bounded before any sum is formed, so
 // that no arithmetic on them can overflow.
 int arg(int v) {
@@ -259,12 +273,6 @@ HGDIOBJ DC::GetCurrentObject(int objType) const {
     default:
       return {};
   }
-}
-
-const FontInstance* DC::currentFont() const {
-  // The kind decides the class (each kind has one final class); asked on every text call.
-  const GdiObject* o = st_.font.get();
-  return o && o->type() == OBJ_FONT ? static_cast<const FontObject*>(o)->instance.get() : nullptr;
 }
 
 // --- State ---
@@ -630,7 +638,7 @@ double DC::justifyExtra(const char* s, int n) const {
 bool DC::GetTextExtentPoint32(const char* s, int n, SIZE* size) const {
   const FontInstance* f = currentFont();
   if (!f || n < 0 || (!s && n > 0) || !size) return false;
-  double sum = justifyExtra(s, n);
+  double sum = st_.justCount <= 0 || st_.justExtra == 0 ? 0 : justifyExtra(s, n);
   const auto* p = reinterpret_cast<const std::uint8_t*>(s);
   for (int i = 0; i < n; ++i) sum += f->advance(p[i]);
   *size = SIZE{roundi(sum), f->metrics().tmHeight};
@@ -825,6 +833,9 @@ int DC::DrawText(const char* s, int n, RECT* rect, std::uint32_t format) {
   return total;
 }
 
+// The helpers of the text layout are inline: the library's calls between its own exported
+// functions go through the symbol table, and these run for every text.
+
 const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const RECT* rect,
                                     const char* s, int n, const int* dx, double* advance,
                                     RECT* logicalBounds, TextCover* cover) {
@@ -834,7 +845,7 @@ const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const R
   return layoutAnyText(x, y, options, rect, s, n, dx, advance, logicalBounds, cover);
 }
 
-DeviceTextRun& DC::startTextRun(const FontInstance* f, const char* s, int n, bool keepText) {
+inline DeviceTextRun& DC::startTextRun(const FontInstance* f, const char* s, int n, bool keepText) {
   DeviceTextRun& run = run_;
   run.font = f;
   run.color = st_.textColor;
@@ -850,8 +861,8 @@ DeviceTextRun& DC::startTextRun(const FontInstance* f, const char* s, int n, boo
   return run;
 }
 
-void DC::textOrigin(const FontInstance& f, int x, int y, double total, double cs, double sn,
-                    double* ox, double* oy) const {
+inline void DC::textOrigin(const FontInstance& f, int x, int y, double total, double cs, double sn,
+                           double* ox, double* oy) const {
   const TEXTMETRIC& tm = f.metrics();
   double dirX = cs, dirY = -sn, downX = sn, downY = cs;
   std::uint32_t align = st_.textAlign;
@@ -947,9 +958,10 @@ const DeviceTextRun& DC::layoutAnyText(int x, int y, std::uint32_t options, cons
   return run;
 }
 
-const DeviceTextRun& DC::layoutLevelText(int x, int y, std::uint32_t options, const RECT* rect,
-                                         const char* s, int n, const int* dx, double* advance,
-                                         RECT* logicalBounds, TextCover* cover) {
+inline const DeviceTextRun& DC::layoutLevelText(int x, int y, std::uint32_t options,
+                                                const RECT* rect, const char* s, int n,
+                                                const int* dx, double* advance, RECT* logicalBounds,
+                                                TextCover* cover) {
   // The layout of layoutAnyText with a direction of cosine 1 and sine 0, to the last bit: along
   // the text x moves by the advances alone (1 x cum is cum), and y stays where it starts (the
   // origin's y is never -0, so adding -0 x cum to it leaves it as it is). The advances are
@@ -1017,9 +1029,10 @@ const DeviceTextRun& DC::layoutLevelText(int x, int y, std::uint32_t options, co
   return run;
 }
 
-void DC::finishTextRun(DeviceTextRun& run, const FontInstance& f, int n, std::uint32_t options,
-                       const RECT* rect, double ox, double oy, double total, double cs, double sn,
-                       RECT* logicalBounds, TextCover* cover) {
+inline void DC::finishTextRun(DeviceTextRun& run, const FontInstance& f, int n,
+                              std::uint32_t options, const RECT* rect, double ox, double oy,
+                              double total, double cs, double sn, RECT* logicalBounds,
+                              TextCover* cover) {
   const TEXTMETRIC& tm = f.metrics();
   double dirX = cs, dirY = -sn, downX = sn, downY = cs;
   auto dev = [&](double lx, double ly, double* outX, double* outY) {
@@ -1049,8 +1062,7 @@ void DC::finishTextRun(DeviceTextRun& run, const FontInstance& f, int n, std::ui
       minY = std::min(minY, c[1]);
       maxY = std::max(maxY, c[1]);
     }
-    *logicalBounds = RECT{static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
-                          static_cast<int>(std::ceil(maxX)), static_cast<int>(std::ceil(maxY))};
+    *logicalBounds = RECT{floorToInt(minX), floorToInt(minY), ceilToInt(maxX), ceilToInt(maxY)};
   }
   if (opaqueBox) {
     run.opaque = true;
@@ -1108,7 +1120,7 @@ void DC::coverRun(const DeviceTextRun& run, TextCover* cover) {
     for (const POINT& p : run.box) cover->add(p.x, p.y);
 }
 
-void DC::textDirection(const FontInstance& f, double* cs, double* sn) {
+inline void DC::textDirection(const FontInstance& f, double* cs, double* sn) {
   const int escapement = f.description().lfEscapement;
   // Level text (nearly all of it) needs no trigonometry: cos 0 and sin 0 are exactly 1 and 0.
   if (escapement == 0) {
@@ -1121,8 +1133,8 @@ void DC::textDirection(const FontInstance& f, double* cs, double* sn) {
   *sn = std::sin(theta);
 }
 
-double DC::textAdvances(const FontInstance& f, const std::uint8_t* p, int n, const int* dx,
-                        double* adv) const {
+inline double DC::textAdvances(const FontInstance& f, const std::uint8_t* p, int n, const int* dx,
+                               double* adv) const {
   // The given spacing, else the font's, plus justification on break characters.
   const double perBreak =
       st_.justCount > 0 ? static_cast<double>(st_.justExtra) / st_.justCount : 0;
@@ -1137,7 +1149,7 @@ double DC::textAdvances(const FontInstance& f, const std::uint8_t* p, int n, con
   return total;
 }
 
-void DC::moveAlongText(double total, double cs, double sn) {
+inline void DC::moveAlongText(double total, double cs, double sn) {
   const std::uint32_t align = st_.textAlign;
   const double rx = st_.pos.x, ry = st_.pos.y;
   const double dirX = cs, dirY = -sn;

@@ -247,7 +247,12 @@ class DC {
   // (drawn underlined in a one-line text) and "&&" for "&". Answers the height.
   int DrawText(const char* s, int n, RECT* rect, std::uint32_t format);
   // The font selected now (never null while a font is selected; the DC starts with SYSTEM_FONT).
-  const FontInstance* currentFont() const;
+  // Inline: every text call asks it, often more than once.
+  const FontInstance* currentFont() const {
+    // The kind decides the class (each kind has one final class).
+    const GdiObject* o = st_.font.get();
+    return o && o->type() == OBJ_FONT ? static_cast<const FontObject*>(o)->instance.get() : nullptr;
+  }
 
   // --- Bitmaps and comments ---
   // Draws (a part of) a DIB stretched onto a logical rectangle. Answers the number of scan lines

@@ -86,6 +86,7 @@ class FontFace {
 class FontInstance {
  public:
   // Never null for a sane description (see CreateFontIndirect); null when no font is installed.
+  // Equal descriptions may answer the same (immutable) instance.
   static std::shared_ptr<const FontInstance> Create(const LOGFONT& lf);
 
   const LOGFONT& description() const { return lf_; }
@@ -115,6 +116,7 @@ class FontInstance {
 
  private:
   FontInstance() = default;
+  static std::shared_ptr<const FontInstance> Make(const LOGFONT& lf);
   LOGFONT lf_;
   std::shared_ptr<const FontFace> face_;
   double em_ = 0;
