@@ -1,6 +1,7 @@
 #include "platform/gdi/DC.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -836,11 +837,20 @@ int DC::DrawText(const char* s, int n, RECT* rect, std::uint32_t format) {
 // The helpers of the text layout are inline: the library's calls between its own exported
 // functions go through the symbol table, and these run for every text.
 
+namespace {
+std::atomic<bool> generalTextLayout{false};
+}  // namespace
+
+void DC::UseGeneralTextLayout(bool on) {
+  generalTextLayout.store(on, std::memory_order_relaxed);
+}
+
 const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const RECT* rect,
                                     const char* s, int n, const int* dx, double* advance,
                                     RECT* logicalBounds, TextCover* cover) {
   // Nearly every text is level: it gets the layout without the trigonometry, in one pass.
-  if (currentFont()->description().lfEscapement == 0)
+  if (currentFont()->description().lfEscapement == 0 &&
+      !generalTextLayout.load(std::memory_order_relaxed))
     return layoutLevelText(x, y, options, rect, s, n, dx, advance, logicalBounds, cover);
   return layoutAnyText(x, y, options, rect, s, n, dx, advance, logicalBounds, cover);
 }

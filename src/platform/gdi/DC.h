@@ -246,6 +246,9 @@ class DC {
   // DT_RIGHT; DT_VCENTER / DT_BOTTOM with DT_SINGLELINE). Unless DT_NOPREFIX, "&x" stands for x
   // (drawn underlined in a one-line text) and "&&" for "&". Answers the height.
   int DrawText(const char* s, int n, RECT* rect, std::uint32_t format);
+  // Level text is laid out by a shorter way than rotated text, to the same result; with `on`,
+  // every context lays it out by the general rule (process-wide; for comparing the two).
+  static void UseGeneralTextLayout(bool on);
   // The font selected now (never null while a font is selected; the DC starts with SYSTEM_FONT).
   // Inline: every text call asks it, often more than once.
   const FontInstance* currentFont() const {
