@@ -209,7 +209,11 @@ void DrawTextSpan(DrawTextState& s, int32_t first, int32_t last, bool lineEnds) 
   int32_t x = s.penPos;
   int32_t segment = first;
   for (int32_t i = first; i <= last; ++i) {
-    if (CharAt(s, i) != 9) continue;
+    // The next tab, found by the library's scan (most lines have none).
+    const char* tab =
+        static_cast<const char*>(std::memchr(s.text + i - 1, 9, static_cast<size_t>(last - i + 1)));
+    if (!tab) break;
+    i = static_cast<int32_t>(tab - s.text) + 1;
     DrawSegment(s, segment, i - 1, x);
     segment = i + 1;
     if (tabs < 2) {

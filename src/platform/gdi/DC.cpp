@@ -1,7 +1,6 @@
 #include "platform/gdi/DC.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -838,19 +837,19 @@ int DC::DrawText(const char* s, int n, RECT* rect, std::uint32_t format) {
 // functions go through the symbol table, and these run for every text.
 
 namespace {
-std::atomic<bool> generalTextLayout{false};
+// Set only by tests that compare the two layouts, never while texts are drawn.
+bool generalTextLayout = false;
 }  // namespace
 
 void DC::UseGeneralTextLayout(bool on) {
-  generalTextLayout.store(on, std::memory_order_relaxed);
+  generalTextLayout = on;
 }
 
 const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const RECT* rect,
                                     const char* s, int n, const int* dx, double* advance,
                                     RECT* logicalBounds, TextCover* cover) {
   // Nearly every text is level: it gets the layout without the trigonometry, in one pass.
-  if (currentFont()->description().lfEscapement == 0 &&
-      !generalTextLayout.load(std::memory_order_relaxed))
+  if (currentFont()->description().lfEscapement == 0 && !generalTextLayout)
     return layoutLevelText(x, y, options, rect, s, n, dx, advance, logicalBounds, cover);
   return layoutAnyText(x, y, options, rect, s, n, dx, advance, logicalBounds, cover);
 }
