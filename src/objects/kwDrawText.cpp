@@ -7,6 +7,7 @@
 
 #include "objects/GDIObjectCache.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/Font.h"
 
 namespace kw {
 
@@ -14,10 +15,11 @@ namespace {
 
 constexpr int kMaxBreaks = 25;
 
+// Filled as breaks are met; an entry is read only after it was written (c counts them).
 struct BreakEntry {
-  int32_t pos = 0;
-  int32_t spaces = 0;  // spaces directly after the break character
-  bool isSpace = false;
+  int32_t pos;
+  int32_t spaces;  // spaces directly after the break character
+  bool isSpace;
 };
 
 // Products first, quotient truncated toward zero, the result kept to 32 bits.
@@ -46,9 +48,58 @@ void ConvertTabStops(DrawTextState& s, const DrawTextParagraph* p) {
     s.tabPos[i] = twips ? MulDivTrunc(s.ppiX, p->tabs[i], 1440) : -p->tabs[i];
 }
 
+// What one layout call has already selected. The same run asked for again in the same call
+// (fitted, placed and drawn line by line) finds the cache holding its font and colour, as
+// SelectRunFont left them, so it selects nothing: that answer is kept instead of asked again. It
+// holds only while kwDrawText runs (the tables and the cache stay as they are for the call).
+struct LayoutMemo {
+  bool active = false;
+  const DrawTextRun* run = nullptr;
+  const GDIObjectCache* cache = nullptr;
+  // The piece measured last: its characters' place, the face measured with, and the extent.
+  // The text stays in place for the call, so the same place holds the same characters.
+  const char* text = nullptr;
+  int32_t count = 0;
+  const gdi::FontInstance* font = nullptr;
+  gdi::SIZE extent;
+};
+
+LayoutMemo& Memo() {
+  static LayoutMemo memo;
+  return memo;
+}
+
+// Opens the memo for one kwDrawText call and closes it when the call ends.
+class LayoutCall {
+ public:
+  LayoutCall() : outer_(Memo().active) {
+    if (!outer_) {
+      Memo() = LayoutMemo{};
+      Memo().active = true;
+    }
+  }
+  ~LayoutCall() {
+    if (!outer_) Memo() = LayoutMemo{};
+  }
+  LayoutCall(const LayoutCall&) = delete;
+  LayoutCall& operator=(const LayoutCall&) = delete;
+
+ private:
+  bool outer_;
+};
+
+bool SameFace(const std::array<char, 32>& a, const std::array<char, 32>& b) {
+  uint64_t x[4], y[4];
+  std::memcpy(x, a.data(), sizeof x);
+  std::memcpy(y, b.data(), sizeof y);
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+}
+
 void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
   GDIObjectCache* cache = s.cache;
   if (!cache || !run) return;
+  LayoutMemo& memo = Memo();
+  if (memo.active && memo.run == run && memo.cache == cache) return;
   const DrawTextFont* entry = s.fonts;
   while (entry && entry->number != run->font) entry = entry->next;
   if (!entry) entry = s.fallbackFont;
@@ -59,7 +110,7 @@ void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
         cache->strikeout == (run->strikeout != 0) && cache->escapement == run->escapement &&
         cache->orientation == run->orientation &&
         cache->charSet == static_cast<uint8_t>(entry->charSet & 0xFF) &&
-        std::memcmp(cache->faceName.data(), entry->face.data(), 32) == 0;
+        SameFace(cache->faceName, entry->face);
     if (!same) {
       gdi::LOGFONT lf;
       lf.lfHeight = run->height > 0 ? -MulDivTrunc(s.ppiY, run->height, 144) : run->height;
@@ -113,6 +164,10 @@ void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
     cache->textColor = {color->red, color->green, color->blue};
     cache->textColorKnown = true;
   }
+  if (memo.active) {
+    memo.run = run;
+    memo.cache = cache;
+  }
 }
 
 // Moves `run` on to the last run that starts at or before pos.
@@ -154,7 +209,11 @@ void DrawTextSpan(DrawTextState& s, int32_t first, int32_t last, bool lineEnds) 
   int32_t x = s.penPos;
   int32_t segment = first;
   for (int32_t i = first; i <= last; ++i) {
-    if (CharAt(s, i) != 9) continue;
+    // The next tab, found by the library's scan (most lines have none).
+    const char* tab =
+        static_cast<const char*>(std::memchr(s.text + i - 1, 9, static_cast<size_t>(last - i + 1)));
+    if (!tab) break;
+    i = static_cast<int32_t>(tab - s.text) + 1;
     DrawSegment(s, segment, i - 1, x);
     segment = i + 1;
     if (tabs < 2) {
@@ -205,10 +264,25 @@ TextExtent MeasureTextSpan(DrawTextState& s, gdi::DC& dc, int32_t first, int32_t
     if (end >= first) {
       const int count = end - first + 1;
       const char* p = s.text + first - 1;
-      if (tabs > 0)
+      if (tabs > 0) {
         ext = dc.GetTabbedTextExtent(p, count, tabs, s.tabPos.data());
-      else
-        dc.GetTextExtentPoint32(p, count, &ext);
+      } else {
+        // A line placed after it was fitted is measured again, on the screen's context: with
+        // the same face there the extent is the one just measured.
+        LayoutMemo& memo = Memo();
+        const gdi::FontInstance* font = dc.currentFont();
+        if (memo.active && memo.font == font && memo.text == p && memo.count == count && font) {
+          ext = memo.extent;
+        } else {
+          dc.GetTextExtentPoint32(p, count, &ext);
+          if (memo.active) {
+            memo.text = p;
+            memo.count = count;
+            memo.font = font;
+            memo.extent = ext;
+          }
+        }
+      }
       out.width += ext.cx;
       first += count;
     } else {
@@ -400,13 +474,15 @@ DrawTextState& SharedDrawTextState() {
 
 void ClearDrawTextState(DrawTextState& s) {
   const int32_t descent = s.maxDescent, average = s.aveCharWidth;
-  s = DrawTextState{};
+  static const DrawTextState fresh{};
+  s = fresh;
   s.maxDescent = descent;
   s.aveCharWidth = average;
 }
 
 void kwDrawText(DrawTextState& s) {
   if (!s.text || (!s.target && !s.printer)) return;
+  const LayoutCall call;
   // A recording that keeps nothing (the page count's) gets the layout without the drawing: the
   // lines, where the text goes on and how far it reached come from the printer's measures
   // alone, and only the drawing measures the lines again to place them.

@@ -17,6 +17,20 @@ int roundi(double v) {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// std::floor and std::ceil converted to int, without the library call for values well inside
+// the int range (the same integer: the truncation, one step down or up where it passed x).
+int floorToInt(double x) {
+  if (!(x > -2e9 && x < 2e9)) return static_cast<int>(std::floor(x));
+  const int t = static_cast<int>(x);
+  return t > x ? t - 1 : t;
+}
+
+int ceilToInt(double x) {
+  if (!(x > -2e9 && x < 2e9)) return static_cast<int>(std::ceil(x));
+  const int t = static_cast<int>(x);
+  return t < x ? t + 1 : t;
+}
+
 // Positions and sizes that arrive from recorded pages are bounded before any sum is formed, so
 // that no arithmetic on them can overflow.
 int arg(int v) {
@@ -259,12 +273,6 @@ HGDIOBJ DC::GetCurrentObject(int objType) const {
     default:
       return {};
   }
-}
-
-const FontInstance* DC::currentFont() const {
-  // The kind decides the class (each kind has one final class); asked on every text call.
-  const GdiObject* o = st_.font.get();
-  return o && o->type() == OBJ_FONT ? static_cast<const FontObject*>(o)->instance.get() : nullptr;
 }
 
 // --- State ---
@@ -630,7 +638,7 @@ double DC::justifyExtra(const char* s, int n) const {
 bool DC::GetTextExtentPoint32(const char* s, int n, SIZE* size) const {
   const FontInstance* f = currentFont();
   if (!f || n < 0 || (!s && n > 0) || !size) return false;
-  double sum = justifyExtra(s, n);
+  double sum = st_.justCount <= 0 || st_.justExtra == 0 ? 0 : justifyExtra(s, n);
   const auto* p = reinterpret_cast<const std::uint8_t*>(s);
   for (int i = 0; i < n; ++i) sum += f->advance(p[i]);
   *size = SIZE{roundi(sum), f->metrics().tmHeight};
@@ -825,35 +833,47 @@ int DC::DrawText(const char* s, int n, RECT* rect, std::uint32_t format) {
   return total;
 }
 
+// The helpers of the text layout are inline: the library's calls between its own exported
+// functions go through the symbol table, and these run for every text.
+
+namespace {
+// Set only by tests that compare the two layouts, never while texts are drawn.
+bool generalTextLayout = false;
+}  // namespace
+
+void DC::UseGeneralTextLayout(bool on) {
+  generalTextLayout = on;
+}
+
 const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const RECT* rect,
                                     const char* s, int n, const int* dx, double* advance,
                                     RECT* logicalBounds, TextCover* cover) {
+  // Nearly every text is level: it gets the layout without the trigonometry, in one pass.
+  if (currentFont()->description().lfEscapement == 0 && !generalTextLayout)
+    return layoutLevelText(x, y, options, rect, s, n, dx, advance, logicalBounds, cover);
+  return layoutAnyText(x, y, options, rect, s, n, dx, advance, logicalBounds, cover);
+}
+
+inline DeviceTextRun& DC::startTextRun(const FontInstance* f, const char* s, int n, bool keepText) {
   DeviceTextRun& run = run_;
-  const FontInstance* f = currentFont();
   run.font = f;
   run.color = st_.textColor;
-  if (cover)
-    run.text.clear();
-  else
+  if (keepText)
     run.text.assign(s, s + n);
+  else
+    run.text.clear();
   run.opaque = false;
   run.box[0] = run.box[1] = run.box[2] = run.box[3] = POINT{};
   run.boxColor = 0;
   run.bars.clear();
   run.clipRect.reset();
-  const TEXTMETRIC& tm = f->metrics();
-  const int escapement = f->description().lfEscapement;
-  double cs, sn;
-  textDirection(*f, &cs, &sn);
-  // Logical directions: along the text and "down" (towards the descent). Logical y grows down.
+  return run;
+}
+
+inline void DC::textOrigin(const FontInstance& f, int x, int y, double total, double cs, double sn,
+                           double* ox, double* oy) const {
+  const TEXTMETRIC& tm = f.metrics();
   double dirX = cs, dirY = -sn, downX = sn, downY = cs;
-
-  std::vector<double>& adv = adv_;
-  adv.resize(static_cast<std::size_t>(n));
-  const auto* p = reinterpret_cast<const std::uint8_t*>(s);
-  const double total = textAdvances(*f, p, n, dx, adv.data());
-  if (advance) *advance = total;
-
   std::uint32_t align = st_.textAlign;
   double rx = x, ry = y;
   if (align & TA_UPDATECP) rx = st_.pos.x, ry = st_.pos.y;
@@ -869,8 +889,29 @@ const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const R
     across = -tm.tmDescent;
   else
     across = tm.tmAscent;
-  double ox = rx + dirX * along + downX * across;
-  double oy = ry + dirY * along + downY * across;
+  *ox = rx + dirX * along + downX * across;
+  *oy = ry + dirY * along + downY * across;
+}
+
+const DeviceTextRun& DC::layoutAnyText(int x, int y, std::uint32_t options, const RECT* rect,
+                                       const char* s, int n, const int* dx, double* advance,
+                                       RECT* logicalBounds, TextCover* cover) {
+  const FontInstance* f = currentFont();
+  DeviceTextRun& run = startTextRun(f, s, n, !cover);
+  const TEXTMETRIC& tm = f->metrics();
+  const int escapement = f->description().lfEscapement;
+  double cs, sn;
+  textDirection(*f, &cs, &sn);
+  // Logical directions: along the text and "down" (towards the descent). Logical y grows down.
+  double dirX = cs, dirY = -sn;
+
+  std::vector<double>& adv = adv_;
+  adv.resize(static_cast<std::size_t>(n));
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s);
+  const double total = textAdvances(*f, p, n, dx, adv.data());
+  if (advance) *advance = total;
+  double ox, oy;
+  textOrigin(*f, x, y, total, cs, sn, &ox, &oy);
 
   auto dev = [&](double lx, double ly, double* outX, double* outY) {
     *outX = (lx - st_.wOrg.x) * sx_ + st_.vOrg.x;
@@ -922,15 +963,106 @@ const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const R
       cum += adv[i];
     }
   }
+  finishTextRun(run, *f, n, options, rect, ox, oy, total, cs, sn, logicalBounds, cover);
+  return run;
+}
 
-  // The text cell as a quadrilateral in logical coordinates.
-  double upA = tm.tmAscent, dnD = tm.tmDescent;
-  double cell[4][2] = {
-      {ox - downX * upA, oy - downY * upA},
-      {ox - downX * upA + dirX * total, oy - downY * upA + dirY * total},
-      {ox + downX * dnD + dirX * total, oy + downY * dnD + dirY * total},
-      {ox + downX * dnD, oy + downY * dnD},
+inline const DeviceTextRun& DC::layoutLevelText(int x, int y, std::uint32_t options,
+                                                const RECT* rect, const char* s, int n,
+                                                const int* dx, double* advance, RECT* logicalBounds,
+                                                TextCover* cover) {
+  // The layout of layoutAnyText with a direction of cosine 1 and sine 0, to the last bit: along
+  // the text x moves by the advances alone (1 x cum is cum), and y stays where it starts (the
+  // origin's y is never -0, so adding -0 x cum to it leaves it as it is). The advances are
+  // summed in the same order in the loop that places the glyphs.
+  const FontInstance* f = currentFont();
+  DeviceTextRun& run = startTextRun(f, s, n, !cover);
+  const TEXTMETRIC& tm = f->metrics();
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s);
+  const double perBreak =
+      st_.justCount > 0 ? static_cast<double>(st_.justExtra) / st_.justCount : 0;
+  const int breakChar = tm.tmBreakChar;
+  // Held in locals: the glyphs written below might otherwise alias them for the compiler.
+  const double* const advances = f->advances();
+  const double sx = sx_;
+  auto advanceOf = [&](int i) {
+    double a = dx ? dx[i] : advances[p[i]];
+    if (perBreak != 0 && p[i] == breakChar) a += perBreak;
+    return a;
   };
+  // Centred and right-aligned text start from its width; other text is placed as it is summed.
+  const bool fromWidth = (st_.textAlign & (TA_CENTER | TA_RIGHT)) != 0;
+  double total = 0;
+  if (fromWidth)
+    for (int i = 0; i < n; ++i) total += advanceOf(i);
+  double ox, oy;
+  textOrigin(*f, x, y, total, 1.0, 0.0, &ox, &oy);
+  const double wx = st_.wOrg.x, vx = st_.vOrg.x;
+  const double gy = (oy - st_.wOrg.y) * sy_ + st_.vOrg.y;
+  run.emX = f->emHeight() * f->widthFactor() * std::fabs(sx_);
+  run.emY = f->emHeight() * std::fabs(sy_);
+  run.angle = 0.0;
+  double cum = 0;
+  if (cover) {
+    run.glyphs.clear();
+    if (n > 0) {
+      const double em = std::max(f->emHeight(), 1e-9);
+      const double asc = tm.tmAscent * run.emY / em, desc = tm.tmDescent * run.emY / em;
+      const double gx = (ox - wx) * sx + vx, emX = run.emX;
+      double minX = gx, maxX = gx;
+      for (int i = 0; i < n; ++i) {
+        const double px = (ox + cum - wx) * sx + vx;
+        const double ex = px + advances[p[i]] * emX / em;
+        minX = std::min(minX, std::min(px, ex));
+        maxX = std::max(maxX, std::max(px, ex));
+        cum += advanceOf(i);
+      }
+      cover->add(minX, gy - asc);
+      cover->add(maxX, gy + desc);
+    }
+  } else {
+    run.glyphs.resize(static_cast<std::size_t>(n));
+    DeviceGlyph* g = run.glyphs.data();
+    const std::uint32_t* const glyphs = f->face().glyphIndices();
+    for (int i = 0; i < n; ++i) {
+      g[i].ch = p[i];
+      g[i].glyph = glyphs[p[i]];
+      g[i].x = (ox + cum - wx) * sx + vx;
+      g[i].y = gy;
+      cum += advanceOf(i);
+    }
+  }
+  if (!fromWidth) total = cum;
+  if (advance) *advance = total;
+  finishTextRun(run, *f, n, options, rect, ox, oy, total, 1.0, 0.0, logicalBounds, cover);
+  return run;
+}
+
+inline void DC::finishTextRun(DeviceTextRun& run, const FontInstance& f, int n,
+                              std::uint32_t options, const RECT* rect, double ox, double oy,
+                              double total, double cs, double sn, RECT* logicalBounds,
+                              TextCover* cover) {
+  const TEXTMETRIC& tm = f.metrics();
+  double dirX = cs, dirY = -sn, downX = sn, downY = cs;
+  auto dev = [&](double lx, double ly, double* outX, double* outY) {
+    *outX = (lx - st_.wOrg.x) * sx_ + st_.vOrg.x;
+    *outY = (ly - st_.wOrg.y) * sy_ + st_.vOrg.y;
+  };
+  // The text cell as a quadrilateral in logical coordinates, when the bounds or the background
+  // need it.
+  const bool opaqueBox = (options & ETO_OPAQUE) && rect;
+  const bool opaqueCell = !opaqueBox && st_.bkMode == OPAQUE && n > 0;
+  double cell[4][2];
+  if (logicalBounds || opaqueCell) {
+    double upA = tm.tmAscent, dnD = tm.tmDescent;
+    const double c[4][2] = {
+        {ox - downX * upA, oy - downY * upA},
+        {ox - downX * upA + dirX * total, oy - downY * upA + dirY * total},
+        {ox + downX * dnD + dirX * total, oy + downY * dnD + dirY * total},
+        {ox + downX * dnD, oy + downY * dnD},
+    };
+    std::memcpy(cell, c, sizeof cell);
+  }
   if (logicalBounds) {
     double minX = cell[0][0], maxX = minX, minY = cell[0][1], maxY = minY;
     for (auto& c : cell) {
@@ -939,10 +1071,9 @@ const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const R
       minY = std::min(minY, c[1]);
       maxY = std::max(maxY, c[1]);
     }
-    *logicalBounds = RECT{static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
-                          static_cast<int>(std::ceil(maxX)), static_cast<int>(std::ceil(maxY))};
+    *logicalBounds = RECT{floorToInt(minX), floorToInt(minY), ceilToInt(maxX), ceilToInt(maxY)};
   }
-  if ((options & ETO_OPAQUE) && rect) {
+  if (opaqueBox) {
     run.opaque = true;
     RECT b = toDeviceBox(rect->left, rect->top, rect->right, rect->bottom);
     run.box[0] = POINT{b.left, b.top};
@@ -950,7 +1081,7 @@ const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const R
     run.box[2] = POINT{b.right, b.bottom};
     run.box[3] = POINT{b.left, b.bottom};
     run.boxColor = st_.bkColor;
-  } else if (st_.bkMode == OPAQUE && n > 0) {
+  } else if (opaqueCell) {
     run.opaque = true;
     for (int k = 0; k < 4; ++k) {
       double X, Y;
@@ -977,13 +1108,12 @@ const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const R
     for (int k = 0; k < 4; ++k) dev(q[k][0], q[k][1], &bar[2 * k], &bar[2 * k + 1]);
     run.bars.push_back(bar);
   };
-  if (f->description().lfUnderline) addBar(f->underlineOffset(), f->underlineThickness());
-  if (f->description().lfStrikeOut) addBar(-f->strikeoutOffset(), f->strikeoutThickness());
+  if (f.description().lfUnderline) addBar(f.underlineOffset(), f.underlineThickness());
+  if (f.description().lfStrikeOut) addBar(-f.strikeoutOffset(), f.strikeoutThickness());
 
   if (cover && run.opaque)
     for (const POINT& q : run.box) cover->add(q.x, q.y);
-  if (align & TA_UPDATECP) moveAlongText(total, cs, sn);
-  return run;
+  if (st_.textAlign & TA_UPDATECP) moveAlongText(total, cs, sn);
 }
 
 void DC::coverRun(const DeviceTextRun& run, TextCover* cover) {
@@ -999,7 +1129,7 @@ void DC::coverRun(const DeviceTextRun& run, TextCover* cover) {
     for (const POINT& p : run.box) cover->add(p.x, p.y);
 }
 
-void DC::textDirection(const FontInstance& f, double* cs, double* sn) {
+inline void DC::textDirection(const FontInstance& f, double* cs, double* sn) {
   const int escapement = f.description().lfEscapement;
   // Level text (nearly all of it) needs no trigonometry: cos 0 and sin 0 are exactly 1 and 0.
   if (escapement == 0) {
@@ -1012,8 +1142,8 @@ void DC::textDirection(const FontInstance& f, double* cs, double* sn) {
   *sn = std::sin(theta);
 }
 
-double DC::textAdvances(const FontInstance& f, const std::uint8_t* p, int n, const int* dx,
-                        double* adv) const {
+inline double DC::textAdvances(const FontInstance& f, const std::uint8_t* p, int n, const int* dx,
+                               double* adv) const {
   // The given spacing, else the font's, plus justification on break characters.
   const double perBreak =
       st_.justCount > 0 ? static_cast<double>(st_.justExtra) / st_.justCount : 0;
@@ -1028,7 +1158,7 @@ double DC::textAdvances(const FontInstance& f, const std::uint8_t* p, int n, con
   return total;
 }
 
-void DC::moveAlongText(double total, double cs, double sn) {
+inline void DC::moveAlongText(double total, double cs, double sn) {
   const std::uint32_t align = st_.textAlign;
   const double rx = st_.pos.x, ry = st_.pos.y;
   const double dirX = cs, dirY = -sn;

@@ -246,8 +246,16 @@ class DC {
   // DT_RIGHT; DT_VCENTER / DT_BOTTOM with DT_SINGLELINE). Unless DT_NOPREFIX, "&x" stands for x
   // (drawn underlined in a one-line text) and "&&" for "&". Answers the height.
   int DrawText(const char* s, int n, RECT* rect, std::uint32_t format);
+  // Level text is laid out by a shorter way than rotated text, to the same result; with `on`,
+  // every context lays it out by the general rule (process-wide; for comparing the two).
+  static void UseGeneralTextLayout(bool on);
   // The font selected now (never null while a font is selected; the DC starts with SYSTEM_FONT).
-  const FontInstance* currentFont() const;
+  // Inline: every text call asks it, often more than once.
+  const FontInstance* currentFont() const {
+    // The kind decides the class (each kind has one final class).
+    const GdiObject* o = st_.font.get();
+    return o && o->type() == OBJ_FONT ? static_cast<const FontObject*>(o)->instance.get() : nullptr;
+  }
 
   // --- Bitmaps and comments ---
   // Draws (a part of) a DIB stretched onto a logical rectangle. Answers the number of scan lines
@@ -304,6 +312,11 @@ class DC {
   const DeviceTextRun& layoutText(int x, int y, std::uint32_t options, const RECT* rect,
                                   const char* s, int n, const int* dx, double* advance,
                                   RECT* logicalBounds, TextCover* cover = nullptr);
+  // The same layout for any escapement, by the general rule; layoutText takes a shorter way for
+  // level text that gives the same run to the last bit.
+  const DeviceTextRun& layoutAnyText(int x, int y, std::uint32_t options, const RECT* rect,
+                                     const char* s, int n, const int* dx, double* advance,
+                                     RECT* logicalBounds, TextCover* cover = nullptr);
   // The cover of a laid-out run's glyphs and background.
   static void coverRun(const DeviceTextRun& run, TextCover* cover);
   // What ExtTextOut does to the state without drawing: the current position moves along the
@@ -346,6 +359,18 @@ class DC {
                       double* adv) const;
   // The current position after a text of `total` advance drawn from it.
   void moveAlongText(double total, double cs, double sn);
+  // The parts of a text layout: the run cleared for a new text; the logical origin of the
+  // baseline for the current alignment; the level layout; the cell, background, bars and
+  // current position once the glyphs are placed.
+  DeviceTextRun& startTextRun(const FontInstance* f, const char* s, int n, bool keepText);
+  void textOrigin(const FontInstance& f, int x, int y, double total, double cs, double sn,
+                  double* ox, double* oy) const;
+  const DeviceTextRun& layoutLevelText(int x, int y, std::uint32_t options, const RECT* rect,
+                                       const char* s, int n, const int* dx, double* advance,
+                                       RECT* logicalBounds, TextCover* cover);
+  void finishTextRun(DeviceTextRun& run, const FontInstance& f, int n, std::uint32_t options,
+                     const RECT* rect, double ox, double oy, double total, double cs, double sn,
+                     RECT* logicalBounds, TextCover* cover);
 
   DeviceCaps caps_;
   State st_;
@@ -353,7 +378,7 @@ class DC {
   double sx_ = 1, sy_ = 1;  // device per logical
   std::optional<Region> effective_;
   DeviceTextRun run_;        // the last layout
-  std::vector<double> adv_;  // its advances
+  std::vector<double> adv_;  // its advances (rotated text)
 };
 
 }  // namespace gdi

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "platform/gdi/detail/Cp1252.h"
 
@@ -292,6 +293,24 @@ std::shared_ptr<const FontFace> FontFace::Match(const std::string& faceName, boo
 }
 
 std::shared_ptr<const FontInstance> FontInstance::Create(const LOGFONT& lf) {
+  // A report makes the same few fonts over and over (on every page, at every change of font).
+  // A sized face never changes, so each description is matched and sized once and then shared;
+  // past a bound further descriptions are made afresh each time, so odd files cannot grow it.
+  static std::mutex mu;
+  static auto* made = new std::vector<std::shared_ptr<const FontInstance>>;
+  constexpr std::size_t kKept = 64;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    for (const auto& f : *made)
+      if (f->lf_ == lf) return f;
+  }
+  std::shared_ptr<const FontInstance> fi = Make(lf);
+  std::lock_guard<std::mutex> lock(mu);
+  if (fi && made->size() < kKept) made->push_back(fi);
+  return fi;
+}
+
+std::shared_ptr<const FontInstance> FontInstance::Make(const LOGFONT& lf) {
   bool bold = lf.lfWeight >= 600;
   bool italic = lf.lfItalic != 0;
   auto face = FontFace::Match(lf.lfFaceName, bold, italic);

@@ -55,6 +55,7 @@ class FontFace {
 
   // Glyph id and advance (font units) of a cp1252 byte; glyph 0 for bytes the face lacks.
   std::uint32_t glyphIndex(std::uint8_t ch) const { return glyph_[ch]; }
+  const std::uint32_t* glyphIndices() const { return glyph_; }  // all 256, by byte
   int advanceUnits(std::uint8_t ch) const { return advance_[ch]; }
   // Unicode scalar the byte stands for in this face's encoding.
   std::uint32_t codePoint(std::uint8_t ch) const;
@@ -85,6 +86,7 @@ class FontFace {
 class FontInstance {
  public:
   // Never null for a sane description (see CreateFontIndirect); null when no font is installed.
+  // Equal descriptions may answer the same (immutable) instance.
   static std::shared_ptr<const FontInstance> Create(const LOGFONT& lf);
 
   const LOGFONT& description() const { return lf_; }
@@ -100,6 +102,7 @@ class FontInstance {
   const TEXTMETRIC& metrics() const { return tm_; }
   // Advance of a byte in logical units (fractional); what drawing places glyphs by.
   double advance(std::uint8_t ch) const { return adv_[ch]; }
+  const double* advances() const { return adv_; }  // all 256, by byte
   // Width of a byte rounded to logical units (GetCharWidth).
   int charWidth(std::uint8_t ch) const;
   // Width of a string: the sum of its advances rounded once; height is tmHeight.
@@ -113,6 +116,7 @@ class FontInstance {
 
  private:
   FontInstance() = default;
+  static std::shared_ptr<const FontInstance> Make(const LOGFONT& lf);
   LOGFONT lf_;
   std::shared_ptr<const FontFace> face_;
   double em_ = 0;
