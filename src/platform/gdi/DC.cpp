@@ -877,18 +877,8 @@ inline void DC::textOrigin(const FontInstance& f, int x, int y, double total, do
   std::uint32_t align = st_.textAlign;
   double rx = x, ry = y;
   if (align & TA_UPDATECP) rx = st_.pos.x, ry = st_.pos.y;
-  double along = 0;
-  if ((align & TA_CENTER) == TA_CENTER)
-    along = -total / 2;
-  else if (align & TA_RIGHT)
-    along = -total;
-  double across = 0;  // offset of the baseline from the reference, towards "down"
-  if ((align & TA_BASELINE) == TA_BASELINE)
-    across = 0;
-  else if (align & TA_BOTTOM)
-    across = -tm.tmDescent;
-  else
-    across = tm.tmAscent;
+  double along, across;
+  alignmentOffsets(align, total, tm, &along, &across);
   *ox = rx + dirX * along + downX * across;
   *oy = ry + dirY * along + downY * across;
 }

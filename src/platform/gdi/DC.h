@@ -325,6 +325,19 @@ class DC {
   // Resets everything to the defaults of a new DC (new page of a document).
   void resetState();
 
+  // How far the alignment `align` moves the start of the baseline from the reference point:
+  // along the text (`along`, for a text of `total` advance) and towards "down" (`across`).
+  static void alignmentOffsets(std::uint32_t align, double total, const TEXTMETRIC& tm,
+                               double* along, double* across) {
+    *along = (align & TA_CENTER) == TA_CENTER ? -total / 2 : (align & TA_RIGHT) ? -total : 0;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+      *across = 0;
+    else if (align & TA_BOTTOM)
+      *across = -tm.tmDescent;
+    else
+      *across = tm.tmAscent;
+  }
+
  private:
   struct State {
     int mapMode = MM_TEXT;

@@ -628,18 +628,8 @@ bool PdfDC::PlainTextOut(int x, int y, const char* s, int n) {
   if (align & TA_RIGHT)
     for (int i = 0; i < n; ++i) total += f->advance(p[i]);
   const TEXTMETRIC& tm = f->metrics();
-  double along = 0;
-  if ((align & TA_CENTER) == TA_CENTER)
-    along = -total / 2;
-  else if (align & TA_RIGHT)
-    along = -total;
-  double across = 0;
-  if ((align & TA_BASELINE) == TA_BASELINE)
-    across = 0;
-  else if (align & TA_BOTTOM)
-    across = -tm.tmDescent;
-  else
-    across = tm.tmAscent;
+  double along, across;
+  alignmentOffsets(align, total, tm, &along, &across);
   const double rx = x, ry = y;
   const double ox = rx + dirX * along + downX * across;
   const double oy = ry + dirY * along + downY * across;
