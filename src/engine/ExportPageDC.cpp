@@ -226,18 +226,8 @@ bool ExportPageDC::LevelTextCorner(int x, int y, const char* s, int n, const int
   const gdi::POINT cp = GetCurrentPosition();
   const double rx = (align & gdi::TA_UPDATECP) ? cp.x : x;
   const double ry = (align & gdi::TA_UPDATECP) ? cp.y : y;
-  double along = 0;
-  if ((align & gdi::TA_CENTER) == gdi::TA_CENTER)
-    along = -total / 2;
-  else if (align & gdi::TA_RIGHT)
-    along = -total;
-  double across = 0;
-  if ((align & gdi::TA_BASELINE) == gdi::TA_BASELINE)
-    across = 0;
-  else if (align & gdi::TA_BOTTOM)
-    across = -tm.tmDescent;
-  else
-    across = tm.tmAscent;
+  double along, across;
+  alignmentOffsets(align, total, tm, &along, &across);
   const double ox = rx + dirX * along + downX * across;
   const double oy = ry + dirY * along + downY * across;
   const double upA = tm.tmAscent, dnD = tm.tmDescent;
