@@ -256,6 +256,13 @@ class DC {
     const GdiObject* o = st_.font.get();
     return o && o->type() == OBJ_FONT ? static_cast<const FontObject*>(o)->instance.get() : nullptr;
   }
+  // Whether SetTextJustification left extra space to spread over break characters.
+  bool textJustified() const { return st_.justCount > 0 && st_.justExtra != 0; }
+  // The same, shared: for a context that keeps what it drew beyond the call.
+  std::shared_ptr<const FontInstance> currentFontShared() const {
+    const GdiObject* o = st_.font.get();
+    return o && o->type() == OBJ_FONT ? static_cast<const FontObject*>(o)->instance : nullptr;
+  }
 
   // --- Bitmaps and comments ---
   // Draws (a part of) a DIB stretched onto a logical rectangle. Answers the number of scan lines

@@ -10,6 +10,7 @@
 
 #include "platform/gdi/Dib.h"
 #include "platform/gdi/Font.h"
+#include "platform/gdi/detail/Round.h"
 
 namespace gdi {
 
@@ -611,66 +612,64 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
     generalText(run, state);
 }
 
+bool PdfDC::ExtTextOut(int x, int y, std::uint32_t options, const RECT* rect, const char* s, int n,
+                       const int* dx) {
+  if (options == 0 && !rect && !dx && !textJustified()) return PlainTextOut(x, y, s, n);
+  return DC::ExtTextOut(x, y, options, rect, s, n, dx);
+}
+
 bool PdfDC::PlainTextOut(int x, int y, const char* s, int n) {
   const FontInstance* f = currentFont();
   const std::uint32_t align = GetTextAlign();
   if (!f || n <= 0 || !s || generalTextOnly_ || !drawing() || GetBkMode() == OPAQUE ||
-      (align & TA_UPDATECP) || f->description().lfEscapement != 0 || f->description().lfUnderline ||
+      f->description().lfEscapement != 0 || f->description().lfUnderline ||
       f->description().lfStrikeOut || f->syntheticBold() || f->syntheticItalic())
-    return ExtTextOut(x, y, 0, nullptr, s, n, nullptr);
+    return DC::ExtTextOut(x, y, 0, nullptr, s, n, nullptr);
   // The glyphs where the layout of a level text puts them: the same sums in the same order, the
   // text running along (1, -0) with "down" along (0, 1). The level writer reads only their bytes
   // and places.
   const double dirX = 1.0, dirY = -0.0, downX = 0.0, downY = 1.0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(s);
-  // Only a text placed by its right end or middle needs its length first.
+  // A text placed by its right end or middle needs its length first, and one drawn at the
+  // current position moves it by that length.
+  const bool atPosition = (align & TA_UPDATECP) != 0;
   double total = 0;
-  if (align & TA_RIGHT)
+  if (align & (TA_RIGHT | TA_UPDATECP))
     for (int i = 0; i < n; ++i) total += f->advance(p[i]);
   const TEXTMETRIC& tm = f->metrics();
   double along, across;
   alignmentOffsets(align, total, tm, &along, &across);
-  const double rx = x, ry = y;
+  const POINT cp = GetCurrentPosition();
+  const double rx = atPosition ? cp.x : x, ry = atPosition ? cp.y : y;
   const double ox = rx + dirX * along + downX * across;
   const double oy = ry + dirY * along + downY * across;
+  if (atPosition) {
+    const double sign = (align & TA_CENTER) == TA_CENTER ? 0 : (align & TA_RIGHT) ? -1 : 1;
+    DC::MoveToEx(detail::RoundToInt(rx + dirX * total * sign),
+                 detail::RoundToInt(ry + dirY * total * sign));
+  }
   POINT wOrg, vOrg;
   GetWindowOrgEx(&wOrg);
   GetViewportOrgEx(&vOrg);
   const double sx = scaleX(), sy = scaleY();
-  // The glyphs one after another, each placed when it is reached. The advances are never
-  // negative, so the step across the baseline, dirY * cum, is always -0, which leaves oy as it
-  // is: every glyph has the first one's device y.
-  struct Glyphs {
-    const std::uint8_t *p, *end;
-    const FontInstance* f;
-    double ox, dirX, wOrgX, sx, vOrgX, cum;
-    DeviceGlyph g;
-    void place() {
-      g.ch = *p;
-      g.x = (ox + dirX * cum - wOrgX) * sx + vOrgX;
-    }
-    const DeviceGlyph* operator->() const { return &g; }
-    Glyphs& operator++() {
-      cum += f->advance(*p);
-      if (++p != end) place();
-      return *this;
-    }
-  } glyphs{p, p + n, f, ox, dirX, double(wOrg.x), sx, double(vOrg.x), 0.0, {}};
-  glyphs.g.y = (oy + dirY * 0.0 - wOrg.y) * sy + vOrg.y;
-  glyphs.place();
-  levelGlyphs(*f, f->emHeight() * f->widthFactor() * std::fabs(sx), f->emHeight() * std::fabs(sy),
-              GetTextColor(), effectiveClip(), glyphs, static_cast<size_t>(n));
+  // The advances never being negative, the step across the baseline, dirY * cum, is always -0,
+  // which leaves oy as it is: every glyph has the first one's device y. Where each glyph goes
+  // along the baseline is worked out with the text's operators, when the page is put together.
+  const double gy = (oy + dirY * 0.0 - wOrg.y) * sy + vOrg.y;
+  applyClip(effectiveClip());
+  const int font = fontFor(f->face());
+  if (font < 0) return true;
+  doc_->UseFont(font);
+  setFill(GetTextColor());
+  detail::PdfPageContent& page = doc_->pageContent();
+  if (!page.KeptLast(f)) page.Keep(currentFontShared());
+  bool* const used = lastTables_.used;
+  for (int i = 0; i < n; ++i) used[p[i]] = true;
+  page.AddPlacedText(font, lastTables_.widths, f->emHeight() * f->widthFactor() * std::fabs(sx),
+                     f->emHeight() * std::fabs(sy), gy, p, static_cast<size_t>(n), f->advances(),
+                     ox, double(wOrg.x), sx, double(vOrg.x));
   return true;
 }
-
-namespace {
-// Room the level writer takes: the operators up to the string, each glyph (a byte escaped after
-// a shift such as ") -12.5 ("), and the end of the operators.
-constexpr size_t kTextHeadRoom = detail::PdfTextStart::kRoom + 64;
-constexpr size_t kGlyphRoom = 2 + detail::PdfBuffer::kNumberRoom + 2 + 2;
-constexpr size_t kGlyphsPerRoom = 256;
-constexpr size_t kTextTailRoom = 16;
-}  // namespace
 
 void PdfDC::levelText(const DeviceTextRun& run, const DrawState& state) {
   levelGlyphs(*run.font, run.emX, run.emY, run.color, state.clip, run.glyphs.data(),
@@ -680,64 +679,22 @@ void PdfDC::levelText(const DeviceTextRun& run, const DrawState& state) {
 template <class Glyphs>
 void PdfDC::levelGlyphs(const FontInstance& face, double emX, double emY, COLORREF color,
                         const Region* clip, Glyphs g, size_t count) {
-  using detail::PdfBuffer;
   applyClip(clip);
   const int font = fontFor(face.face());
   if (font < 0) return;
   doc_->UseFont(font);
   setFill(color);
-  // The numbers of generalText with a cosine of 1 and a sine of 0, computed as it does, so that
-  // every byte is the same.
-  const double cs = 1.0, sn = 0.0;
-  const double a = emX * cs, b = -emX * sn, c = -emY * sn, d = -emY * cs;
-  if (!levelStart_.holds(font, a, b, c, d)) levelStart_.write(font, a, b, c, d);
-  PdfBuffer& o = out();
-  size_t left = count;
-  size_t chunk = std::min(left, kGlyphsPerRoom);
-  char* p = o.room(kTextHeadRoom + kGlyphRoom * chunk + kTextTailRoom);
-  p = levelStart_.copy(p);
-  p = coordinates_.put(p, g->x);
-  *p++ = ' ';
-  p = coordinates_.put(p, g->y);
-  std::memcpy(p, " Tm [(", 6);
-  p += 6;
-  // Each glyph where the layout put it, as generalText places it.
-  double px = g->x, py = g->y;
-  const double ux = cs, uy = -sn;
-  const double* const widths = lastTables_.widths;
+  // The text's operators are written when the page is put together; its codes are marked now,
+  // so that the fonts know their glyphs whatever thread puts the page together.
+  const detail::PdfPageContent::Glyphs room =
+      doc_->pageContent().AddLevelText(font, lastTables_.widths, emX, emY, g->y, count);
   bool* const used = lastTables_.used;
-  const double perUnit = emX / 1000.0;
-  for (bool first = true;;) {
-    for (size_t k = chunk; k != 0; --k, ++g) {
-      if (!first) {
-        const double along = (g->x - px) * ux + (g->y - py) * uy;
-        const double shift = along / emX * 1000.0;
-        if (std::abs(shift) > 0.05) {
-          std::memcpy(p, ") ", 2);
-          p = PdfBuffer::PutReal(p + 2, -shift);
-          std::memcpy(p, " (", 2);
-          p += 2;
-          const double dist = shift * emX / 1000.0;
-          px += dist * ux;
-          py += dist * uy;
-        }
-      }
-      first = false;
-      const uint8_t ch = g->ch;
-      used[ch] = true;
-      p = PdfBuffer::PutStringByte(p, ch);
-      const double adv = widths[ch] * perUnit;
-      px += adv * ux;
-      py += adv * uy;
-    }
-    left -= chunk;
-    if (left == 0) break;
-    o.commit(p);
-    chunk = std::min(left, kGlyphsPerRoom);
-    p = o.room(kGlyphRoom * chunk + kTextTailRoom);
+  for (size_t k = 0; k < count; ++k, ++g) {
+    const uint8_t ch = g->ch;
+    used[ch] = true;
+    room.codes[k] = ch;
+    room.x[k] = g->x;
   }
-  std::memcpy(p, ")] TJ ET\n", 9);
-  o.commit(p + 9);
 }
 
 void PdfDC::generalText(const DeviceTextRun& run, const DrawState& state) {

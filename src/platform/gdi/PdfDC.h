@@ -70,10 +70,13 @@ class PdfDC final : public DC {
   void SetGeneralTextWriter(bool all) { generalTextOnly_ = all; }
 
   // The text output ExtTextOut(x, y, 0, nullptr, s, n, nullptr) makes, on a context where no
-  // text justification is set: a level text in a plain face, without background, bars or the
-  // current position, is placed and written straight from its bytes; any other goes through
-  // ExtTextOut. The pages' bytes are the same either way.
+  // text justification is set: a level text in a plain face, without background or bars, is
+  // placed (and the current position moved) straight from its bytes; any other goes through the
+  // general layout. The pages' bytes are the same either way.
   bool PlainTextOut(int x, int y, const char* s, int n);
+  // Text output; the plain case takes PlainTextOut's way.
+  bool ExtTextOut(int x, int y, std::uint32_t options, const RECT* rect, const char* s, int n,
+                  const int* dx) override;
 
   // The failure of the last document call, naming the file; empty after success.
   const std::string& lastError() const { return error_; }
@@ -136,8 +139,9 @@ class PdfDC final : public DC {
   void forgetState();
   // The text operators of a level run in a plain face, without box, bars or clip.
   void levelText(const DeviceTextRun& run, const DrawState& state);
-  // The same for the `count` glyphs from `g` on (an iterator over DeviceGlyph, of which the
-  // byte and place are read), in `font` at the run's sizes and colour.
+  // The same for the `count` (at least 1) glyphs from `g` on (an iterator over DeviceGlyph, of
+  // which the byte and place are read; all on the first one's baseline), in `font` at the run's
+  // sizes and colour.
   template <class Glyphs>
   void levelGlyphs(const FontInstance& font, double emX, double emY, COLORREF color,
                    const Region* clip, Glyphs g, size_t count);
@@ -168,10 +172,9 @@ class PdfDC final : public DC {
   int lastFont_ = -1;
   PdfDocument::FontTables lastTables_;
   detail::PdfBuffer path_;
-  // What the last texts began with, written once per font, size and angle: the text matrix's
-  // first four numbers (general writer), and those after the font (level writer).
-  detail::PdfTextStart matrix_, levelStart_;
-  detail::PdfCoordinates coordinates_;
+  // What the last texts began with, written once per size and angle: the text matrix's first
+  // four numbers (general writer; the level writer's are kept where pages are put together).
+  detail::PdfTextStart matrix_;
   bool generalTextOnly_ = false;
 };
 

@@ -18,6 +18,8 @@
 namespace gdi {
 
 using detail::PdfBuffer;
+using detail::PdfPageContent;
+using detail::PdfTextMemo;
 using detail::PdfTrueType;
 
 namespace {
@@ -84,10 +86,11 @@ struct PdfDocument::Font {
   uint32_t dictId = 0;
 };
 
-// One thread for the document that compresses finished pages' contents while the next pages
-// are drawn. Pages are handed over in batches, so that the two threads meet once per batch
-// rather than once per page; each page is compressed on its own, and the batches are handed
-// over and taken back in order. It touches nothing but the bytes it is given.
+// One thread for the document that puts finished pages' contents together and compresses them
+// while the next pages are drawn. Pages are handed over in batches, so that the two threads meet
+// once per batch rather than once per page; each page is compressed on its own, and the batches
+// are handed over and taken back in order. It touches nothing but what it is given (and the
+// fonts' width tables the texts name, which do not change).
 class PdfDocument::Worker {
  public:
   explicit Worker(int level) : level_(level), thread_([this] { Run(); }) {}
@@ -102,14 +105,14 @@ class PdfDocument::Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // Takes the pages' contents (`pages` is left empty, its strings with the storage of earlier
+  // Takes the pages' contents (`pages` is left empty, its contents with the storage of earlier
   // pages). The results of the batch before must have been taken.
-  void Submit(std::vector<PdfBuffer>& pages) {
+  void Submit(std::vector<PdfPageContent>& pages) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       input_.swap(pages);
       pages.swap(spare_);
-      for (PdfBuffer& p : pages) p.clear();
+      for (PdfPageContent& p : pages) p.clear();
       job_ = true;
     }
     cv_.notify_all();
@@ -131,7 +134,7 @@ class PdfDocument::Worker {
       cv_.wait(lock, [this] { return stop_ || job_; });
       if (stop_) break;
       job_ = false;
-      std::vector<PdfBuffer> in;
+      std::vector<PdfPageContent> in;
       in.swap(input_);
       std::vector<Compressed> out;
       out.swap(result_);
@@ -139,11 +142,9 @@ class PdfDocument::Worker {
       out.resize(in.size());
       for (size_t i = 0; i < in.size(); ++i) {
         Compressed& c = out[i];
-        c.flate = ready && DeflateWith(z, in[i].str(), c.body);
-        if (!c.flate) {
-          c.body.clear();
-          c.body.raw(in[i].str());
-        }
+        in[i].Assemble(assembled_, memo_);
+        c.flate = ready && DeflateWith(z, assembled_.str(), c.body);
+        if (!c.flate) c.body.swap(assembled_);
       }
       lock.lock();
       result_.swap(out);
@@ -157,8 +158,10 @@ class PdfDocument::Worker {
   const int level_;
   std::mutex mu_;
   std::condition_variable cv_;
-  std::vector<PdfBuffer> input_, spare_;
+  std::vector<PdfPageContent> input_, spare_;
   std::vector<Compressed> result_;
+  PdfBuffer assembled_;  // the page put together last
+  PdfTextMemo memo_;
   bool job_ = false, done_ = false, stop_ = false;
   std::thread thread_;  // last: started once the rest is set up
 };
@@ -435,7 +438,7 @@ void PdfDocument::BeginPage(double widthPt, double heightPt) {
   pageH_ = heightPt;
   content_.clear();
   // Most pages take what the page before took: one allocation at most for the whole page.
-  content_.reserve(lastPageBytes_ + lastPageBytes_ / 4);
+  content_.bytes().reserve(lastPageBytes_ + lastPageBytes_ / 4);
   pageFonts_.clear();
   lastFont_ = -1;
   pageImages_.clear();
@@ -467,7 +470,7 @@ gdi::Status PdfDocument::EndPage() {
   inPage_ = false;
   const uint32_t contents = reserve();
   bool handed = false;
-  lastPageBytes_ = content_.size();
+  lastPageBytes_ = content_.bytes().size();
   if (options_.compressOnWorker && options_.compress && !content_.empty()) {
     try {
       if (!worker_) worker_ = std::make_unique<Worker>(options_.compressLevel);
@@ -485,7 +488,10 @@ gdi::Status PdfDocument::EndPage() {
       // No thread to be had: the page is compressed here instead.
     }
   }
-  if (!handed) writeStream(contents, content_.str(), "", true);
+  if (!handed) {
+    content_.Assemble(assembled_, memo_);
+    writeStream(contents, assembled_.str(), "", true);
+  }
   PdfBuffer& r = scratch_;
   r.clear();
   r.raw("<< /ProcSet [/PDF /Text /ImageC]");

@@ -11,6 +11,7 @@
 #include "platform/gdi/PrinterResult.h"
 #include "platform/gdi/Types.h"
 #include "platform/gdi/detail/PdfBuffer.h"
+#include "platform/gdi/detail/PdfPageContent.h"
 
 namespace gdi {
 
@@ -81,7 +82,9 @@ class PdfDocument {
   void BeginPage(double widthPt, double heightPt);
   bool inPage() const { return inPage_; }
   // The content stream of the page under way; callers append operators to it.
-  detail::PdfBuffer& content() { return content_; }
+  detail::PdfBuffer& content() { return content_.bytes(); }
+  // The same with the texts whose operators are written when the page is put together.
+  detail::PdfPageContent& pageContent() { return content_; }
   // Names the resources the page under way uses (its /Resources lists them).
   void UseFont(int font) {
     // Pages draw text after text in one font: the list is searched only when the font changes.
@@ -150,7 +153,9 @@ class PdfDocument {
   std::vector<Page> pages_;
   bool inPage_ = false;
   double pageW_ = 0, pageH_ = 0;
-  detail::PdfBuffer content_;
+  detail::PdfPageContent content_;
+  detail::PdfBuffer assembled_;  // a page put together here (without the worker)
+  detail::PdfTextMemo memo_;
   std::vector<int> pageFonts_, pageImages_, pagePatterns_;
   int lastFont_ = -1;          // the font UseFont named last on this page
   size_t lastPageBytes_ = 0;   // the contents of the page ended last
@@ -164,9 +169,9 @@ class PdfDocument {
   // Pages per batch, and the contents' bytes after which a batch goes early.
   static constexpr size_t kBatchPages = 16;
   static constexpr size_t kBatchBytes = size_t{1} << 20;
-  std::vector<uint32_t> pendingIds_;       // the pages of the batch with the worker
-  bool pending_ = false;                   // a batch is with the worker
-  std::vector<detail::PdfBuffer> queued_;  // contents of the pages waiting for the next batch
+  std::vector<uint32_t> pendingIds_;            // the pages of the batch with the worker
+  bool pending_ = false;                        // a batch is with the worker
+  std::vector<detail::PdfPageContent> queued_;  // the pages waiting for the next batch
   std::vector<uint32_t> queuedIds_;
   size_t queuedBytes_ = 0;
   bool writingBatch_ = false;  // takeBatch is writing the batch's pages

@@ -175,6 +175,15 @@ inline void DrawPages(DC& dc, PlainText plain = nullptr) {
             dc.MoveToEx(40, y);
             text(0, 0, s.data(), n);
             text(0, 0, s.data(), n);
+            // Backwards from its right end, and not at all from its middle.
+            dc.SetTextAlign(TA_RIGHT | TA_BASELINE | TA_UPDATECP);
+            dc.MoveToEx(560, y);
+            text(0, 0, s.data(), n);
+            text(0, 0, s.data(), n);
+            dc.SetTextAlign(TA_CENTER | TA_BOTTOM | TA_UPDATECP);
+            dc.MoveToEx(300, y + 4);
+            text(0, 0, s.data(), n);
+            text(0, 0, s.data(), n);
             dc.SetTextAlign(TA_LEFT | TA_TOP);
             break;
           default:
