@@ -322,12 +322,18 @@ bool kwField::ValueText(std::string& text) {
   // Every plain field of every record: the read without the block's evaluation around it. It
   // answers what the block would, and a failed read is NIL as there; only an exception of the
   // library (no memory) takes the block's way, which turns it into the block's error.
-  rt::Value value;
-  try {
-    value = kwFieldGet(readArea_, readPos_);
-  } catch (const std::exception&) {
-    return ExecuteTransformCodeBlock(EXPBLK, PICTURE, text);
-  }
+  // The value is made where it is kept, not moved into it (a text field's text is not moved
+  // twice).
+  bool failed = false;
+  rt::Value value = [&]() -> rt::Value {
+    try {
+      return kwFieldGet(readArea_, readPos_);
+    } catch (const std::exception&) {
+      failed = true;
+      return rt::Value();
+    }
+  }();
+  if (failed) return ExecuteTransformCodeBlock(EXPBLK, PICTURE, text);
   // The picture is taken apart again only when it was changed (by name, at any time).
   if (picture_.Text() != PICTURE) picture_ = rt::PreparedPicture(PICTURE);
   rt::EvalDepthGuard depth;
