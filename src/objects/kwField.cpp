@@ -425,9 +425,13 @@ int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
     kwDrawText(state);
   } else if (canLayout) {
     gdi::DC& dc = *state.target;
-    TextStartComment(dc, ALIGNMENT, x + AbsLeft(), y + WinTop(), AbsWidth(), AbsHeight());
+    // Both comments give the box drawn in (the grown one of a growing field).
+    const uint32_t alignment = ALIGNMENT;
+    const int32_t boxLeft = x + AbsLeft(), boxTop = y + WinTop();
+    const int32_t width = AbsWidth(), height = AbsHeight();
+    TextStartComment(dc, alignment, boxLeft, boxTop, width, height);
     kwDrawText(state);
-    TextEndComment(dc, ALIGNMENT, x + AbsLeft(), y + WinTop(), AbsWidth(), AbsHeight());
+    TextEndComment(dc, alignment, boxLeft, boxTop, width, height);
   }
   box_ = kept;
 
