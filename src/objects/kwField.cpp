@@ -188,9 +188,13 @@ bool kwField::Ok2Print() {
   // print-when block to evaluate.
   if (!PRINTWHENBLK.IsNil() && !kwRectangle::Ok2Print()) return false;
   if (PRINTDUPS || nLastPos >= 0 || EXPBLK.IsNil()) return true;
+  return !RepeatsLastText();
+}
+
+bool kwField::RepeatsLastText() {
   // A value that cannot be had is never equal to a text, so it prints.
   std::string value;
-  return !ValueText(value) || value != cLastText;
+  return ValueText(value) && value == cLastText;
 }
 
 bool kwField::PrintInit() {
@@ -278,6 +282,17 @@ void kwField::FillLayout(const DrawDevice& device, int32_t left, int32_t top, in
 }
 
 void kwField::TakeValue(const rt::Value& text) {
+  // Nearly every print of every record: a new value of a plain text's expression, straight into
+  // the field's text (written once the value has been had, "" when it cannot be).
+  if (nLastPos < 0 && text.IsNil() && !RTFSTREAM && !EXPBLK.IsNil()) {
+    nLastPos = 0;
+    ValueText(cLastText);
+    return;
+  }
+  TakeOtherValue(text);
+}
+
+void kwField::TakeOtherValue(const rt::Value& text) {
   if (EXPBLK.IsNil()) {
     cLastText = kwLangString(kFieldNoValueText);
     nLastPos = 0;
@@ -350,11 +365,10 @@ bool kwField::ValueText(std::string& text) {
 }
 
 bool kwField::ValueIsPure() {
-  static const rt::BlockRef none;
-  const rt::BlockRef& block = EXPBLK.IsBlock() ? EXPBLK.AsBlock() : none;
   // The block may be replaced by name at any time: the answer is kept with the block it was
   // found for (held, so that no other block can take its place in memory).
-  if (block != pureBlock_) {
+  if (EXPBLK.AsBlock().get() != pureBlock_.get()) {
+    const rt::BlockRef& block = EXPBLK.AsBlock();
     pureBlock_ = block;
     pureValue_ = block && !block->Text().empty() && IsPureExpression(block->Text());
   }

@@ -131,6 +131,10 @@ class kwField : public kwRectangle {
   // Takes the value to print when the text does not go on from the last print: the text given,
   // else the expression's (formatted, or loaded as rich text), else text 4018.
   void TakeValue(const rt::Value& text);
+  // TakeValue for a text given, a rich text, a text that goes on, or no expression.
+  void TakeOtherValue(const rt::Value& text);
+  // True when the value's formatted text equals the text printed last.
+  bool RepeatsLastText();
   // True when evaluating the value block can change nothing but its answer.
   bool ValueIsPure();
   // The value block's answer through the picture, guarded, into text: FALSE (text "") when it
