@@ -184,11 +184,17 @@ void kwField::ExecuteExpressions() {
 }
 
 bool kwField::Ok2Print() {
-  if (!kwRectangle::Ok2Print()) return false;
+  // Twice per field and record (page count and print): the rectangle's test only when it has a
+  // print-when block to evaluate.
+  if (!PRINTWHENBLK.IsNil() && !kwRectangle::Ok2Print()) return false;
   if (PRINTDUPS || nLastPos >= 0 || EXPBLK.IsNil()) return true;
+  return !RepeatsLastText();
+}
+
+bool kwField::RepeatsLastText() {
   // A value that cannot be had is never equal to a text, so it prints.
   std::string value;
-  return !ValueText(value) || value != cLastText;
+  return ValueText(value) && value == cLastText;
 }
 
 bool kwField::PrintInit() {
@@ -202,16 +208,18 @@ void kwField::ForgetContinuation() {
   ORTF.reset();
 }
 
-// The one-entry tables of a plain-text layout; each print fills its own.
-struct kwField::Layout {
-  DrawTextFont font;
-  DrawTextColor color;
-  DrawTextParagraph paragraph;
-  DrawTextRun run;
-};
+namespace {
+
+// The field's font name as a table entry: zero-terminated within the entry's 32 characters.
+void SetFace(DrawTextFont& font, const std::string& name) {
+  font.face = {};
+  std::memcpy(font.face.data(), name.data(), std::min<size_t>(name.size(), 31));
+}
+
+}  // namespace
 
 void kwField::FillLayout(const DrawDevice& device, int32_t left, int32_t top, int32_t bottom,
-                         GDIObjectCache* cache, Layout& t, DrawTextState& s) const {
+                         GDIObjectCache* cache, Layout& t, DrawTextState& s) {
   ClearDrawTextState(s);
   s.target = device.DeviceContext();
   s.printer = device.PrinterDeviceContext();
@@ -225,13 +233,12 @@ void kwField::FillLayout(const DrawDevice& device, int32_t left, int32_t top, in
   s.bottom = VERTSHRINK ? bottom - HalfRounded(BOTTOMTHICKNESS)
                         : top + AbsHeight() - HalfRounded(BOTTOMTHICKNESS) - 3;
   s.current = nLastPos + 1;
-  // The field's own font: the plain text's, and a rich text's for runs whose font the
-  // document's table does not hold (a table entry without a family keyword is not kept).
-  t.font = DrawTextFont{};
-  t.font.charSet = 1;
-  std::memcpy(t.font.face.data(), FONTNAME.data(), std::min<size_t>(FONTNAME.size(), 31));
-  s.fallbackFont = &t.font;
   if (ORTF) {
+    // The field's own font: a rich text's for runs whose font the document's table does not
+    // hold (a table entry without a family keyword is not kept).
+    t.font = DrawTextFont{};
+    SetFace(t.font, FONTNAME);
+    s.fallbackFont = &t.font;
     s.text = ORTF->TextBuffer();
     s.length = ORTF->TextBufferLength();
     // Point sizes and twips count in the report's logical pixels, not the printer's.
@@ -247,32 +254,45 @@ void kwField::FillLayout(const DrawDevice& device, int32_t left, int32_t top, in
     s.run = ORTF->ChrProp() ? ORTF->ChrProp() : &t.run;
     return;
   }
+  // Every property is written again at each print, as a host or an expression may have changed
+  // any of them since the last: there is nothing to keep in step.
+  Layout& p = plain_;
+  SetFace(p.font, FONTNAME);
+  s.fallbackFont = &p.font;
   s.text = cLastText.data();
   s.length = TrimmedLength(cLastText);
-  t.color = DrawTextColor{};
-  if (FONTCOLOR)
-    t.color = DrawTextColor{static_cast<uint8_t>(FONTCOLOR->red & 0xFF),
-                            static_cast<uint8_t>(FONTCOLOR->green & 0xFF),
-                            static_cast<uint8_t>(FONTCOLOR->blue & 0xFF), nullptr};
-  t.paragraph = DrawTextParagraph{};
-  t.paragraph.alignment = static_cast<int32_t>(ALIGNMENT);
-  t.paragraph.first = 1;
-  t.paragraph.last = 99999;
-  t.run = DrawTextRun{};
-  t.run.bold = FONTBOLD;
-  t.run.italic = FONTITALIC;
-  t.run.underline = FONTUNDERLINE;
-  t.run.strikeout = FONTSTRIKEOUT;
-  t.run.height = -FONTHEIGHT;
-  t.run.first = 1;
-  t.run.escapement = t.run.orientation = FONTROTATION * 10;
-  s.fonts = &t.font;
-  s.colors = &t.color;
-  s.paragraph = &t.paragraph;
-  s.run = &t.run;
+  if (FONTCOLOR) {
+    p.color.red = static_cast<uint8_t>(FONTCOLOR->red & 0xFF);
+    p.color.green = static_cast<uint8_t>(FONTCOLOR->green & 0xFF);
+    p.color.blue = static_cast<uint8_t>(FONTCOLOR->blue & 0xFF);
+  } else {
+    p.color.red = p.color.green = p.color.blue = 0;
+  }
+  p.paragraph.alignment = static_cast<int32_t>(ALIGNMENT);
+  p.run.bold = FONTBOLD;
+  p.run.italic = FONTITALIC;
+  p.run.underline = FONTUNDERLINE;
+  p.run.strikeout = FONTSTRIKEOUT;
+  p.run.height = -FONTHEIGHT;
+  p.run.escapement = p.run.orientation = FONTROTATION * 10;
+  s.fonts = &p.font;
+  s.colors = &p.color;
+  s.paragraph = &p.paragraph;
+  s.run = &p.run;
 }
 
 void kwField::TakeValue(const rt::Value& text) {
+  // Nearly every print of every record: a new value of a plain text's expression, straight into
+  // the field's text (written once the value has been had, "" when it cannot be).
+  if (nLastPos < 0 && text.IsNil() && !RTFSTREAM && !EXPBLK.IsNil()) {
+    nLastPos = 0;
+    ValueText(cLastText);
+    return;
+  }
+  TakeOtherValue(text);
+}
+
+void kwField::TakeOtherValue(const rt::Value& text) {
   if (EXPBLK.IsNil()) {
     cLastText = kwLangString(kFieldNoValueText);
     nLastPos = 0;
@@ -317,12 +337,18 @@ bool kwField::ValueText(std::string& text) {
   // Every plain field of every record: the read without the block's evaluation around it. It
   // answers what the block would, and a failed read is NIL as there; only an exception of the
   // library (no memory) takes the block's way, which turns it into the block's error.
-  rt::Value value;
-  try {
-    value = kwFieldGet(readArea_, readPos_);
-  } catch (const std::exception&) {
-    return ExecuteTransformCodeBlock(EXPBLK, PICTURE, text);
-  }
+  // The value is made where it is kept, not moved into it (a text field's text is not moved
+  // twice).
+  bool failed = false;
+  rt::Value value = [&]() -> rt::Value {
+    try {
+      return kwFieldGet(readArea_, readPos_);
+    } catch (const std::exception&) {
+      failed = true;
+      return rt::Value();
+    }
+  }();
+  if (failed) return ExecuteTransformCodeBlock(EXPBLK, PICTURE, text);
   // The picture is taken apart again only when it was changed (by name, at any time).
   if (picture_.Text() != PICTURE) picture_ = rt::PreparedPicture(PICTURE);
   rt::EvalDepthGuard depth;
@@ -339,11 +365,10 @@ bool kwField::ValueText(std::string& text) {
 }
 
 bool kwField::ValueIsPure() {
-  static const rt::BlockRef none;
-  const rt::BlockRef& block = EXPBLK.IsBlock() ? EXPBLK.AsBlock() : none;
   // The block may be replaced by name at any time: the answer is kept with the block it was
   // found for (held, so that no other block can take its place in memory).
-  if (block != pureBlock_) {
+  if (EXPBLK.AsBlock().get() != pureBlock_.get()) {
+    const rt::BlockRef& block = EXPBLK.AsBlock();
     pureBlock_ = block;
     pureValue_ = block && !block->Text().empty() && IsPureExpression(block->Text());
   }
@@ -376,8 +401,8 @@ int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
   const int32_t startPos = nLastPos;
 
   ScratchCache scratch(cache);
-  // The tables are left unset here: FillLayout writes every one of them before each layout, so
-  // they are not cleared twice per field.
+  // A rich text's tables are left unset here: FillLayout writes every one of them before each
+  // layout, so they are not cleared twice per field (a plain text uses the field's own).
   union UnsetLayout {
     UnsetLayout() {}
     ~UnsetLayout() {}
@@ -387,6 +412,7 @@ int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
   Layout& tables = unset.tables;
   DrawTextState& state = SharedDrawTextState();
   FillLayout(device, left, top, bottom, scratch.get(), tables, state);
+  gdi::DC* const target = state.target;
   // Without contexts to fit and draw on the text cannot be laid out: the frame alone is drawn and
   // the value counts as printed, so that it can never be carried over forever.
   const bool canLayout = state.target && state.printer;
@@ -403,17 +429,23 @@ int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
     box_ = gui::BoundingBox(gui::Point{WinLeft(), WinTop()}, gui::Dimension{AbsWidth(), height});
   }
 
-  const int32_t result =
-      kwRectangle::Print(device, x, y, print, bottom, false, scratch.get(), rt::Value());
+  // The rectangle's own print, without asking the device again what this print already knows:
+  // not a reprint, printing, and whether it counts pages.
+  if (!counting && target) DrawBox(*target, x, y, scratch.get());
+  const int32_t result = AbsTop();
   if (canLayout && counting) {
     // Laid out within the grown box as the drawing would be, for where the text goes on.
     state.output = 0;
     kwDrawText(state);
   } else if (canLayout) {
     gdi::DC& dc = *state.target;
-    TextStartComment(dc, ALIGNMENT, x + AbsLeft(), y + WinTop(), AbsWidth(), AbsHeight());
+    // Both comments give the box drawn in (the grown one of a growing field).
+    const uint32_t alignment = ALIGNMENT;
+    const int32_t boxLeft = x + AbsLeft(), boxTop = y + WinTop();
+    const int32_t width = AbsWidth(), height = AbsHeight();
+    TextStartComment(dc, alignment, boxLeft, boxTop, width, height);
     kwDrawText(state);
-    TextEndComment(dc, ALIGNMENT, x + AbsLeft(), y + WinTop(), AbsWidth(), AbsHeight());
+    TextEndComment(dc, alignment, boxLeft, boxTop, width, height);
   }
   box_ = kept;
 

@@ -118,18 +118,33 @@ class kwField : public kwRectangle {
   int32_t readArea_ = 0;
   int32_t readPos_ = 0;
   rt::PreparedPicture picture_;  // PICTURE taken apart, for the plain field read
-  struct Layout;
+  // The one-entry tables of a layout.
+  struct Layout {
+    DrawTextFont font;
+    DrawTextColor color;
+    DrawTextParagraph paragraph;
+    DrawTextRun run;
+  };
+  // The plain text's tables. The layout only reads them, so they keep the defaults they were
+  // made with and each print writes just what the field's properties give.
+  Layout plain_;
   // Takes the value to print when the text does not go on from the last print: the text given,
   // else the expression's (formatted, or loaded as rich text), else text 4018.
   void TakeValue(const rt::Value& text);
+  // TakeValue for a text given, a rich text, a text that goes on, or no expression.
+  void TakeOtherValue(const rt::Value& text);
+  // True when the value's formatted text equals the text printed last.
+  bool RepeatsLastText();
   // True when evaluating the value block can change nothing but its answer.
   bool ValueIsPure();
   // The value block's answer through the picture, guarded, into text: FALSE (text "") when it
   // cannot be had. A block that only reads one field has the field read straight from its work
   // area.
   bool ValueText(std::string& text);
+  // Sets the layout state up for the current text: the plain text's tables are the field's own,
+  // a rich text's missing ones are written into `rich`.
   void FillLayout(const DrawDevice& device, int32_t left, int32_t top, int32_t bottom,
-                  GDIObjectCache* cache, Layout& layout, DrawTextState& state) const;
+                  GDIObjectCache* cache, Layout& rich, DrawTextState& state);
 };
 
 }  // namespace kw
