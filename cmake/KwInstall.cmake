@@ -22,6 +22,11 @@ foreach(part IN LISTS _kw_parts)
 endforeach()
 list(APPEND _kw_whole "-Wl,--no-whole-archive")
 target_link_options(kwreport_shared PRIVATE ${_kw_whole})
+# Its functions are never replaced by a host's, so the library's calls between its own functions
+# are bound when it is linked, without the procedure linkage table.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_link_options(kwreport_shared PRIVATE -Wl,-Bsymbolic-functions)
+endif()
 add_dependencies(kwreport_shared ${_kw_parts} KW2ENG32)
 target_link_libraries(kwreport_shared PRIVATE ${_kw_parts})
 target_include_directories(kwreport_shared INTERFACE
