@@ -184,17 +184,9 @@ bool DC::SetViewportExtEx(int cx, int cy, SIZE* old) {
   return true;
 }
 
-bool DC::GetWindowOrgEx(POINT* p) const {
-  if (p) *p = st_.wOrg;
-  return p != nullptr;
-}
 bool DC::GetWindowExtEx(SIZE* s) const {
   if (s) *s = st_.wExt;
   return s != nullptr;
-}
-bool DC::GetViewportOrgEx(POINT* p) const {
-  if (p) *p = st_.vOrg;
-  return p != nullptr;
 }
 bool DC::GetViewportExtEx(SIZE* s) const {
   if (s) *s = st_.vExt;
@@ -255,21 +247,6 @@ HGDIOBJ DC::SelectObject(HGDIOBJ h) {
       return old;
     case OBJ_REGION:
       return HGDIOBJ{static_cast<std::uint32_t>(SelectClipRgn(h))};
-    default:
-      return {};
-  }
-}
-
-HGDIOBJ DC::GetCurrentObject(int objType) const {
-  switch (objType) {
-    case OBJ_PEN:
-      return st_.hPen;
-    case OBJ_BRUSH:
-      return st_.hBrush;
-    case OBJ_FONT:
-      return st_.hFont;
-    case OBJ_BITMAP:
-      return st_.hBitmap;
     default:
       return {};
   }
@@ -358,10 +335,6 @@ void DC::updateClip() {
   } else {
     effective_ = st_.clip ? *st_.clip : *st_.meta;
   }
-}
-
-const Region* DC::effectiveClip() const {
-  return effective_ ? &*effective_ : nullptr;
 }
 
 namespace {

@@ -152,9 +152,15 @@ class DC {
   virtual bool SetWindowExtEx(int cx, int cy, SIZE* old = nullptr);  // zero extents refused
   virtual bool SetViewportOrgEx(int x, int y, POINT* old = nullptr);
   virtual bool SetViewportExtEx(int cx, int cy, SIZE* old = nullptr);
-  bool GetWindowOrgEx(POINT* p) const;
+  bool GetWindowOrgEx(POINT* p) const {
+    if (p) *p = st_.wOrg;
+    return p != nullptr;
+  }
   bool GetWindowExtEx(SIZE* s) const;
-  bool GetViewportOrgEx(POINT* p) const;
+  bool GetViewportOrgEx(POINT* p) const {
+    if (p) *p = st_.vOrg;
+    return p != nullptr;
+  }
   bool GetViewportExtEx(SIZE* s) const;
   // Logical <-> device, rounding to the nearest pixel.
   bool LPtoDP(POINT* pts, int n) const;
@@ -168,7 +174,21 @@ class DC {
   // region handle sets the clip (answers the region complexity encoded in the handle value, as
   // Windows does). An invalid or null handle changes nothing and answers null.
   virtual HGDIOBJ SelectObject(HGDIOBJ h);
-  HGDIOBJ GetCurrentObject(int objType) const;  // OBJ_PEN, OBJ_BRUSH, OBJ_FONT
+  // OBJ_PEN, OBJ_BRUSH, OBJ_FONT, OBJ_BITMAP; inline, as drawing asks it for every object.
+  HGDIOBJ GetCurrentObject(int objType) const {
+    switch (objType) {
+      case OBJ_PEN:
+        return st_.hPen;
+      case OBJ_BRUSH:
+        return st_.hBrush;
+      case OBJ_FONT:
+        return st_.hFont;
+      case OBJ_BITMAP:
+        return st_.hBitmap;
+      default:
+        return {};
+    }
+  }
 
   // --- State ---
   virtual COLORREF SetTextColor(COLORREF c);  // answers the previous colour
@@ -203,7 +223,7 @@ class DC {
   // Box of the visible area in logical coordinates; answers the complexity.
   int GetClipBox(RECT* r) const;
   // The clip the primitives use (meta region and clip combined), null when unclipped.
-  const Region* effectiveClip() const;
+  const Region* effectiveClip() const { return effective_ ? &*effective_ : nullptr; }
 
   // --- Lines and shapes (logical coordinates) ---
   virtual bool MoveToEx(int x, int y, POINT* old = nullptr);
