@@ -61,6 +61,9 @@ std::vector<PrinterInfo> PrinterCatalogue::Printers() const {
 
 std::optional<PrinterInfo> PrinterCatalogue::Find(const std::string& name) const {
   const std::string k = Key(name);
+  // The built-in printer keeps its name whatever the queues are called: the system's list is
+  // not asked for it (a round trip to the print server each time).
+  if (k == Key(kPdfPrinterName)) return PdfPrinter();
   for (const PrinterInfo& p : Printers())
     if (Key(p.name) == k) return p;
   return std::nullopt;

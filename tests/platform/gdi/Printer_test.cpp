@@ -125,6 +125,43 @@ TEST(PrinterCatalogueTest, ListingCapabilitiesAndSettings) {
   }
 }
 
+// The built-in printer is found without asking the system for its queues (a round trip to the
+// print server each time), also where a queue carries its name.
+TEST(PrinterCatalogueTest, ThePdfPrinterIsFoundWithoutTheQueues) {
+  struct CountingSource final : PrinterSource {
+    std::unique_ptr<PrinterRecordingSource> queues = TwoPrinters();
+    int lists = 0;
+    std::vector<PrinterInfo> List() override {
+      ++lists;
+      return queues->List();
+    }
+    std::string DefaultName() override { return queues->DefaultName(); }
+    std::optional<PrinterCapabilities> Capabilities(const std::string& name) override {
+      return queues->Capabilities(name);
+    }
+    gdi::Status Submit(const std::string& name, const std::string& pdfPath,
+                       const std::string& title, const DevMode& dm) override {
+      return queues->Submit(name, pdfPath, title, dm);
+    }
+  };
+  auto source = std::make_unique<CountingSource>();
+  CountingSource& counted = *source;
+  PrinterCatalogue cat(std::move(source));
+  for (const char* name : {"PDF Printer", "  pdf PRINTER "}) {
+    auto found = cat.Find(name);
+    ASSERT_TRUE(found) << name;
+    EXPECT_TRUE(found->isPdf) << name;
+    EXPECT_EQ(found->driver, PrinterCatalogue::kPdfPrinterDriver) << name;
+    auto dm = cat.DefaultSettings(name);
+    ASSERT_TRUE(dm) << name;
+    EXPECT_EQ(dm->deviceName, PrinterCatalogue::kPdfPrinterName) << name;
+  }
+  EXPECT_EQ(counted.lists, 0);
+  // Any other name is looked up among the queues.
+  EXPECT_TRUE(cat.Find("laser"));
+  EXPECT_EQ(counted.lists, 1);
+}
+
 class PrintJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
