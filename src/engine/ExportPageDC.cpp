@@ -15,6 +15,17 @@
 
 namespace kw {
 
+namespace {
+
+// std::floor as an int, for a value that an int holds (as the conversion of std::floor's answer
+// needs): the truncation, one less where it rounded a negative value up.
+int FloorToInt(double v) {
+  const int t = static_cast<int>(v);
+  return t > v ? t - 1 : t;
+}
+
+}  // namespace
+
 ExportPageDC::ExportPageDC(xp::ExportReceiver& receiver)
     : receiver_(receiver),
       textComments_(receiver.TakesTextComments()),
@@ -184,11 +195,12 @@ bool ExportPageDC::Ellipse(int l, int t, int r, int b) {
 bool ExportPageDC::ExtTextOut(int x, int y, std::uint32_t options, const gdi::RECT* rect,
                               const char* s, int n, const int* dx) {
   if (!live_) return MetafileDC::ExtTextOut(x, y, options, rect, s, n, dx);
-  if (n < 0 || (!s && n > 0) || !currentFont()) return false;
+  const gdi::FontInstance* font = currentFont();
+  if (n < 0 || (!s && n > 0) || !font) return false;
   // The text's layout gives what a recording bounds it by, and moves the current position as
   // drawing it would; the receiver gets the top-left corner of those bounds.
   gdi::POINT corner;
-  if (!LevelTextCorner(x, y, s, n, dx, &corner)) {
+  if (!LevelTextCorner(*font, x, y, s, n, dx, &corner)) {
     gdi::RECT bounds{};
     double advance = 0;
     gdi::TextCover cover;
@@ -204,15 +216,10 @@ bool ExportPageDC::ExtTextOut(int x, int y, std::uint32_t options, const gdi::RE
   return true;
 }
 
-bool ExportPageDC::LevelTextCorner(int x, int y, const char* s, int n, const int* dx,
-                                   gdi::POINT* corner) {
-  const gdi::FontInstance* f = currentFont();
-  if (f->description().lfEscapement != 0) return false;
+bool ExportPageDC::LevelTextCorner(const gdi::FontInstance& f, int x, int y, const char* s, int n,
+                                   const int* dx, gdi::POINT* corner) {
+  if (f.description().lfEscapement != 0) return false;
   if (justification_.count > 0 && justification_.extra != 0) return false;
-  // The same sums, in the same order, as the layout's: the advances, the reference point moved
-  // by the alignment along the text and across it, the cell's corners. Level text runs along
-  // (1, -0) with "down" along (0, 1).
-  const double dirX = 1.0, dirY = -0.0, downX = 0.0, downY = 1.0;
   const std::uint32_t align = GetTextAlign();
   // A text drawn rightwards from its reference point with the font's own advances, which are
   // never negative, has its left edge there: its length moves neither the corner nor the
@@ -220,41 +227,39 @@ bool ExportPageDC::LevelTextCorner(int x, int y, const char* s, int n, const int
   double total = 0;
   if (dx || (align & (gdi::TA_RIGHT | gdi::TA_UPDATECP))) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(s);
-    for (int i = 0; i < n; ++i) total += dx ? dx[i] : f->advance(p[i]);
+    if (dx)
+      for (int i = 0; i < n; ++i) total += dx[i];
+    else
+      for (int i = 0; i < n; ++i) total += f.advance(p[i]);
   }
-  const gdi::TEXTMETRIC& tm = f->metrics();
+  const gdi::TEXTMETRIC& tm = f.metrics();
   const gdi::POINT cp = GetCurrentPosition();
   const double rx = (align & gdi::TA_UPDATECP) ? cp.x : x;
   const double ry = (align & gdi::TA_UPDATECP) ? cp.y : y;
   double along, across;
   alignmentOffsets(align, total, tm, &along, &across);
-  const double ox = rx + dirX * along + downX * across;
-  const double oy = ry + dirY * along + downY * across;
-  const double upA = tm.tmAscent, dnD = tm.tmDescent;
-  const double cell[4][2] = {
-      {ox - downX * upA, oy - downY * upA},
-      {ox - downX * upA + dirX * total, oy - downY * upA + dirY * total},
-      {ox + downX * dnD + dirX * total, oy + downY * dnD + dirY * total},
-      {ox + downX * dnD, oy + downY * dnD},
-  };
-  double minX = cell[0][0], minY = cell[0][1];
-  for (const auto& c : cell) {
-    minX = std::min(minX, c[0]);
-    minY = std::min(minY, c[1]);
-  }
-  *corner = gdi::POINT{static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY))};
+  // The layout's sums for a level text, which runs along (1, -0) with "down" along (0, 1): the
+  // steps by 0 and -0 it adds change no value but the sign of a zero, which no corner keeps, so
+  // the reference point moves by the offsets alone and the cell's corners lie at the origin and
+  // the text's end, over the ascent and down to the descent. The corner is the least of each.
+  const double ox = rx + along, oy = ry + across;
+  const double left = ox, right = ox + total;
+  const double top = oy - tm.tmAscent, bottom = oy + tm.tmDescent;
+  *corner =
+      gdi::POINT{FloorToInt(right < left ? right : left), FloorToInt(bottom < top ? bottom : top)};
   if (align & gdi::TA_UPDATECP) {
     const double sign = (align & gdi::TA_CENTER) == gdi::TA_CENTER ? 0
                         : (align & gdi::TA_RIGHT)                  ? -1
                                                                    : 1;
-    DC::MoveToEx(gdi::detail::RoundToInt(cp.x + dirX * total * sign),
-                 gdi::detail::RoundToInt(cp.y + dirY * total * sign));
+    DC::MoveToEx(gdi::detail::RoundToInt(cp.x + total * sign), gdi::detail::RoundToInt(cp.y));
   }
   return true;
 }
 
 bool ExportPageDC::SetTextJustification(int extra, int breakCount) {
-  const bool ok = MetafileDC::SetTextJustification(extra, breakCount);
+  // Live, nothing is recorded any more: the context's own state alone takes it.
+  const bool ok = live_ ? DC::SetTextJustification(extra, breakCount)
+                        : MetafileDC::SetTextJustification(extra, breakCount);
   if (ok) justification_ = Justification{breakCount == 0 ? 0 : extra, breakCount};
   return ok;
 }

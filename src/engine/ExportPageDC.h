@@ -59,7 +59,8 @@ class ExportPageDC final : public gdi::MetafileDC {
   // text's layout gives it, found from its advances alone; the current position moves along it
   // as the layout moves it. False, with nothing done, for a turned or justified text, which is
   // laid out in full.
-  bool LevelTextCorner(int x, int y, const char* s, int n, const int* dx, gdi::POINT* corner);
+  bool LevelTextCorner(const gdi::FontInstance& f, int x, int y, const char* s, int n,
+                       const int* dx, gdi::POINT* corner);
   // Hands one call on while the page goes through: `call` answers false to stop the page (a
   // "used" answer). A failure stops it too and is kept for Finish.
   template <class Call>

@@ -179,10 +179,11 @@ PtrDevice& PtrDevice::StartPrint() {
 
   std::unique_ptr<gdi::PdfDC> dc = CreatePrinterDC();
   if (!dc) return QuitPrint();
-  // The spooler's abort procedure only lets the messages through; a cancel reaches the run
-  // through Quit.
+  // The spooler's abort procedure only lets the messages through, as often as a run that asks
+  // whether to stop does (at every page they would repaint the progress each time); a cancel
+  // reaches the run through Quit.
   dc->SetAbortProc([] {
-    gui::ApplicationExec(gui::EXECWHILEEVENT);
+    if (gui::PumpDue(gui::kQuitPumpInterval)) gui::ApplicationExec(gui::EXECWHILEEVENT);
     return true;
   });
   printerDC_ = std::move(dc);

@@ -205,10 +205,15 @@ int32_t kwSection::ReportFooterHeight() const {
 bool kwSection::SetReportVariables() {
   if (!oKwReport) return true;
   // Within one record the state is asked for several times: while the record loop holds it and
-  // no section has written it since, it still is what this section wrote.
+  // no section has written it since, it still is what this section wrote. The test is all that
+  // most asks do, so it stays here, where the page loop's calls take it without a call.
   if (held_.valid && held_.writes == gPrintStateWrites && held_.page == oKwReport->nPageNo &&
       held_.reportEnd == oKwReport->lEOF && held_.sectionEnd == lSectionEOF)
     return true;
+  return WriteReportVariables();
+}
+
+bool kwSection::WriteReportVariables() {
   // Each value is written only when it differs from what the state holds.
   const ReportStateValues& state = ReportState();
   const PtrDevice* device = DeviceOf(*this);
@@ -430,10 +435,16 @@ bool kwSection::PrintBand(kwBand& band, bool print, bool column) {
     const DrawDeviceOf<PtrDevice> drawDevice(*device);
     GDIObjectCache* const cache = r.GDICache();
     const rt::Value none;
-    for (const DrawObjectRef& o : band.aObjList) {
-      if (!o->Ok2Print()) continue;
-      int32_t used =
-          o->Print(drawDevice, r.nXPosition, yOffset, print, bottom, band.lReprint, cache, none);
+    const bool counting = device->CountingPages();
+    for (size_t i = 0; i < band.aObjList.size(); ++i) {
+      // What the band knows of an object answers for it where asking would evaluate nothing.
+      int32_t used;
+      if (!counting || !band.CountsUnasked(i, band.lReprint, &used)) {
+        kwRectangle& o = *band.aObjList[i];
+        if (!band.PrintsUnasked(i) && !o.Ok2Print()) continue;
+        used =
+            o.Print(drawDevice, r.nXPosition, yOffset, print, bottom, band.lReprint, cache, none);
+      }
       if (used < 0) {
         if (band.lFixedSize) {
           used = 0;
@@ -507,6 +518,11 @@ kwSection::BodyMark kwSection::CurrentBodyMark() const {
 bool kwSection::MovedSince(const BodyMark& mark) const {
   if (mark.position.empty()) return true;  // the data cannot tell: assume it went on
   if (oDetailBand && oDetailBand->lReprint) return true;
+  // A band finished or a detail copy printed since tells it without asking the data where it
+  // stands.
+  if (nBodyBandsDone != mark.bandsDone ||
+      (oDetailBand ? oDetailBand->nPrintedOnRec : 0) != mark.detailCopies)
+    return true;
   return !(CurrentBodyMark() == mark);
 }
 

@@ -12,6 +12,7 @@
 #include "core/Tokenizer.h"
 #include "engine/ExpressionRewriter.h"
 #include "engine/kwSection.h"
+#include "objects/PureExpression.h"
 #include "objects/kwEllipse.h"
 #include "objects/kwField.h"
 #include "objects/kwLine.h"
@@ -129,6 +130,7 @@ bool kwBand::ImportCfg(const SectionReadArgs& args, int32_t sepOffset) {
 
   // Each object holds at least its 5-byte type code.
   const size_t count = ReadCount(args.file, 5, 5);
+  probes_.clear();
   const rt::Value dataSource = oOwner ? oOwner->DataSourceValue() : rt::Value();
   const ObjectReadArgs objectArgs = ObjectArgsOf(args, sepOffset);
   for (size_t i = 0; i < count; ++i) {
@@ -185,6 +187,24 @@ bool kwBand::PrintInit() {
   for (const DrawObjectRef& o : aObjList) o->PrintInit();
   measuresByBoxes_ = std::all_of(aObjList.begin(), aObjList.end(),
                                  [](const DrawObjectRef& o) { return o && MeasuresAsItsBox(*o); });
+  probes_.assign(aObjList.size(), ObjectProbe{});
+  for (size_t i = 0; i < aObjList.size(); ++i) {
+    const kwRectangle* o = aObjList[i].get();
+    if (!o) continue;
+    ObjectProbe& probe = probes_[i];
+    probe.object = o;
+    const std::type_info& type = typeid(*o);
+    probe.plain = type == typeid(kwRectangle) || type == typeid(kwLine) ||
+                  type == typeid(kwEllipse) || type == typeid(kwText);
+    if (type == typeid(kwField)) {
+      probe.field = static_cast<const kwField*>(o);
+      // The test the field makes of its own value block before a page count leaves it out.
+      const rt::Value& value = probe.field->EXPBLK;
+      if (value.IsBlock() && value.AsBlock() && !value.AsBlock()->Text().empty() &&
+          IsPureExpression(value.AsBlock()->Text()))
+        probe.pureValue = value.AsBlock();
+    }
+  }
   return true;
 }
 
@@ -197,6 +217,7 @@ bool kwBand::AddDrawObject(DrawObjectRef object, size_t n) {
   if (!object) return true;
   // The new object is asked when measured until the band starts again.
   measuresByBoxes_ = false;
+  probes_.clear();
   if (n == 0 || n > aObjList.size())
     aObjList.push_back(std::move(object));
   else
@@ -215,6 +236,7 @@ bool kwBand::AdjustObjectPos(int32_t dx, int32_t dy) {
 void kwBand::Destroy() {
   for (const DrawObjectRef& o : aObjList) o->Destroy();
   aObjList.clear();
+  probes_.clear();
 }
 
 }  // namespace kw

@@ -11,6 +11,8 @@
 #include "core/EngineInterfaces.h"
 #include "objects/CreateKwDrawObject.h"
 #include "objects/ObjectInterfaces.h"
+#include "objects/kwField.h"
+#include "platform/runtime/CodeBlock.h"
 #include "platform/runtime/Object.h"
 
 namespace kw {
@@ -77,6 +79,15 @@ class kwBand : public rt::Object {
   // of a kind whose measure, outside a reprint, is the last row of its box, so a fit test may
   // take the boxes without asking the objects.
   bool MeasuresByBoxes() const { return measuresByBoxes_; }
+  // TRUE when object i of aObjList, as it stands now, would answer Ok2Print TRUE without
+  // evaluating anything (a plain shape, text or field with no print-when, the field showing
+  // duplicates), so the page loop need not ask it. FALSE means: ask it.
+  bool PrintsUnasked(size_t i) const;
+  // While the pages are counted: TRUE, with *used, when object i would print and its Print would
+  // only answer *used, evaluating and changing nothing (a plain shape or text, a field that
+  // cannot grow, shows duplicates and has a value block that only computes). FALSE means: ask
+  // it.
+  bool CountsUnasked(size_t i, bool reprint, int32_t* used) const;
   // Ends every object. Answers TRUE.
   bool PrintEnd();
   // Inserts the object at 1-based position n (0 or beyond the end: appends). Answers TRUE.
@@ -113,7 +124,42 @@ class kwBand : public rt::Object {
 
  private:
   bool measuresByBoxes_ = false;
+  // What PrintInit found of each object of aObjList, by position: the entries of objects that
+  // may print unasked. Each answer checks that the object at the position is still the one
+  // found and that what the answer rests on still holds.
+  struct ObjectProbe {
+    const kwRectangle* object = nullptr;
+    const kwField* field = nullptr;  // the object when it is exactly a field
+    bool plain = false;              // exactly a rectangle, line, ellipse or text
+    rt::BlockRef pureValue;          // a field's value block, when it only computes
+  };
+  std::vector<ObjectProbe> probes_;
 };
+
+// Inline: the page loop asks them for every object it prints.
+inline bool kwBand::PrintsUnasked(size_t i) const {
+  if (i >= probes_.size()) return false;
+  const ObjectProbe& probe = probes_[i];
+  const kwRectangle* o = aObjList[i].get();
+  if (!o || o != probe.object || !o->PRINTWHENBLK.IsNil()) return false;
+  return probe.plain || (probe.field && probe.field->PRINTDUPS);
+}
+
+inline bool kwBand::CountsUnasked(size_t i, bool reprint, int32_t* used) const {
+  if (!PrintsUnasked(i)) return false;
+  const ObjectProbe& probe = probes_[i];
+  // Counting, a plain object keeps no drawing: it answers its box, or 0 in a reprint. So does a
+  // field that cannot grow, has no text going on and no rich text, and whose value block is
+  // still the one found to only compute: it takes no value.
+  if (!probe.plain) {
+    const kwField& f = *probe.field;
+    if (f.VERTSHRINK || f.RTFSTREAM || f.LastPos() >= 0 || !probe.pureValue ||
+        f.EXPBLK.AsBlock() != probe.pureValue)
+      return false;
+  }
+  *used = reprint ? 0 : probe.object->AbsTop();
+  return true;
+}
 
 using BandRef = std::shared_ptr<kwBand>;
 

@@ -278,6 +278,8 @@ class kwSection : public kwBaseSection {
   HeldState held_;
   // Marks the state as this section just wrote it.
   void HoldReportVariables();
+  // SetReportVariables past its test of the held state: writes what differs.
+  [[gnu::noinline]] bool WriteReportVariables();
 };
 
 // TRUE when a pass that only counts the report's pages can leave the variables' updates out:
