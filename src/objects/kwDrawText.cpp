@@ -595,10 +595,8 @@ void kwDrawText(DrawTextState& s) {
   }
 }
 
-namespace {
-
-void WriteComment(gdi::DC& dc, uint32_t mark, uint32_t alignment, int32_t left, int32_t top,
-                  int32_t width, int32_t height) {
+void WriteTextComment(gdi::DC& dc, uint32_t mark, uint32_t alignment, int32_t left, int32_t top,
+                      int32_t width, int32_t height) {
   const uint32_t words[6] = {mark,
                              alignment,
                              static_cast<uint32_t>(left),
@@ -606,7 +604,7 @@ void WriteComment(gdi::DC& dc, uint32_t mark, uint32_t alignment, int32_t left, 
                              static_cast<uint32_t>(width),
                              static_cast<uint32_t>(height)};
   // Each word least significant byte first; on a little-endian machine that is the words' own
-  // memory (two comments go with every field drawn).
+  // memory.
   unsigned char bytes[24];
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(bytes, words, sizeof bytes);
@@ -616,18 +614,6 @@ void WriteComment(gdi::DC& dc, uint32_t mark, uint32_t alignment, int32_t left, 
         bytes[i * 4 + b] = static_cast<unsigned char>(words[i] >> (8 * b));
   }
   dc.GdiComment(sizeof bytes, bytes);
-}
-
-}  // namespace
-
-void TextStartComment(gdi::DC& dc, uint32_t alignment, int32_t left, int32_t top, int32_t width,
-                      int32_t height) {
-  WriteComment(dc, kTextStartMark, alignment, left, top, width, height);
-}
-
-void TextEndComment(gdi::DC& dc, uint32_t alignment, int32_t left, int32_t top, int32_t width,
-                    int32_t height) {
-  WriteComment(dc, kTextEndMark, alignment, left, top, width, height);
 }
 
 }  // namespace kw
