@@ -321,6 +321,11 @@ bool FitTextLine(DrawTextState& s) {
   // than one measure of the line.
   int32_t probe = 16;
   for (;;) {
+    // A word's characters only step the scan on: they are passed in one go, up to the text's
+    // last character or to where the probe below is due.
+    const int64_t stop =
+        c == 0 && !s.clip && fit ? std::min<int64_t>(len, int64_t{e} + probe) : len;
+    while (a < stop && CharAt(s, a) > 32) ++a;
     if (c == 0 && !s.clip && fit && a - e >= probe && a < len) {
       probe *= 2;
       m = measure(e, a - 1);
@@ -373,9 +378,12 @@ bool FitTextLine(DrawTextState& s) {
       continue;
     }
     if (ch == 32 && c > 0 && a == brk[c - 1].pos + brk[c - 1].spaces + 1) {
-      ++brk[c - 1].spaces;
-      ++s.breakCount;
-      ++a;
+      // The spaces that follow join the same break as well (none of them is the text's last).
+      int32_t end = a + 1;
+      while (end < len && CharAt(s, end) == 32) ++end;
+      brk[c - 1].spaces += end - a;
+      s.breakCount += end - a;
+      a = end;
       continue;
     }
     if (c < kMaxBreaks) {
