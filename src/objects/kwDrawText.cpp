@@ -72,19 +72,24 @@ LayoutMemo& Memo() {
 // Opens the memo for one kwDrawText call and closes it when the call ends.
 class LayoutCall {
  public:
+  // A memo without a run or a face answers nothing, so those alone are cleared: the rest is
+  // written together with them.
   LayoutCall() : outer_(Memo().active) {
-    if (!outer_) {
-      Memo() = LayoutMemo{};
-      Memo().active = true;
-    }
+    if (!outer_) Reset(true);
   }
   ~LayoutCall() {
-    if (!outer_) Memo() = LayoutMemo{};
+    if (!outer_) Reset(false);
   }
   LayoutCall(const LayoutCall&) = delete;
   LayoutCall& operator=(const LayoutCall&) = delete;
 
  private:
+  static void Reset(bool active) {
+    LayoutMemo& memo = Memo();
+    memo.active = active;
+    memo.run = nullptr;
+    memo.font = nullptr;
+  }
   bool outer_;
 };
 
@@ -93,6 +98,53 @@ bool SameFace(const std::array<char, 32>& a, const std::array<char, 32>& b) {
   std::memcpy(x, a.data(), sizeof x);
   std::memcpy(y, b.data(), sizeof y);
   return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+}
+
+// Makes the run's font, selects it into the contexts and keeps it in the cache. Out of line:
+// consecutive texts mostly share their font, and the check for that is all they need.
+[[gnu::noinline]] void MakeRunFont(DrawTextState& s, GDIObjectCache& cache, const DrawTextRun& run,
+                                   const DrawTextFont& entry) {
+  gdi::LOGFONT lf;
+  lf.lfHeight = run.height > 0 ? -MulDivTrunc(s.ppiY, run.height, 144) : run.height;
+  lf.lfWidth = 0;
+  lf.lfEscapement = run.escapement;
+  lf.lfOrientation = run.orientation;
+  lf.lfWeight = run.bold ? gdi::FW_BOLD : gdi::FW_NORMAL;
+  lf.lfItalic = run.italic ? 255 : 0;
+  lf.lfUnderline = run.underline ? 255 : 0;
+  lf.lfStrikeOut = run.strikeout ? 255 : 0;
+  lf.lfCharSet = static_cast<uint8_t>(entry.charSet & 0xFF);
+  lf.lfOutPrecision = gdi::OUT_TT_PRECIS;
+  lf.lfClipPrecision = gdi::CLIP_TT_ALWAYS;
+  lf.lfQuality = gdi::DEFAULT_QUALITY;
+  lf.lfPitchAndFamily = static_cast<uint8_t>((entry.pitch | entry.family) & 0xFF);
+  lf.lfFaceName.assign(entry.face.data(), strnlen(entry.face.data(), entry.face.size()));
+  gdi::HFONT h = gdi::CreateFontIndirect(lf);
+  if (s.target) s.target->SelectObject(h);
+  if (s.target != s.printer) {
+    if (s.printer) s.printer->SelectObject(h);
+    if (s.screen) s.screen->SelectObject(h);
+  }
+  if (gdi::DC* fit = FitDC(s)) {
+    gdi::TEXTMETRIC tm;
+    if (fit->GetTextMetrics(&tm)) {
+      s.aveCharWidth = tm.tmAveCharWidth;
+      // The maximum starts afresh only on a line that begins exactly with this run.
+      if (s.lineFirst == run.first || tm.tmDescent > s.maxDescent) s.maxDescent = tm.tmDescent;
+    }
+  }
+  if (cache.font) gdi::DeleteObject(cache.font);
+  cache.font = h;
+  cache.height = run.height;
+  cache.bold = run.bold != 0;
+  cache.italic = run.italic != 0;
+  cache.underline = run.underline != 0;
+  cache.strikeout = run.strikeout != 0;
+  cache.escapement = run.escapement;
+  cache.orientation = run.orientation;
+  cache.charSet = static_cast<uint8_t>(entry.charSet & 0xFF);
+  std::memcpy(cache.faceName.data(), entry.face.data(), 32);
+  cache.faceName[31] = 0;
 }
 
 void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
@@ -111,49 +163,7 @@ void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
         cache->orientation == run->orientation &&
         cache->charSet == static_cast<uint8_t>(entry->charSet & 0xFF) &&
         SameFace(cache->faceName, entry->face);
-    if (!same) {
-      gdi::LOGFONT lf;
-      lf.lfHeight = run->height > 0 ? -MulDivTrunc(s.ppiY, run->height, 144) : run->height;
-      lf.lfWidth = 0;
-      lf.lfEscapement = run->escapement;
-      lf.lfOrientation = run->orientation;
-      lf.lfWeight = run->bold ? gdi::FW_BOLD : gdi::FW_NORMAL;
-      lf.lfItalic = run->italic ? 255 : 0;
-      lf.lfUnderline = run->underline ? 255 : 0;
-      lf.lfStrikeOut = run->strikeout ? 255 : 0;
-      lf.lfCharSet = static_cast<uint8_t>(entry->charSet & 0xFF);
-      lf.lfOutPrecision = gdi::OUT_TT_PRECIS;
-      lf.lfClipPrecision = gdi::CLIP_TT_ALWAYS;
-      lf.lfQuality = gdi::DEFAULT_QUALITY;
-      lf.lfPitchAndFamily = static_cast<uint8_t>((entry->pitch | entry->family) & 0xFF);
-      lf.lfFaceName.assign(entry->face.data(), strnlen(entry->face.data(), entry->face.size()));
-      gdi::HFONT h = gdi::CreateFontIndirect(lf);
-      if (s.target) s.target->SelectObject(h);
-      if (s.target != s.printer) {
-        if (s.printer) s.printer->SelectObject(h);
-        if (s.screen) s.screen->SelectObject(h);
-      }
-      if (gdi::DC* fit = FitDC(s)) {
-        gdi::TEXTMETRIC tm;
-        if (fit->GetTextMetrics(&tm)) {
-          s.aveCharWidth = tm.tmAveCharWidth;
-          // The maximum starts afresh only on a line that begins exactly with this run.
-          if (s.lineFirst == run->first || tm.tmDescent > s.maxDescent) s.maxDescent = tm.tmDescent;
-        }
-      }
-      if (cache->font) gdi::DeleteObject(cache->font);
-      cache->font = h;
-      cache->height = run->height;
-      cache->bold = run->bold != 0;
-      cache->italic = run->italic != 0;
-      cache->underline = run->underline != 0;
-      cache->strikeout = run->strikeout != 0;
-      cache->escapement = run->escapement;
-      cache->orientation = run->orientation;
-      cache->charSet = static_cast<uint8_t>(entry->charSet & 0xFF);
-      std::memcpy(cache->faceName.data(), entry->face.data(), 32);
-      cache->faceName[31] = 0;
-    }
+    if (!same) MakeRunFont(s, *cache, *run, *entry);
   }
   // A colour index beyond the table (or a negative one) keeps the text colour.
   const DrawTextColor* color = run->color >= 0 ? s.colors : nullptr;
