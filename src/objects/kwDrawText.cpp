@@ -147,11 +147,10 @@ bool SameFace(const std::array<char, 32>& a, const std::array<char, 32>& b) {
   cache.faceName[31] = 0;
 }
 
-void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
+[[gnu::noinline]] void CheckRunFont(DrawTextState& s, const DrawTextRun* run) {
   GDIObjectCache* cache = s.cache;
   if (!cache || !run) return;
   LayoutMemo& memo = Memo();
-  if (memo.active && memo.run == run && memo.cache == cache) return;
   const DrawTextFont* entry = s.fonts;
   while (entry && entry->number != run->font) entry = entry->next;
   if (!entry) entry = s.fallbackFont;
@@ -178,6 +177,15 @@ void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
     memo.run = run;
     memo.cache = cache;
   }
+}
+
+// Selects the run's font and colour unless the contexts hold them. The run the layout call
+// selected last is known to be held without a look at the cache (the run is asked for again
+// and again as its lines are fitted, placed and drawn).
+inline void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
+  const LayoutMemo& memo = Memo();
+  if (memo.active && memo.run == run && memo.cache == s.cache) return;
+  CheckRunFont(s, run);
 }
 
 // Moves `run` on to the last run that starts at or before pos.
