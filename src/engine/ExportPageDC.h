@@ -50,6 +50,7 @@ class ExportPageDC final : public gdi::MetafileDC {
   bool DrawDib(const gdi::Dib& dib, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
                int wSrc, int hSrc, std::uint32_t rop = gdi::SRCCOPY) override;
   bool GdiComment(std::uint32_t size, const void* data) override;
+  bool UsesTextComments() const override { return !live_ || textComments_; }
   bool SetTextJustification(int extra, int breakCount) override;
   int SaveDC() override;
   bool RestoreDC(int level) override;

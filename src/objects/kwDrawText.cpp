@@ -72,19 +72,24 @@ LayoutMemo& Memo() {
 // Opens the memo for one kwDrawText call and closes it when the call ends.
 class LayoutCall {
  public:
+  // A memo without a run or a face answers nothing, so those alone are cleared: the rest is
+  // written together with them.
   LayoutCall() : outer_(Memo().active) {
-    if (!outer_) {
-      Memo() = LayoutMemo{};
-      Memo().active = true;
-    }
+    if (!outer_) Reset(true);
   }
   ~LayoutCall() {
-    if (!outer_) Memo() = LayoutMemo{};
+    if (!outer_) Reset(false);
   }
   LayoutCall(const LayoutCall&) = delete;
   LayoutCall& operator=(const LayoutCall&) = delete;
 
  private:
+  static void Reset(bool active) {
+    LayoutMemo& memo = Memo();
+    memo.active = active;
+    memo.run = nullptr;
+    memo.font = nullptr;
+  }
   bool outer_;
 };
 
@@ -95,11 +100,57 @@ bool SameFace(const std::array<char, 32>& a, const std::array<char, 32>& b) {
   return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
 }
 
-void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
+// Makes the run's font, selects it into the contexts and keeps it in the cache. Out of line:
+// consecutive texts mostly share their font, and the check for that is all they need.
+[[gnu::noinline]] void MakeRunFont(DrawTextState& s, GDIObjectCache& cache, const DrawTextRun& run,
+                                   const DrawTextFont& entry) {
+  gdi::LOGFONT lf;
+  lf.lfHeight = run.height > 0 ? -MulDivTrunc(s.ppiY, run.height, 144) : run.height;
+  lf.lfWidth = 0;
+  lf.lfEscapement = run.escapement;
+  lf.lfOrientation = run.orientation;
+  lf.lfWeight = run.bold ? gdi::FW_BOLD : gdi::FW_NORMAL;
+  lf.lfItalic = run.italic ? 255 : 0;
+  lf.lfUnderline = run.underline ? 255 : 0;
+  lf.lfStrikeOut = run.strikeout ? 255 : 0;
+  lf.lfCharSet = static_cast<uint8_t>(entry.charSet & 0xFF);
+  lf.lfOutPrecision = gdi::OUT_TT_PRECIS;
+  lf.lfClipPrecision = gdi::CLIP_TT_ALWAYS;
+  lf.lfQuality = gdi::DEFAULT_QUALITY;
+  lf.lfPitchAndFamily = static_cast<uint8_t>((entry.pitch | entry.family) & 0xFF);
+  lf.lfFaceName.assign(entry.face.data(), strnlen(entry.face.data(), entry.face.size()));
+  gdi::HFONT h = gdi::CreateFontIndirect(lf);
+  if (s.target) s.target->SelectObject(h);
+  if (s.target != s.printer) {
+    if (s.printer) s.printer->SelectObject(h);
+    if (s.screen) s.screen->SelectObject(h);
+  }
+  if (gdi::DC* fit = FitDC(s)) {
+    gdi::TEXTMETRIC tm;
+    if (fit->GetTextMetrics(&tm)) {
+      s.aveCharWidth = tm.tmAveCharWidth;
+      // The maximum starts afresh only on a line that begins exactly with this run.
+      if (s.lineFirst == run.first || tm.tmDescent > s.maxDescent) s.maxDescent = tm.tmDescent;
+    }
+  }
+  if (cache.font) gdi::DeleteObject(cache.font);
+  cache.font = h;
+  cache.height = run.height;
+  cache.bold = run.bold != 0;
+  cache.italic = run.italic != 0;
+  cache.underline = run.underline != 0;
+  cache.strikeout = run.strikeout != 0;
+  cache.escapement = run.escapement;
+  cache.orientation = run.orientation;
+  cache.charSet = static_cast<uint8_t>(entry.charSet & 0xFF);
+  std::memcpy(cache.faceName.data(), entry.face.data(), 32);
+  cache.faceName[31] = 0;
+}
+
+[[gnu::noinline]] void CheckRunFont(DrawTextState& s, const DrawTextRun* run) {
   GDIObjectCache* cache = s.cache;
   if (!cache || !run) return;
   LayoutMemo& memo = Memo();
-  if (memo.active && memo.run == run && memo.cache == cache) return;
   const DrawTextFont* entry = s.fonts;
   while (entry && entry->number != run->font) entry = entry->next;
   if (!entry) entry = s.fallbackFont;
@@ -111,49 +162,7 @@ void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
         cache->orientation == run->orientation &&
         cache->charSet == static_cast<uint8_t>(entry->charSet & 0xFF) &&
         SameFace(cache->faceName, entry->face);
-    if (!same) {
-      gdi::LOGFONT lf;
-      lf.lfHeight = run->height > 0 ? -MulDivTrunc(s.ppiY, run->height, 144) : run->height;
-      lf.lfWidth = 0;
-      lf.lfEscapement = run->escapement;
-      lf.lfOrientation = run->orientation;
-      lf.lfWeight = run->bold ? gdi::FW_BOLD : gdi::FW_NORMAL;
-      lf.lfItalic = run->italic ? 255 : 0;
-      lf.lfUnderline = run->underline ? 255 : 0;
-      lf.lfStrikeOut = run->strikeout ? 255 : 0;
-      lf.lfCharSet = static_cast<uint8_t>(entry->charSet & 0xFF);
-      lf.lfOutPrecision = gdi::OUT_TT_PRECIS;
-      lf.lfClipPrecision = gdi::CLIP_TT_ALWAYS;
-      lf.lfQuality = gdi::DEFAULT_QUALITY;
-      lf.lfPitchAndFamily = static_cast<uint8_t>((entry->pitch | entry->family) & 0xFF);
-      lf.lfFaceName.assign(entry->face.data(), strnlen(entry->face.data(), entry->face.size()));
-      gdi::HFONT h = gdi::CreateFontIndirect(lf);
-      if (s.target) s.target->SelectObject(h);
-      if (s.target != s.printer) {
-        if (s.printer) s.printer->SelectObject(h);
-        if (s.screen) s.screen->SelectObject(h);
-      }
-      if (gdi::DC* fit = FitDC(s)) {
-        gdi::TEXTMETRIC tm;
-        if (fit->GetTextMetrics(&tm)) {
-          s.aveCharWidth = tm.tmAveCharWidth;
-          // The maximum starts afresh only on a line that begins exactly with this run.
-          if (s.lineFirst == run->first || tm.tmDescent > s.maxDescent) s.maxDescent = tm.tmDescent;
-        }
-      }
-      if (cache->font) gdi::DeleteObject(cache->font);
-      cache->font = h;
-      cache->height = run->height;
-      cache->bold = run->bold != 0;
-      cache->italic = run->italic != 0;
-      cache->underline = run->underline != 0;
-      cache->strikeout = run->strikeout != 0;
-      cache->escapement = run->escapement;
-      cache->orientation = run->orientation;
-      cache->charSet = static_cast<uint8_t>(entry->charSet & 0xFF);
-      std::memcpy(cache->faceName.data(), entry->face.data(), 32);
-      cache->faceName[31] = 0;
-    }
+    if (!same) MakeRunFont(s, *cache, *run, *entry);
   }
   // A colour index beyond the table (or a negative one) keeps the text colour.
   const DrawTextColor* color = run->color >= 0 ? s.colors : nullptr;
@@ -168,6 +177,15 @@ void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
     memo.run = run;
     memo.cache = cache;
   }
+}
+
+// Selects the run's font and colour unless the contexts hold them. The run the layout call
+// selected last is known to be held without a look at the cache (the run is asked for again
+// and again as its lines are fitted, placed and drawn).
+inline void SelectRunFont(DrawTextState& s, const DrawTextRun* run) {
+  const LayoutMemo& memo = Memo();
+  if (memo.active && memo.run == run && memo.cache == s.cache) return;
+  CheckRunFont(s, run);
 }
 
 // Moves `run` on to the last run that starts at or before pos.
@@ -321,6 +339,11 @@ bool FitTextLine(DrawTextState& s) {
   // than one measure of the line.
   int32_t probe = 16;
   for (;;) {
+    // A word's characters only step the scan on: they are passed in one go, up to the text's
+    // last character or to where the probe below is due.
+    const int64_t stop =
+        c == 0 && !s.clip && fit ? std::min<int64_t>(len, int64_t{e} + probe) : len;
+    while (a < stop && CharAt(s, a) > 32) ++a;
     if (c == 0 && !s.clip && fit && a - e >= probe && a < len) {
       probe *= 2;
       m = measure(e, a - 1);
@@ -373,9 +396,12 @@ bool FitTextLine(DrawTextState& s) {
       continue;
     }
     if (ch == 32 && c > 0 && a == brk[c - 1].pos + brk[c - 1].spaces + 1) {
-      ++brk[c - 1].spaces;
-      ++s.breakCount;
-      ++a;
+      // The spaces that follow join the same break as well (none of them is the text's last).
+      int32_t end = a + 1;
+      while (end < len && CharAt(s, end) == 32) ++end;
+      brk[c - 1].spaces += end - a;
+      s.breakCount += end - a;
+      a = end;
       continue;
     }
     if (c < kMaxBreaks) {
@@ -595,10 +621,8 @@ void kwDrawText(DrawTextState& s) {
   }
 }
 
-namespace {
-
-void WriteComment(gdi::DC& dc, uint32_t mark, uint32_t alignment, int32_t left, int32_t top,
-                  int32_t width, int32_t height) {
+void WriteTextComment(gdi::DC& dc, uint32_t mark, uint32_t alignment, int32_t left, int32_t top,
+                      int32_t width, int32_t height) {
   const uint32_t words[6] = {mark,
                              alignment,
                              static_cast<uint32_t>(left),
@@ -606,7 +630,7 @@ void WriteComment(gdi::DC& dc, uint32_t mark, uint32_t alignment, int32_t left, 
                              static_cast<uint32_t>(width),
                              static_cast<uint32_t>(height)};
   // Each word least significant byte first; on a little-endian machine that is the words' own
-  // memory (two comments go with every field drawn).
+  // memory.
   unsigned char bytes[24];
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(bytes, words, sizeof bytes);
@@ -616,18 +640,6 @@ void WriteComment(gdi::DC& dc, uint32_t mark, uint32_t alignment, int32_t left, 
         bytes[i * 4 + b] = static_cast<unsigned char>(words[i] >> (8 * b));
   }
   dc.GdiComment(sizeof bytes, bytes);
-}
-
-}  // namespace
-
-void TextStartComment(gdi::DC& dc, uint32_t alignment, int32_t left, int32_t top, int32_t width,
-                      int32_t height) {
-  WriteComment(dc, kTextStartMark, alignment, left, top, width, height);
-}
-
-void TextEndComment(gdi::DC& dc, uint32_t alignment, int32_t left, int32_t top, int32_t width,
-                    int32_t height) {
-  WriteComment(dc, kTextEndMark, alignment, left, top, width, height);
 }
 
 }  // namespace kw

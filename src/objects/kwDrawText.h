@@ -10,9 +10,7 @@
 #include <array>
 #include <cstdint>
 
-namespace gdi {
-class DC;
-}
+#include "platform/gdi/DC.h"
 
 namespace kw {
 
@@ -134,12 +132,22 @@ TextExtent MeasureTextSpan(DrawTextState& state, gdi::DC& dc, int32_t first, int
 
 // The two comments that bracket every text output in a page, so that the export replay can tell
 // text from other drawing: six little-endian 32-bit words {0xFFFE or 0xFFFF, alignment, left,
-// top, width, height}.
+// top, width, height}. A context that does not use them (gdi::DC::UsesTextComments) gets none.
 inline constexpr uint32_t kTextStartMark = 0xFFFE;
 inline constexpr uint32_t kTextEndMark = 0xFFFF;
-void TextStartComment(gdi::DC& dc, uint32_t alignment, int32_t left, int32_t top, int32_t width,
-                      int32_t height);
-void TextEndComment(gdi::DC& dc, uint32_t alignment, int32_t left, int32_t top, int32_t width,
-                    int32_t height);
+// Writes one comment: `mark` and the five words after it.
+void WriteTextComment(gdi::DC& dc, uint32_t mark, uint32_t alignment, int32_t left, int32_t top,
+                      int32_t width, int32_t height);
+// Inline: two go with every field drawn, and most contexts take none.
+inline void TextStartComment(gdi::DC& dc, uint32_t alignment, int32_t left, int32_t top,
+                             int32_t width, int32_t height) {
+  if (dc.UsesTextComments())
+    WriteTextComment(dc, kTextStartMark, alignment, left, top, width, height);
+}
+inline void TextEndComment(gdi::DC& dc, uint32_t alignment, int32_t left, int32_t top,
+                           int32_t width, int32_t height) {
+  if (dc.UsesTextComments())
+    WriteTextComment(dc, kTextEndMark, alignment, left, top, width, height);
+}
 
 }  // namespace kw

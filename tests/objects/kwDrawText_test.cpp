@@ -512,3 +512,64 @@ TEST(kwDrawText, TabStopsInTwipsAndInPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a layout did: its lines, each justification, where it went on and where it ended.
+std::string LayoutTrace(Layout& l) {
+  kw::kwDrawText(l.s);
+  std::string out = l.target.Drawn();
+  for (const objtest::Call& c : l.target.calls)
+    if (c.name == "SetTextJustification" || c.name == "MoveToEx")
+      out +=
+          " " + c.name.substr(0, 4) + std::to_string(c.args[0]) + "," + std::to_string(c.args[1]);
+  return out + " @" + std::to_string(l.s.current) + "/" + std::to_string(l.s.linePos) + "/" +
+         std::to_string(l.s.breakGuess);
+}
+
+}  // namespace
+
+// The line fitting passes a word's characters and a run of spaces in one go: the lines, the
+// breaks each justified line is stretched over and where the layout goes on stay as when every
+// character was looked at alone. Pinned for runs of spaces (leading, inside, before the end),
+// more breaks than the first guess, and first words long enough for the width probe, in a
+// monospaced and a proportional face.
+TEST(kwDrawText, RunsOfSpacesAndLongWordsFitAsCharacterByCharacter) {
+  struct Case {
+    const char* text;
+    int width;
+    int align;
+    bool proportional;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"    12.50", 100, kw::kAlignRight, false, "12.50| Move49,140 @11/146/4"},
+      {"a  b   c    d     e      f", 130, kw::kAlignJustify, false,
+       "a  b   c|d     e|f| SetT34,5 Move10,117 SetT46,5 Move10,140 Move10,163 @28/169/4"},
+      {"a  b   c    d     e      f", 130, kw::kAlignJustify, true,
+       "a  b   c    d|e      f| SetT37,9 Move10,118 Move10,140 @28/144/4"},
+      {"   lead and  trail   x", 90, kw::kAlignJustify, false,
+       "   lead|and|trail|x| SetT6,3 Move10,117 Move10,140 Move10,163 Move10,186 @24/192/4"},
+      {"one two three four five six seven eight nine ten", 200, kw::kAlignJustify, true,
+       "one two three four five|six seven eight nine|ten| SetT2,4 Move10,118 SetT24,3 Move10,140 "
+       "Move10,162 @50/166/6"},
+      {"one two three four five six seven eight nine ten", 1000, kw::kAlignJustify, false,
+       "one two three four five six seven eight nine ten| Move10,117 @50/123/4"},
+      {"abcdefghijklmnopqrstuvwxyz0123456789  x  y", 150, kw::kAlignJustify, false,
+       "abcdefghijk|lmnopqrstuv|wxyz0123456|789  x  y| Move10,117 Move10,140 Move10,163 Move10,186 "
+       "@44/192/4"},
+      {"abcdefghijklmnopqrstuvwxyz0123456789  x  y", 1000, kw::kAlignCentre, true,
+       "abcdefghijklmnopqrstuvwxyz0123456789  x  y| Move306,118 @44/122/4"},
+      {"abcdefghijklmnopqrstuvwxyz0123456789abcdefghijkl", 100, kw::kAlignLeft, true,
+       "abcdefghi|jklmnopqr|stuvwxyz|01234567|89abcdef|ghijkl| Move10,118 Move10,140 Move10,162 "
+       "Move10,184 Move10,206 Move10,228 @50/232/4"},
+      {"word     ", 40, kw::kAlignJustify, false,
+       "wo|rd| | Move10,117 Move10,140 Move10,163 @11/169/4"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Layout l(c.text, c.width, c.align);
+    if (c.proportional) std::strcpy(l.font.face.data(), "Liberation Sans");
+    EXPECT_EQ(LayoutTrace(l), c.expected);
+  }
+}

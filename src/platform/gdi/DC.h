@@ -301,6 +301,9 @@ class DC {
                        int ySrc, int wSrc, int hSrc, std::uint32_t rop = SRCCOPY);
   // A private comment; only recorded pages keep it.
   virtual bool GdiComment(std::uint32_t size, const void* data);
+  // False for a context on which the comments that bracket a text output have no effect at all
+  // (it neither keeps nor hands them on): the layout then need not write them.
+  virtual bool UsesTextComments() const { return true; }
 
   // --- Documents (printer targets; the others answer <= 0) ---
   virtual int StartDoc(const DocInfo& doc);
