@@ -53,6 +53,8 @@ class PdfDC final : public DC {
 
   int GetDeviceCaps(int index) const override;
   int Escape(int code, int inSize, const void* in, void* out) override;
+  // A PDF page keeps no comments, so text output need not write them.
+  bool UsesTextComments() const override { return false; }
 
   // Opens the document at doc.output, or at the setup's path; answers 1, or -1 with
   // lastError() naming the file.
