@@ -818,6 +818,10 @@ void DC::UseGeneralTextLayout(bool on) {
   generalTextLayout = on;
 }
 
+bool DC::UsesGeneralTextLayout() {
+  return generalTextLayout;
+}
+
 const DeviceTextRun& DC::layoutText(int x, int y, std::uint32_t options, const RECT* rect,
                                     const char* s, int n, const int* dx, double* advance,
                                     RECT* logicalBounds, TextCover* cover) {

@@ -269,6 +269,7 @@ class DC {
   // Level text is laid out by a shorter way than rotated text, to the same result; with `on`,
   // every context lays it out by the general rule (process-wide; for comparing the two).
   static void UseGeneralTextLayout(bool on);
+  static bool UsesGeneralTextLayout();
   // The font selected now (never null while a font is selected; the DC starts with SYSTEM_FONT).
   // Inline: every text call asks it, often more than once.
   const FontInstance* currentFont() const {

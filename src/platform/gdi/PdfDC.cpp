@@ -614,7 +614,9 @@ void PdfDC::DeviceText(const DeviceTextRun& run, const DrawState& state) {
 
 bool PdfDC::ExtTextOut(int x, int y, std::uint32_t options, const RECT* rect, const char* s, int n,
                        const int* dx) {
-  if (options == 0 && !rect && !dx && !textJustified()) return PlainTextOut(x, y, s, n);
+  // Tests that compare the layouts have every text laid out by the general rule.
+  if (options == 0 && !rect && !dx && !textJustified() && !UsesGeneralTextLayout())
+    return PlainTextOut(x, y, s, n);
   return DC::ExtTextOut(x, y, options, rect, s, n, dx);
 }
 
