@@ -851,6 +851,12 @@ constexpr size_t kShortDateFormat = 24;
 
 // Writes value (0 to 9999) with zeros in front up to width; answers the characters written.
 size_t PutPadded(char* out, int value, int width) {
+  // The day and the month of every printed date: two places, written without a loop.
+  if (width == 2 && value < 100) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return 2;
+  }
   const int len = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
   const int n = std::max(len, width);
   for (int i = n - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
