@@ -183,7 +183,7 @@ class DbfTable {
     NumberMemo& m = numbers_[field];
     if (f.length > sizeof m.text) [[unlikely]]
       return NumberValue(f, p);
-    if (!m.valid || std::memcmp(m.text, p, f.length) != 0) Remember(m, f, p);
+    if (!m.valid || !SameText(m.text, p, f.length)) Remember(m, f, p);
     return rt::Value::FromFloat(m.value, f.length, f.decimals);
   }
   struct NumberMemo {
@@ -192,6 +192,27 @@ class DbfTable {
     bool valid = false;
   };
   static void Remember(NumberMemo& m, const DbfField& f, const char* p);
+  // Whether the n bytes (1 to 20) at a and b are the same: a few loads of whole words, which
+  // overlap where n is no multiple of their width, instead of a call of memcmp.
+  static bool SameText(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+      const bool ends = Load<uint64_t>(a) == Load<uint64_t>(b) &&
+                        Load<uint64_t>(a + n - 8) == Load<uint64_t>(b + n - 8);
+      return ends && (n <= 16 || Load<uint64_t>(a + 8) == Load<uint64_t>(b + 8));
+    }
+    if (n >= 4)
+      return Load<uint32_t>(a) == Load<uint32_t>(b) &&
+             Load<uint32_t>(a + n - 4) == Load<uint32_t>(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  template <class Word>
+  static Word Load(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
   // The date of the eight DTOS digits at p; the empty date for anything else (blanks).
   static rt::Value DateValue(const char* p);
   // A memo that cannot be read fails into *status (when given).
