@@ -126,9 +126,10 @@ rt::Value kwFieldGet(int32_t area, int32_t pos) {
   // be back as it was.
   if (areas == &rdd::WorkAreas::Global()) [[likely]] {
     // The DBF layer's own areas, installed at start-up: their inline reads, without a virtual
-    // call.
-    const rdd::WorkAreas& dbf = rdd::WorkAreas::Global();
-    if (dbf.FieldReadCannotFail(area, pos)) return dbf.FieldGet(area, pos);
+    // call. The area and the column are looked up once, for the test and the read alike.
+    rdd::WorkArea* wa = static_cast<rdd::WorkAreas*>(areas)->Get(area);
+    if (wa && wa->PlainField(pos)) [[likely]]
+      return wa->table().Value(static_cast<size_t>(pos - 1));
   } else if (areas->FieldReadCannotFail(area, pos)) {
     return areas->FieldGet(area, pos);
   }

@@ -720,7 +720,10 @@ bool kwRDDTable::GoTop() {
 
 bool kwRDDTable::Eof() {
   SelectedArea area(nArea);
-  if (!IsTrue(Run(bWhileBlk))) return true;
+  // The block that stands for "no while expression" holds for every record: it is not run at
+  // every step.
+  const rt::BlockRef& always = TrueBlock().AsBlock();
+  if (!(always && bWhileBlk.AsBlock() == always) && !IsTrue(Run(bWhileBlk))) return true;
   return rdd::Eof();
 }
 

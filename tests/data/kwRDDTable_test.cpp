@@ -650,6 +650,30 @@ TEST_F(Tables, WhileExpressionThatIsNoLogicalIsReportedAndDropped) {
   EXPECT_EQ(rows, 2);
 }
 
+// A table without a while expression holds its while block for "always" and does not run it at
+// every step; it reads the rows a while expression that is always true reads.
+TEST_F(Tables, NoWhileExpressionReadsAsAnAlwaysTrueOne) {
+  auto t = Open(MakeTable("c.dbf", {{"N", 'N', 3, 0}},
+                          {{int32_t{1}}, {int32_t{2}}, {int32_t{3}}, {int32_t{4}}}),
+                "C");
+  section_.tables = {t.get()};
+  struct Case {
+    const char* text;
+    int rows;
+  };
+  const Case cases[] = {{"", 4}, {".T.", 4}, {"C.N > 0", 4}, {"C.N < 3", 2}, {"", 4}, {".F.", 0}};
+  for (const Case& c : cases) {
+    t->SetWhileExpression(c.text);
+    int rows = 0;
+    if (t->GoTop()) do
+        ++rows;
+      while (t->SkipNext(true));
+    EXPECT_EQ(rows, c.rows) << c.text;
+    EXPECT_TRUE(t->Eof()) << c.text;
+  }
+  EXPECT_TRUE(errorDialogs_.empty());
+}
+
 TEST_F(Tables, BookmarksAndSkipPriorReturnTheWholeTree) {
   MakeTree("0", "1");
   ASSERT_TRUE(cust_->GoTop());

@@ -221,6 +221,12 @@ rt::Value DbfTable::NumberValue(const DbfField& f, const char* p) {
   return rt::Value::FromFloat(v, f.length, f.decimals);
 }
 
+void DbfTable::Remember(NumberMemo& m, const DbfField& f, const char* p) {
+  m.value = NumberValue(f, p).AsDouble();
+  std::memcpy(m.text, p, f.length);
+  m.valid = true;
+}
+
 namespace {
 
 bool ValidName(const std::string& name) {
@@ -402,6 +408,7 @@ Status DbfTable::Open(const std::string& path, const OpenOptions& options,
     return t->Fail("open", "cannot read the header");
   if (Status s = t->ParseHeader(header, fileSize); !s) return s;
   t->texts_.resize(t->fields_.size());
+  t->numbers_.resize(t->fields_.size());
 
   bool hasMemo = false;
   for (const DbfField& f : t->fields_) hasMemo = hasMemo || f.IsMemo();
@@ -775,7 +782,7 @@ rt::Value DbfTable::OtherValue(size_t field, Status* status) {
     }
     case 'N':
     case 'F':
-      return NumberValue(f, p);
+      return Number(field, p);
     case 'D':
       return DateValue(p);
     case 'L':

@@ -120,7 +120,7 @@ class DbfTable {
       const char* p = record_.data() + f.offset;
       const char type = f.type;
       if (type == 'C' && !dosPage_) return texts_[field].Make(std::string_view(p, f.length));
-      if (type == 'N' || type == 'F') return NumberValue(f, p);
+      if (type == 'N' || type == 'F') return Number(field, p);
       if (type == 'D') return DateValue(p);
     }
     return OtherValue(field, nullptr);
@@ -175,6 +175,44 @@ class DbfTable {
   // Value for what it leaves aside: the ghost record, nulls, converted text, the other types.
   // The value of an N or F column whose text starts at p.
   static rt::Value NumberValue(const DbfField& f, const char* p);
+  // NumberValue for column `field` of the record, read again from the column's memo when its
+  // text is the one read last: several expressions of a report read the same number of a record
+  // (a detail field, a product, a running total), and only the first needs to parse it.
+  rt::Value Number(size_t field, const char* p) {
+    const DbfField& f = fields_[field];
+    NumberMemo& m = numbers_[field];
+    if (f.length > sizeof m.text) [[unlikely]]
+      return NumberValue(f, p);
+    if (!m.valid || !SameText(m.text, p, f.length)) Remember(m, f, p);
+    return rt::Value::FromFloat(m.value, f.length, f.decimals);
+  }
+  struct NumberMemo {
+    char text[20];  // the column's text that value was read from (columns up to 20 places)
+    double value = 0;
+    bool valid = false;
+  };
+  static void Remember(NumberMemo& m, const DbfField& f, const char* p);
+  // Whether the n bytes (1 to 20) at a and b are the same: a few loads of whole words, which
+  // overlap where n is no multiple of their width, instead of a call of memcmp.
+  static bool SameText(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+      const bool ends = Load<uint64_t>(a) == Load<uint64_t>(b) &&
+                        Load<uint64_t>(a + n - 8) == Load<uint64_t>(b + n - 8);
+      return ends && (n <= 16 || Load<uint64_t>(a + 8) == Load<uint64_t>(b + 8));
+    }
+    if (n >= 4)
+      return Load<uint32_t>(a) == Load<uint32_t>(b) &&
+             Load<uint32_t>(a + n - 4) == Load<uint32_t>(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  template <class Word>
+  static Word Load(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
   // The date of the eight DTOS digits at p; the empty date for anything else (blanks).
   static rt::Value DateValue(const char* p);
   // A memo that cannot be read fails into *status (when given).
@@ -212,6 +250,8 @@ class DbfTable {
   std::vector<char> record_;
   // Per column, the buffer that scans read its text into instead of allocating per value.
   std::vector<rt::TextSource> texts_;
+  // Per column, the number read last (N and F columns; see Number).
+  std::vector<NumberMemo> numbers_;
   std::vector<char> blank_;
   // A window of consecutive records read in one call, so scans cost one read per window.
   std::vector<char> window_;

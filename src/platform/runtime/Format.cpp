@@ -808,19 +808,89 @@ Value Round(const Value& number, int decimals) {
 
 namespace {
 
+// Formats up to this long take the direct way below: what they give fits its buffer (every run
+// gives at most one character more than its letters).
+constexpr size_t kShortDateFormat = 24;
+
+// Writes value (0 to 9999) with zeros in front up to width; answers the characters written.
+size_t PutPadded(char* out, int value, int width) {
+  // The day and the month of every printed date: two places, written without a loop.
+  if (width == 2 && value < 100) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return 2;
+  }
+  const int len = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+  const int n = std::max(len, width);
+  for (int i = n - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
+  return static_cast<size_t>(n);
+}
+
+// A date format of up to kShortDateFormat characters taken apart into its runs once: DToC
+// writes every printed date by it, without reading the format again.
+struct DatePart {
+  char letter = 0;  // D, M or Y; 0 for a literal
+  char literal = 0;
+  int run = 0;  // the letters in the run
+};
+struct DatePlan {
+  DatePart parts[kShortDateFormat];
+  size_t count = 0;
+  bool usable = false;  // the format is short enough (else FormatDate reads it)
+};
+
+DatePlan PlanOf(std::string_view format) {
+  DatePlan plan;
+  if (format.size() > kShortDateFormat) return plan;
+  for (size_t i = 0; i < format.size();) {
+    DatePart& part = plan.parts[plan.count++];
+    const char u = UpperAscii(format[i]);
+    if (u != 'D' && u != 'M' && u != 'Y') {
+      part.literal = format[i++];
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < format.size() && UpperAscii(format[j]) == u) ++j;
+    part.letter = u;
+    part.run = static_cast<int>(j - i);
+    i = j;
+  }
+  plan.usable = true;
+  return plan;
+}
+
+// One part of a date: the day, month or year with zeros up to its run (a year of three letters or
+// more shows four digits, of one or two its last digits), or the literal.
+size_t PutPart(char* out, const DatePart& part, int year, int month, int day) {
+  switch (part.letter) {
+    case 'D':
+      return PutPadded(out, day, part.run);
+    case 'M':
+      return PutPadded(out, month, part.run);
+    case 'Y':
+      if (part.run >= 3) return PutPadded(out, year, 4);
+      return PutPadded(out, year % (part.run == 1 ? 10 : 100), part.run);
+    default:
+      *out = part.literal;
+      return 1;
+  }
+}
+
 // EffectiveDateFormat for the settings in force, worked out again only when the date format or
 // the century changed since the last call: every printed date asks for it.
-const std::string& CurrentDateFormat() {
-  struct Cache {
-    std::string source;
-    bool century = false;
-    bool valid = false;
-    std::string format;
-  };
-  thread_local Cache cache;
+struct DateCache {
+  std::string source;
+  bool century = false;
+  bool valid = false;
+  std::string format;
+  DatePlan plan;
+};
+
+const DateCache& CurrentDateCache() {
+  thread_local DateCache cache;
   const std::string& f = DateFormat();
   const bool century = Century();
-  if (cache.valid && cache.century == century && cache.source == f) return cache.format;
+  if (cache.valid && cache.century == century && cache.source == f) return cache;
   size_t y = f.find_first_of("Yy");
   if (y == std::string::npos) {
     cache.format = f;
@@ -831,10 +901,15 @@ const std::string& CurrentDateFormat() {
     cache.format += century ? "YYYY" : "YY";
     cache.format.append(f, end, std::string::npos);
   }
+  cache.plan = PlanOf(cache.format);
   cache.source = f;
   cache.century = century;
   cache.valid = true;
-  return cache.format;
+  return cache;
+}
+
+const std::string& CurrentDateFormat() {
+  return CurrentDateCache().format;
 }
 
 }  // namespace
@@ -842,22 +917,6 @@ const std::string& CurrentDateFormat() {
 std::string EffectiveDateFormat() {
   return CurrentDateFormat();
 }
-
-namespace {
-
-// Formats up to this long take the direct way below: what they give fits its buffer (every run
-// gives at most one character more than its letters).
-constexpr size_t kShortDateFormat = 24;
-
-// Writes value (0 to 9999) with zeros in front up to width; answers the characters written.
-size_t PutPadded(char* out, int value, int width) {
-  const int len = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
-  const int n = std::max(len, width);
-  for (int i = n - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
-  return static_cast<size_t>(n);
-}
-
-}  // namespace
 
 std::string FormatDate(Date d, std::string_view format) {
   int year = 0, month = 0, day = 0;
@@ -874,16 +933,8 @@ std::string FormatDate(Date d, std::string_view format) {
       }
       size_t j = i + 1;
       while (j < format.size() && UpperAscii(format[j]) == u) ++j;
-      const int run = static_cast<int>(j - i);
+      n += PutPart(buf + n, DatePart{u, 0, static_cast<int>(j - i)}, year, month, day);
       i = j;
-      if (u == 'D')
-        n += PutPadded(buf + n, day, run);
-      else if (u == 'M')
-        n += PutPadded(buf + n, month, run);
-      else if (run >= 3)
-        n += PutPadded(buf + n, year, 4);
-      else
-        n += PutPadded(buf + n, year % (run == 1 ? 10 : 100), run);
     }
     return std::string(buf, n);
   }
@@ -917,7 +968,15 @@ std::string FormatDate(Date d, std::string_view format) {
 }
 
 std::string DToC(Date d) {
-  return FormatDate(d, CurrentDateFormat());
+  const DateCache& cache = CurrentDateCache();
+  if (d.IsEmpty() || !cache.plan.usable) return FormatDate(d, cache.format);
+  int year = 0, month = 0, day = 0;
+  d.ToYmd(year, month, day);
+  char buf[2 * kShortDateFormat];
+  size_t n = 0;
+  for (size_t i = 0; i < cache.plan.count; ++i)
+    n += PutPart(buf + n, cache.plan.parts[i], year, month, day);
+  return std::string(buf, n);
 }
 
 Date ParseDate(std::string_view text, std::string_view format) {

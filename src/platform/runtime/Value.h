@@ -263,9 +263,14 @@ class Value {
 
   // Values of the plain types are copied as bytes; texts, arrays, objects and blocks hold
   // resources and are copied, moved and destroyed as what they are.
+  // One test of a bit per type: every copy, move and end of a value asks this.
   static constexpr bool Plain(Type t) {
-    return t != Type::String && t != Type::Array && t != Type::Object && t != Type::Block;
+    return ((kHeldTypes >> static_cast<unsigned>(t)) & 1) == 0;
   }
+  static constexpr unsigned kHeldTypes =
+      1u << static_cast<unsigned>(Type::String) | 1u << static_cast<unsigned>(Type::Array) |
+      1u << static_cast<unsigned>(Type::Object) | 1u << static_cast<unsigned>(Type::Block);
+  static_assert(static_cast<unsigned>(Type::Pointer) < 32);
   int32_t FloatAsLong() const;
   static const std::string& EmptyString();
   static const ObjectRef& NullObjectRef();

@@ -355,6 +355,69 @@ TEST(DbfTableTest, ReadsAlignedNumbersExactly) {
   }
 }
 
+// A number read again from a column answers what a first read of the same text answers,
+// whether the record's text is the one read before, differs in one place, or was changed in
+// place by a write; widths 1 to 20 and the wider column that is read without a memo.
+TEST(DbfTableTest, RereadNumbersMatchFirstReads) {
+  using namespace std::string_literals;
+  struct Column {
+    uint8_t width;
+    uint8_t decimals;
+    std::vector<std::string> texts;  // one record each, in this order
+  };
+  const Column kColumns[] = {
+      {5, 0, {"   12", "   12", "   13", "-  12", "   12", "     ", "  -12", "*****", "\0\0 12"s}},
+      {9,
+       2,
+       {"   123.45", "   123.45", "   123.46", "  -123.45", "  -123.45", "      .25", "         ",
+        "12a   .5 ", "   123.45"}},
+      {1, 0, {"5", "5", "-", " ", "7"}},
+      {3, 0, {" 12", " 12", " 13", "-12", "-12"}},
+      {20,
+       4,
+       {"      123456789.1234", "      123456789.1234", "     -123456789.1234",
+        "      123456789.1235", "      123457789.1235", "                    "}},
+      {18,
+       0,
+       {"  1234567890123456", "  1234567890123456", "  1234567899123456", "  1234567899123456",
+        " -1234567899123456"}},
+      {24, 3, {"                1234.567", "                1234.567", "               -1234.567"}},
+  };
+  ScratchDir dir;
+  for (const Column& c : kColumns) {
+    SCOPED_TRACE(std::to_string(c.width) + "," + std::to_string(c.decimals));
+    const std::string file = dir / "reread.dbf";
+    for (const std::string& text : c.texts) ASSERT_EQ(text.size(), c.width);
+    rddtest::WriteFile(file, RawDbf(0x03, {{"N", 'N', c.width, c.decimals}}, c.texts));
+    auto t = OpenOrDie(file);
+    for (size_t r = 0; r < c.texts.size(); ++r) {
+      SCOPED_TRACE("[" + c.texts[r] + "]");
+      auto fresh = OpenOrDie(file);
+      ASSERT_TRUE(fresh->Load(static_cast<uint32_t>(r + 1)).ok());
+      const rt::Value first = fresh->Value(0);
+      ASSERT_TRUE(t->Load(static_cast<uint32_t>(r + 1)).ok());
+      for (int pass = 0; pass < 2; ++pass) {
+        const rt::Value again = t->Value(0);
+        ASSERT_TRUE(again.IsFloat());
+        EXPECT_EQ(again.AsDouble(), first.AsDouble());
+        EXPECT_EQ(std::signbit(again.AsDouble()), std::signbit(first.AsDouble()));
+        EXPECT_EQ(again.FloatPtr()->width, first.FloatPtr()->width);
+        EXPECT_EQ(again.FloatPtr()->decimals, first.FloatPtr()->decimals);
+      }
+    }
+  }
+  // A write changes the current record's text in place: the next read shows the new number.
+  const std::string path = dir / "written.dbf";
+  ASSERT_TRUE(DbfTable::Create(path, {{"QTY", 'N', 5, 0}}, MemoKind::None).ok());
+  auto t = OpenOrDie(path, false);
+  ASSERT_TRUE(t->Append().ok());
+  for (int32_t n : {12, 12, 13, -13, 0}) {
+    ASSERT_TRUE(t->Put(0, rt::Value(n)).ok());
+    EXPECT_EQ(t->Value(0).AsDouble(), n);
+    EXPECT_EQ(t->Value(0).AsDouble(), n);
+  }
+}
+
 // Clipper keeps the length of long character columns in two bytes.
 TEST(DbfTableTest, ReadsClipperLongCharacterColumn) {
   ScratchDir dir;

@@ -224,6 +224,28 @@ TEST_F(FormatTest, DatesFollowFormatCenturyAndEpoch) {
   EXPECT_EQ(CToD("20260307"), d);
 }
 
+// DToC writes by the date format taken apart once, per format and century setting: every format,
+// short or long, and every date show as FormatDate shows them with the format in force, also
+// after the format or the century changed between two dates.
+TEST_F(FormatTest, DToCShowsWhatFormatDateShowsWithTheFormatInForce) {
+  const char* kFormats[] = {"MM/DD/YYYY",  "DD.MM.YY", "YYYYMMDD", "d/m/y",
+                            "DDD-MMM-YYY", "yy.mm.dd", "Y-M-D",    "MM/DD/YYYY, DD.MM.YYYY (YY)"};
+  const Date kDates[] = {Date::FromYmd(2026, 3, 7),   Date::FromYmd(1, 1, 1),
+                         Date::FromYmd(9999, 12, 31), Date::FromYmd(999, 10, 5),
+                         Date::FromYmd(2024, 2, 29),  Date{}};
+  for (const char* format : kFormats) {
+    for (bool century : {true, false, true}) {
+      SetDateFormat(format);
+      SetCentury(century);
+      for (const Date& d : kDates) {
+        EXPECT_EQ(DToC(d), FormatDate(d, EffectiveDateFormat()))
+            << format << " " << century << " " << d.julian;
+        EXPECT_EQ(AsText(Value(d)), DToC(d)) << format;
+      }
+    }
+  }
+}
+
 TEST_F(FormatTest, DatePartsTakeTheirRunsWidthWithLeadingZeros) {
   // Runs of one to five letters, years of one to four digits: a part shorter than its run gets
   // zeros in front, a longer one keeps every digit.
