@@ -15,17 +15,6 @@
 
 namespace kw {
 
-namespace {
-
-// std::floor as an int, for a value that an int holds (as the conversion of std::floor's answer
-// needs): the truncation, one less where it rounded a negative value up.
-int FloorToInt(double v) {
-  const int t = static_cast<int>(v);
-  return t > v ? t - 1 : t;
-}
-
-}  // namespace
-
 ExportPageDC::ExportPageDC(xp::ExportReceiver& receiver)
     : receiver_(receiver),
       textComments_(receiver.TakesTextComments()),
@@ -245,14 +234,9 @@ bool ExportPageDC::LevelTextCorner(const gdi::FontInstance& f, int x, int y, con
   const double ox = rx + along, oy = ry + across;
   const double left = ox, right = ox + total;
   const double top = oy - tm.tmAscent, bottom = oy + tm.tmDescent;
-  *corner =
-      gdi::POINT{FloorToInt(right < left ? right : left), FloorToInt(bottom < top ? bottom : top)};
-  if (align & gdi::TA_UPDATECP) {
-    const double sign = (align & gdi::TA_CENTER) == gdi::TA_CENTER ? 0
-                        : (align & gdi::TA_RIGHT)                  ? -1
-                                                                   : 1;
-    DC::MoveToEx(gdi::detail::RoundToInt(cp.x + total * sign), gdi::detail::RoundToInt(cp.y));
-  }
+  *corner = gdi::POINT{gdi::detail::FloorToInt(right < left ? right : left),
+                       gdi::detail::FloorToInt(bottom < top ? bottom : top)};
+  if (align & gdi::TA_UPDATECP) moveAlongText(total, 1.0, 0.0);
   return true;
 }
 

@@ -20,10 +20,7 @@
 #include "engine/kwTitleSection.h"
 #include "objects/GDIObjectCache.h"
 #include "objects/PureExpression.h"
-#include "objects/kwEllipse.h"
 #include "objects/kwField.h"
-#include "objects/kwLine.h"
-#include "objects/kwText.h"
 #include "platform/runtime/CodeBlock.h"
 #include "platform/runtime/Error.h"
 
@@ -118,11 +115,8 @@ bool SeesNoVariable(const rt::Value& value) {
 
 bool ObjectSeesNoVariable(const kwRectangle& object) {
   if (!SeesNoVariable(object.PRINTWHENBLK)) return false;
-  const std::type_info& type = typeid(object);
-  if (type == typeid(kwRectangle) || type == typeid(kwLine) || type == typeid(kwEllipse) ||
-      type == typeid(kwText))
-    return true;
-  if (type != typeid(kwField)) return false;
+  if (IsPlainShapeOrText(object)) return true;
+  if (typeid(object) != typeid(kwField)) return false;
   const auto& field = static_cast<const kwField&>(object);
   if (!OnlyComputes(field.EXPBLK)) return false;
   // Counting pages, a field that cannot grow and prints duplicates takes no value at all.

@@ -67,14 +67,17 @@ rt::Value CompileCondition(ExpressionCompiler& section, const std::string& text,
 // measure never lays out its text). Any other kind may measure otherwise.
 bool MeasuresAsItsBox(const kwRectangle& object) {
   if (!object.PRINTWHENBLK.IsNil()) return false;
-  const std::type_info& type = typeid(object);
-  if (type == typeid(kwRectangle) || type == typeid(kwLine) || type == typeid(kwEllipse) ||
-      type == typeid(kwText))
-    return true;
-  return type == typeid(kwField) && static_cast<const kwField&>(object).PRINTDUPS;
+  if (IsPlainShapeOrText(object)) return true;
+  return typeid(object) == typeid(kwField) && static_cast<const kwField&>(object).PRINTDUPS;
 }
 
 }  // namespace
+
+bool IsPlainShapeOrText(const kwRectangle& object) {
+  const std::type_info& type = typeid(object);
+  return type == typeid(kwRectangle) || type == typeid(kwLine) || type == typeid(kwEllipse) ||
+         type == typeid(kwText);
+}
 
 RT_DEFINE_CLASS(kwBand, rt::Object, "kwBand", Describe)
 
@@ -193,10 +196,8 @@ bool kwBand::PrintInit() {
     if (!o) continue;
     ObjectProbe& probe = probes_[i];
     probe.object = o;
-    const std::type_info& type = typeid(*o);
-    probe.plain = type == typeid(kwRectangle) || type == typeid(kwLine) ||
-                  type == typeid(kwEllipse) || type == typeid(kwText);
-    if (type == typeid(kwField)) {
+    probe.plain = IsPlainShapeOrText(*o);
+    if (typeid(*o) == typeid(kwField)) {
       probe.field = static_cast<const kwField*>(o);
       // The test the field makes of its own value block before a page count leaves it out.
       const rt::Value& value = probe.field->EXPBLK;

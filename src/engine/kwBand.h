@@ -46,6 +46,9 @@ constexpr int32_t GroupFooterType(int32_t i) {
   return 1001 - i;
 }
 
+// TRUE when the object is exactly a rectangle, line, ellipse or text, not a kind derived from one.
+bool IsPlainShapeOrText(const kwRectangle& object);
+
 class kwBand : public rt::Object {
   RT_DECLARE_CLASS()
  public:

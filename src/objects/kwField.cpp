@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "core/CfgRecord.h"
 #include "core/ErrorReporting.h"
@@ -219,7 +218,7 @@ void SetFace(DrawTextFont& font, const std::string& name) {
 }  // namespace
 
 void kwField::FillLayout(const DrawDevice& device, int32_t left, int32_t top, int32_t bottom,
-                         GDIObjectCache* cache, Layout& t, DrawTextState& s) {
+                         GDIObjectCache* cache, DrawTextState& s) {
   ClearDrawTextState(s);
   s.target = device.DeviceContext();
   s.printer = device.PrinterDeviceContext();
@@ -234,6 +233,7 @@ void kwField::FillLayout(const DrawDevice& device, int32_t left, int32_t top, in
                         : top + AbsHeight() - HalfRounded(BOTTOMTHICKNESS) - 3;
   s.current = nLastPos + 1;
   if (ORTF) {
+    Layout& t = rich_;
     // The field's own font: a rich text's for runs whose font the document's table does not
     // hold (a table entry without a family keyword is not kept).
     t.font = DrawTextFont{};
@@ -401,17 +401,8 @@ int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
   const int32_t startPos = nLastPos;
 
   ScratchCache scratch(cache);
-  // A rich text's tables are left unset here: FillLayout writes every one of them before each
-  // layout, so they are not cleared twice per field (a plain text uses the field's own).
-  union UnsetLayout {
-    UnsetLayout() {}
-    ~UnsetLayout() {}
-    Layout tables;
-  } unset;
-  static_assert(std::is_trivially_destructible_v<Layout>);
-  Layout& tables = unset.tables;
   DrawTextState& state = SharedDrawTextState();
-  FillLayout(device, left, top, bottom, scratch.get(), tables, state);
+  FillLayout(device, left, top, bottom, scratch.get(), state);
   gdi::DC* const target = state.target;
   // Without contexts to fit and draw on the text cannot be laid out: the frame alone is drawn and
   // the value counts as printed, so that it can never be carried over forever.
@@ -421,7 +412,7 @@ int32_t kwField::Print(const DrawDevice& device, int32_t x, int32_t y, bool prin
     state.output = 0;
     kwDrawText(state);
     const int32_t lineBottom = state.linePos;
-    FillLayout(device, left, top, bottom, scratch.get(), tables, state);
+    FillLayout(device, left, top, bottom, scratch.get(), state);
     state.bottom = lineBottom;
     // The grown box ends at the last line that fitted: its height counts from the text
     // rectangle's top back over the inset and half the top border.

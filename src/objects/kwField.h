@@ -128,6 +128,8 @@ class kwField : public kwRectangle {
   // The plain text's tables. The layout only reads them, so they keep the defaults they were
   // made with and each print writes just what the field's properties give.
   Layout plain_;
+  // A rich text's tables where its document gives none, written whole at each print.
+  Layout rich_;
   // Takes the value to print when the text does not go on from the last print: the text given,
   // else the expression's (formatted, or loaded as rich text), else text 4018.
   void TakeValue(const rt::Value& text);
@@ -141,10 +143,10 @@ class kwField : public kwRectangle {
   // cannot be had. A block that only reads one field has the field read straight from its work
   // area.
   bool ValueText(std::string& text);
-  // Sets the layout state up for the current text: the plain text's tables are the field's own,
-  // a rich text's missing ones are written into `rich`.
+  // Sets the layout state up for the current text: the plain text's tables are plain_, a rich
+  // text's missing ones rich_.
   void FillLayout(const DrawDevice& device, int32_t left, int32_t top, int32_t bottom,
-                  GDIObjectCache* cache, Layout& rich, DrawTextState& state);
+                  GDIObjectCache* cache, DrawTextState& state);
 };
 
 }  // namespace kw

@@ -17,20 +17,6 @@ int roundi(double v) {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// std::floor and std::ceil converted to int, without the library call for values well inside
-// the int range (the same integer: the truncation, one step down or up where it passed x).
-int floorToInt(double x) {
-  if (!(x > -2e9 && x < 2e9)) return static_cast<int>(std::floor(x));
-  const int t = static_cast<int>(x);
-  return t > x ? t - 1 : t;
-}
-
-int ceilToInt(double x) {
-  if (!(x > -2e9 && x < 2e9)) return static_cast<int>(std::ceil(x));
-  const int t = static_cast<int>(x);
-  return t < x ? t + 1 : t;
-}
-
 // Positions and sizes that arrive from recorded pages are bounded before any sum is formed, so
 // that no arithmetic on them can overflow.
 int arg(int v) {
@@ -1038,7 +1024,8 @@ inline void DC::finishTextRun(DeviceTextRun& run, const FontInstance& f, int n,
       minY = std::min(minY, c[1]);
       maxY = std::max(maxY, c[1]);
     }
-    *logicalBounds = RECT{floorToInt(minX), floorToInt(minY), ceilToInt(maxX), ceilToInt(maxY)};
+    *logicalBounds = RECT{detail::FloorToInt(minX), detail::FloorToInt(minY),
+                          detail::CeilToInt(maxX), detail::CeilToInt(maxY)};
   }
   if (opaqueBox) {
     run.opaque = true;
@@ -1123,14 +1110,6 @@ inline double DC::textAdvances(const FontInstance& f, const std::uint8_t* p, int
     total += a;
   }
   return total;
-}
-
-inline void DC::moveAlongText(double total, double cs, double sn) {
-  const std::uint32_t align = st_.textAlign;
-  const double rx = st_.pos.x, ry = st_.pos.y;
-  const double dirX = cs, dirY = -sn;
-  double sign = (align & TA_CENTER) == TA_CENTER ? 0 : (align & TA_RIGHT) ? -1 : 1;
-  st_.pos = POINT{roundi(rx + dirX * total * sign), roundi(ry + dirY * total * sign)};
 }
 
 bool DC::advanceTextPosition(const char* s, int n, const int* dx) {

@@ -16,6 +16,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Region.h"
 #include "platform/gdi/Types.h"
+#include "platform/gdi/detail/Round.h"
 
 namespace gdi {
 
@@ -368,6 +369,17 @@ class DC {
     else
       *across = tm.tmAscent;
   }
+  // Moves the current position past a text of `total` advance drawn from it in the direction
+  // (cs, -sn), as its alignment says: forwards from the left, back from the right, not at all
+  // from the middle.
+  void moveAlongText(double total, double cs, double sn) {
+    const std::uint32_t align = st_.textAlign;
+    const double rx = st_.pos.x, ry = st_.pos.y;
+    const double dirX = cs, dirY = -sn;
+    const double sign = (align & TA_CENTER) == TA_CENTER ? 0 : (align & TA_RIGHT) ? -1 : 1;
+    st_.pos = POINT{detail::RoundToInt(rx + dirX * total * sign),
+                    detail::RoundToInt(ry + dirY * total * sign)};
+  }
 
  private:
   struct State {
@@ -401,8 +413,6 @@ class DC {
   // The advances of the bytes in logical units into `adv` (may be null); answers their sum.
   double textAdvances(const FontInstance& f, const std::uint8_t* p, int n, const int* dx,
                       double* adv) const;
-  // The current position after a text of `total` advance drawn from it.
-  void moveAlongText(double total, double cs, double sn);
   // The parts of a text layout: the run cleared for a new text; the logical origin of the
   // baseline for the current alignment; the level layout; the cell, background, bars and
   // current position once the glyphs are placed.

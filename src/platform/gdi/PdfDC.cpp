@@ -10,7 +10,6 @@
 
 #include "platform/gdi/Dib.h"
 #include "platform/gdi/Font.h"
-#include "platform/gdi/detail/Round.h"
 
 namespace gdi {
 
@@ -645,11 +644,7 @@ bool PdfDC::PlainTextOut(int x, int y, const char* s, int n) {
   const double rx = atPosition ? cp.x : x, ry = atPosition ? cp.y : y;
   const double ox = rx + dirX * along + downX * across;
   const double oy = ry + dirY * along + downY * across;
-  if (atPosition) {
-    const double sign = (align & TA_CENTER) == TA_CENTER ? 0 : (align & TA_RIGHT) ? -1 : 1;
-    DC::MoveToEx(detail::RoundToInt(rx + dirX * total * sign),
-                 detail::RoundToInt(ry + dirY * total * sign));
-  }
+  if (atPosition) moveAlongText(total, 1.0, 0.0);
   POINT wOrg, vOrg;
   GetWindowOrgEx(&wOrg);
   GetViewportOrgEx(&vOrg);
@@ -674,28 +669,22 @@ bool PdfDC::PlainTextOut(int x, int y, const char* s, int n) {
 }
 
 void PdfDC::levelText(const DeviceTextRun& run, const DrawState& state) {
-  levelGlyphs(*run.font, run.emX, run.emY, run.color, state.clip, run.glyphs.data(),
-              run.glyphs.size());
-}
-
-template <class Glyphs>
-void PdfDC::levelGlyphs(const FontInstance& face, double emX, double emY, COLORREF color,
-                        const Region* clip, Glyphs g, size_t count) {
-  applyClip(clip);
-  const int font = fontFor(face.face());
+  applyClip(state.clip);
+  const int font = fontFor(run.font->face());
   if (font < 0) return;
   doc_->UseFont(font);
-  setFill(color);
+  setFill(run.color);
   // The text's operators are written when the page is put together; its codes are marked now,
   // so that the fonts know their glyphs whatever thread puts the page together.
-  const detail::PdfPageContent::Glyphs room =
-      doc_->pageContent().AddLevelText(font, lastTables_.widths, emX, emY, g->y, count);
+  const size_t count = run.glyphs.size();
+  const detail::PdfPageContent::Glyphs room = doc_->pageContent().AddLevelText(
+      font, lastTables_.widths, run.emX, run.emY, run.glyphs[0].y, count);
   bool* const used = lastTables_.used;
-  for (size_t k = 0; k < count; ++k, ++g) {
-    const uint8_t ch = g->ch;
-    used[ch] = true;
-    room.codes[k] = ch;
-    room.x[k] = g->x;
+  for (size_t k = 0; k < count; ++k) {
+    const DeviceGlyph& g = run.glyphs[k];
+    used[g.ch] = true;
+    room.codes[k] = g.ch;
+    room.x[k] = g.x;
   }
 }
 

@@ -139,14 +139,9 @@ class PdfDC final : public DC {
   void forgetFonts();
   // Invalidates the graphics state written: after Q what was set must be written again.
   void forgetState();
-  // The text operators of a level run in a plain face, without box, bars or clip.
+  // The text operators of a level run in a plain face, without box, bars or clip (its glyphs
+  // all on the first one's baseline).
   void levelText(const DeviceTextRun& run, const DrawState& state);
-  // The same for the `count` (at least 1) glyphs from `g` on (an iterator over DeviceGlyph, of
-  // which the byte and place are read; all on the first one's baseline), in `font` at the run's
-  // sizes and colour.
-  template <class Glyphs>
-  void levelGlyphs(const FontInstance& font, double emX, double emY, COLORREF color,
-                   const Region* clip, Glyphs g, size_t count);
   // Any text run.
   void generalText(const DeviceTextRun& run, const DrawState& state);
 

@@ -214,15 +214,19 @@ rt::Value DbfTable::DateValue(const char* p) {
   return rt::Value(rt::Date::FromYmd(y, m, d));
 }
 
-rt::Value DbfTable::NumberValue(const DbfField& f, const char* p) {
+double DbfTable::ParseColumnNumber(const DbfField& f, const char* p) {
   const std::string_view text(p, f.length);
   double v;
   if (!ParseAlignedNumber(text, f.decimals, v)) v = ParseNumber(text);
-  return rt::Value::FromFloat(v, f.length, f.decimals);
+  return v;
+}
+
+rt::Value DbfTable::NumberValue(const DbfField& f, const char* p) {
+  return rt::Value::FromFloat(ParseColumnNumber(f, p), f.length, f.decimals);
 }
 
 void DbfTable::Remember(NumberMemo& m, const DbfField& f, const char* p) {
-  m.value = NumberValue(f, p).AsDouble();
+  m.value = ParseColumnNumber(f, p);
   std::memcpy(m.text, p, f.length);
   m.valid = true;
 }

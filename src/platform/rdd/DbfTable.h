@@ -173,8 +173,9 @@ class DbfTable {
   std::vector<DbfTable*> Peers() const;
   Status ReadMemo(const DbfField& f, std::string& out);
   // Value for what it leaves aside: the ghost record, nulls, converted text, the other types.
-  // The value of an N or F column whose text starts at p.
+  // The value of an N or F column whose text starts at p, and the number alone.
   static rt::Value NumberValue(const DbfField& f, const char* p);
+  static double ParseColumnNumber(const DbfField& f, const char* p);
   // NumberValue for column `field` of the record, read again from the column's memo when its
   // text is the one read last: several expressions of a report read the same number of a record
   // (a detail field, a product, a running total), and only the first needs to parse it.

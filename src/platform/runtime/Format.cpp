@@ -876,6 +876,14 @@ size_t PutPart(char* out, const DatePart& part, int year, int month, int day) {
   }
 }
 
+// The date of a usable plan.
+std::string WriteDate(const DatePlan& plan, int year, int month, int day) {
+  char buf[2 * kShortDateFormat];
+  size_t n = 0;
+  for (size_t i = 0; i < plan.count; ++i) n += PutPart(buf + n, plan.parts[i], year, month, day);
+  return std::string(buf, n);
+}
+
 // EffectiveDateFormat for the settings in force, worked out again only when the date format or
 // the century changed since the last call: every printed date asks for it.
 struct DateCache {
@@ -921,23 +929,9 @@ std::string EffectiveDateFormat() {
 std::string FormatDate(Date d, std::string_view format) {
   int year = 0, month = 0, day = 0;
   d.ToYmd(year, month, day);
-  if (!d.IsEmpty() && format.size() <= kShortDateFormat) {
-    // Every printed date: its parts written straight into one buffer.
-    char buf[2 * kShortDateFormat];
-    size_t n = 0;
-    for (size_t i = 0; i < format.size();) {
-      const char u = UpperAscii(format[i]);
-      if (u != 'D' && u != 'M' && u != 'Y') {
-        buf[n++] = format[i++];
-        continue;
-      }
-      size_t j = i + 1;
-      while (j < format.size() && UpperAscii(format[j]) == u) ++j;
-      n += PutPart(buf + n, DatePart{u, 0, static_cast<int>(j - i)}, year, month, day);
-      i = j;
-    }
-    return std::string(buf, n);
-  }
+  // A short format: the date's parts written straight into one buffer.
+  if (!d.IsEmpty() && format.size() <= kShortDateFormat)
+    return WriteDate(PlanOf(format), year, month, day);
   ShortText out;
   for (size_t i = 0; i < format.size();) {
     char u = UpperAscii(format[i]);
@@ -972,11 +966,7 @@ std::string DToC(Date d) {
   if (d.IsEmpty() || !cache.plan.usable) return FormatDate(d, cache.format);
   int year = 0, month = 0, day = 0;
   d.ToYmd(year, month, day);
-  char buf[2 * kShortDateFormat];
-  size_t n = 0;
-  for (size_t i = 0; i < cache.plan.count; ++i)
-    n += PutPart(buf + n, cache.plan.parts[i], year, month, day);
-  return std::string(buf, n);
+  return WriteDate(cache.plan, year, month, day);
 }
 
 Date ParseDate(std::string_view text, std::string_view format) {
